@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Creating a new, empty café database in the program folder ("kuvupgrade --create").
+
+inline constexpr const char *DEFAULT_DATABASE_NAME = "kuv.db";
+inline constexpr const char *ADMIN_USER_NAME = "admin";
+inline constexpr const char *ADMIN_PASSWORD_ENV = "KUV_ADMIN_PASSWORD";
+inline constexpr int GENERATED_PASSWORD_LENGTH = 12;
+
+struct CreateResult
+{
+    bool ok = false;
+    QString message;           // what happened, for a person
+    QString databasePath;      // the database file (set when ok)
+    QString generatedPassword; // the admin password when none was given, else empty
+};
+
+// Reads DATABASENAME from var.ini in programFolder (writing a var.ini naming kuv.db when
+// there is none), creates that database file with the full layout, the TIMERINTERVAL
+// variable and the "admin" account. adminPassword is trimmed; when absent or blank a
+// random password is generated and returned. Never overwrites an existing file; a failure
+// removes the half-made file.
+CreateResult createCafeDatabase(const QString &programFolder,
+                                const std::optional<QString> &adminPassword);
+
+// A random password of GENERATED_PASSWORD_LENGTH characters from an alphabet without
+// look-alikes (no 0/O, 1/l/I).
+QString generatePassword();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "server/core/db/sqldialect.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+// The table layout of the current café database, and its creation on an empty database.
+
+struct CafeColumn
+{
+    QString name;
+    ColumnType type;
+    QVariant defaultValue; // null: no default
+    bool notNull = false;
+};
+
+struct CafeTable
+{
+    QString name;
+    QList<CafeColumn> columns;
+    QStringList indexedColumns; // one index per column, named after it
+};
+
+// Name of the PC table's key: PC rows have no key of their own, and PostgreSQL has no
+// rowid, so rows are told apart by this column. Nothing shown to a person reads it.
+inline constexpr const char *PC_KEY_COLUMN = "PCID";
+
+// Every table of the café layout with its columns in order.
+const QList<CafeTable> &cafeLayout();
+
+// Creates every table and index of cafeLayout() in one transaction. False with *error set
+// when any statement fails; then nothing is left created.
+bool createCafeSchema(const QSqlDatabase &db, QString *error);
