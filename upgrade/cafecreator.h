@@ -21,8 +21,8 @@ struct CreateResult
 
 // Reads DATABASENAME from var.ini in programFolder (writing a var.ini naming kuv.db when
 // there is none), creates that database file with the full layout, the TIMERINTERVAL
-// variable and the "admin" account. adminPassword is trimmed; when absent or blank a
-// random password is generated and returned. Never overwrites an existing file; a failure
+// variable and the "admin" account. adminPassword is trimmed and must not be blank; when
+// absent a random password is generated and returned. Never overwrites an existing file; a failure
 // removes the half-made file.
 CreateResult createCafeDatabase(const QString &programFolder,
                                 const std::optional<QString> &adminPassword);

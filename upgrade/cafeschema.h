@@ -5,7 +5,9 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
+
+#include <optional>
 
 // The table layout of the current café database, and its creation on an empty database.
 
@@ -13,7 +15,7 @@ struct CafeColumn
 {
     QString name;
     ColumnType type;
-    QVariant defaultValue; // null: no default
+    std::optional<double> defaultValue = std::nullopt; // every default of the layout is a number
     bool notNull = false;
 };
 
@@ -21,7 +23,7 @@ struct CafeTable
 {
     QString name;
     QList<CafeColumn> columns;
-    QStringList indexedColumns; // one index per column, named after it
+    QStringList indexedColumns; // one index per column, named TABLE_COLUMN
 };
 
 // Name of the PC table's key: PC rows have no key of their own, and PostgreSQL has no
@@ -30,6 +32,12 @@ inline constexpr const char *PC_KEY_COLUMN = "PCID";
 
 // Every table of the café layout with its columns in order.
 const QList<CafeTable> &cafeLayout();
+
+// The table of cafeLayout() named name, or nullptr.
+const CafeTable *cafeTable(const QString &name);
+
+// "CREATE TABLE ..." for table in the engine's types.
+QString createTableStatement(SqlEngine engine, const CafeTable &table);
 
 // Creates every table and index of cafeLayout() in one transaction. False with *error set
 // when any statement fails; then nothing is left created.

@@ -1,0 +1,81 @@
+#include "server/core/db/sqldialect.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+SqlEngine engineOf(const QSqlDatabase &db)
+{
+    // The ODBC driver reports the engine behind the data source the same way.
+    switch (db.driver() ? db.driver()->dbmsType() : QSqlDriver::UnknownDbms) {
+    case QSqlDriver::SQLite:
+        return SqlEngine::Sqlite;
+    case QSqlDriver::PostgreSQL:
+        return SqlEngine::Postgres;
+    default:
+        return SqlEngine::Other;
+    }
+}
+
+QString columnTypeName(SqlEngine engine, ColumnType type)
+{
+    const bool postgres = engine == SqlEngine::Postgres;
+    switch (type) {
+    case ColumnType::Counter:
+        return postgres ? QStringLiteral("SERIAL PRIMARY KEY")
+                        : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnType::Number:
+        // PostgreSQL's REAL is single precision.
+        return postgres ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    case ColumnType::Currency:
+        return postgres ? QStringLiteral("NUMERIC(19,4)") : QStringLiteral("REAL");
+    case ColumnType::YesNo:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Text:
+    case ColumnType::DateTime:
+        break;
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString toDbDateTime(const QDateTime &when)
+{
+    return when.toString(QLatin1String(DB_DATETIME_FORMAT));
+}
+
+QDateTime fromDbDateTime(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    if (stored.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime();
+    return QDateTime::fromString(stored.toString(), QLatin1String(DB_DATETIME_FORMAT));
+}
+
+bool tableExists(const QSqlDatabase &db, const QString &table)
+{
+    const QStringList tables = db.tables(QSql::Tables);
+    return tables.contains(table, Qt::CaseInsensitive);
+}
+
+QStringList columnsOf(const QSqlDatabase &db, const QString &table)
+{
+    // The table name is written into the statement, so only plain names are accepted.
+    static const QRegularExpression PLAIN_NAME(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!PLAIN_NAME.match(table).hasMatch() || !tableExists(db, table))
+        return {};
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)))
+        return {};
+    const QSqlRecord record = query.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
+    return names;
+}
+
+bool columnExists(const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    return columnsOf(db, table).contains(column, Qt::CaseInsensitive);
+}

@@ -1,0 +1,129 @@
+#include "upgrade/cafecreator.h"
+
+#include "common/getvarini.h"
+#include "common/passwordhash.h"
+#include "server/core/db/cafeconnection.h"
+#include "server/core/db/sqlrunner.h"
+#include "upgrade/cafeschema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace {
+
+constexpr const char *VAR_INI = "var.ini";
+constexpr const char *DATABASE_NAME_KEY = "DATABASENAME";
+constexpr const char *TIMER_INTERVAL_ID = "TIMERINTERVAL";
+constexpr const char *TIMER_INTERVAL_DEFAULT = "20000";
+
+CreateResult failure(const QString &message)
+{
+    return CreateResult{false, message, {}, {}};
+}
+
+bool writeDefaultVarIni(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray line = QByteArray(DATABASE_NAME_KEY) + '=' + DEFAULT_DATABASE_NAME + '\n';
+    if (file.write(line) != line.size() || !file.flush()) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The database file named by var.ini, writing a var.ini that names the default file when
+// the folder has none. Empty with *error set when var.ini names no database.
+QString databasePathFromVarIni(const QString &folder, QString *error)
+{
+    const QString iniPath = QDir(folder).filePath(QLatin1String(VAR_INI));
+    if (!QFileInfo::exists(iniPath) && !writeDefaultVarIni(iniPath, error))
+        return {};
+    getvarini settings;
+    settings.ReadFile(iniPath);
+    const QString name = settings.GetValue(QLatin1String(DATABASE_NAME_KEY)).trimmed();
+    if (name.isEmpty()) {
+        *error = QStringLiteral("Database name not defined in VAR.INI! (%1)").arg(iniPath);
+        return {};
+    }
+    return QDir::cleanPath(folder + QLatin1Char('/') + name);
+}
+
+bool fillFirstRows(const QSqlDatabase &db, const QString &passwordHash, QString *error)
+{
+    return runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
+                        {QLatin1String(TIMER_INTERVAL_ID), QLatin1String(TIMER_INTERVAL_DEFAULT)},
+                        error)
+        && runStatement(db, QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
+                        {QLatin1String(ADMIN_USER_NAME), passwordHash}, error);
+}
+
+enum class BuildOutcome { Built, NotCreated, HalfMade };
+
+// Creates the file with layout and first rows. NotCreated leaves no file of ours behind
+// (one that appeared meanwhile is someone else's); HalfMade leaves one to remove.
+BuildOutcome buildDatabase(const QString &path, const QString &passwordHash, QString *error)
+{
+    const QString connection = QStringLiteral("kuvcreate-") + QUuid::createUuid().toString();
+    bool built = false;
+    {
+        const QSqlDatabase db = createSqliteDatabase(connection, path, error);
+        if (!db.isValid())
+            return BuildOutcome::NotCreated;
+        built = createCafeSchema(db, error) && fillFirstRows(db, passwordHash, error);
+    }
+    closeDatabase(connection);
+    return built ? BuildOutcome::Built : BuildOutcome::HalfMade;
+}
+
+void removeDatabaseFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+QString generatePassword()
+{
+    static const QString ALPHABET =
+        QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+    QString password;
+    for (int i = 0; i < GENERATED_PASSWORD_LENGTH; ++i)
+        password += ALPHABET.at(QRandomGenerator::system()->bounded(int(ALPHABET.size())));
+    return password;
+}
+
+CreateResult createCafeDatabase(const QString &programFolder,
+                                const std::optional<QString> &adminPassword)
+{
+    QString error;
+    const QString path = databasePathFromVarIni(programFolder, &error);
+    if (path.isEmpty())
+        return failure(error);
+    if (QFileInfo::exists(path))
+        return failure(QStringLiteral("Database %1 already exists; it was left as it is").arg(path));
+
+    const QString password = adminPassword ? adminPassword->trimmed() : generatePassword();
+    if (password.isEmpty())
+        return failure(QStringLiteral("The admin password must not be empty"));
+    const QString passwordHash = hashPassword(password);
+    if (passwordHash.isEmpty())
+        return failure(QStringLiteral("Cannot hash the admin password"));
+
+    const BuildOutcome outcome = buildDatabase(path, passwordHash, &error);
+    if (outcome != BuildOutcome::Built) {
+        if (outcome == BuildOutcome::HalfMade)
+            removeDatabaseFiles(path);
+        return failure(error);
+    }
+    return CreateResult{true, QStringLiteral("Created café database %1").arg(path), path,
+                        adminPassword ? QString() : password};
+}
