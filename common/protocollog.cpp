@@ -1,0 +1,3 @@
+#include "common/protocollog.h"
+
+Q_LOGGING_CATEGORY(lcProtocol, "kuv.protocol")

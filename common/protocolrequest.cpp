@@ -1,0 +1,64 @@
+#include "common/protocolrequest.h"
+
+#include "common/protocolkeywords.h"
+#include "common/protocollimits.h"
+#include "common/protocoltext.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<ProtocolRequest::Kind, QLatin1String>, 4> KEYWORDS{{
+    {ProtocolRequest::Kind::Login, Keyword::LOGIN},
+    {ProtocolRequest::Kind::Logout, Keyword::LOGOUT},
+    {ProtocolRequest::Kind::Request, Keyword::REQUEST},
+    {ProtocolRequest::Kind::LogMe, Keyword::LOGME},
+}};
+
+QLatin1String keywordOf(ProtocolRequest::Kind kind)
+{
+    for (const auto &[k, keyword] : KEYWORDS) {
+        if (k == kind)
+            return keyword;
+    }
+    return Keyword::LOGIN;
+}
+
+std::optional<ProtocolRequest::Kind> kindOf(QStringView keyword)
+{
+    for (const auto &[kind, k] : KEYWORDS) {
+        if (keyword == k)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray ProtocolRequest::build() const
+{
+    const QString separator(QLatin1Char(Keyword::FIELD_SEPARATOR));
+    return toWire(keywordOf(kind) + trimSpaces(value) + separator + Keyword::COMPUTERIP
+                  + trimSpaces(computerIp) + separator + Keyword::PASSWORD + trimSpaces(password));
+}
+
+std::optional<ProtocolRequest> ProtocolRequest::parse(const QByteArray &message)
+{
+    if (message.size() > MAX_REQUEST_BYTES)
+        return std::nullopt;
+    const QStringList fields = splitFields(fromWire(message));
+    if (fields.size() < 3)
+        return std::nullopt;
+    const qsizetype keywordLength = Keyword::LOGIN.size();
+    const std::optional<Kind> kind = kindOf(QStringView(fields[0]).left(keywordLength));
+    if (!kind || !fields[1].startsWith(Keyword::COMPUTERIP))
+        return std::nullopt;
+
+    ProtocolRequest request;
+    request.kind = *kind;
+    request.value = fields[0].mid(keywordLength);
+    request.computerIp = fields[1].mid(Keyword::COMPUTERIP.size());
+    request.password = fields[2].mid(Keyword::PASSWORD.size());
+    return request;
+}

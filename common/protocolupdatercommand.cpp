@@ -1,0 +1,54 @@
+#include "common/protocolupdatercommand.h"
+
+#include "common/protocolkeywords.h"
+
+#include <array>
+
+namespace {
+
+using Id = ProtocolUpdaterCommand::Id;
+using File = ProtocolFileRequest::File;
+
+struct Form
+{
+    Id id;
+    QLatin1String keyword;
+    std::optional<File> file;
+};
+
+constexpr std::array<Form, 5> FORMS{{
+    {Id::RestartClientProg, Keyword::RESTARTCLIENTPROG, std::nullopt},
+    {Id::StartClientProg, Keyword::STARTCLIENTPROG, std::nullopt},
+    {Id::UpdateClientProg, Keyword::UPDATECLIENTPROG, File::ClientProgram},
+    {Id::UpdateClientScreen, Keyword::UPDATECLIENTSCREEN, File::Screen},
+    {Id::UpdateClientAnima, Keyword::UPDATECLIENTANIMA, File::Animation},
+}};
+
+const Form &formOf(Id id)
+{
+    return FORMS[static_cast<std::size_t>(id)];
+}
+
+} // namespace
+
+std::optional<ProtocolFileRequest> ProtocolUpdaterCommand::fileRequest() const
+{
+    if (const std::optional<File> file = formOf(id).file)
+        return ProtocolFileRequest{*file};
+    return std::nullopt;
+}
+
+QByteArray ProtocolUpdaterCommand::build() const
+{
+    const QLatin1String keyword = formOf(id).keyword;
+    return QByteArray(keyword.data(), keyword.size());
+}
+
+std::optional<ProtocolUpdaterCommand> ProtocolUpdaterCommand::parse(const QByteArray &datagram)
+{
+    for (const Form &form : FORMS) {
+        if (datagram == QByteArrayView(form.keyword.data(), form.keyword.size()))
+            return ProtocolUpdaterCommand{form.id};
+    }
+    return std::nullopt;
+}
