@@ -1,0 +1,57 @@
+#pragma once
+
+#include "server/core/databasesettings.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class ctlReg;
+
+// The Database Configuration tab: the connection settings of the account and the inventory
+// database, each in its own frame with its own Save button. Saving writes the registry store
+// only; the connections are opened from these settings at the next start of the server.
+class DatabaseConfigTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // objectName of the account frame, for the console's rights table.
+    static inline const QString ACCOUNT_FRAME_NAME = QStringLiteral("fraAccountDatabase");
+    static inline const QString INVENTORY_FRAME_NAME = QStringLiteral("fraInvtDatabase");
+
+    explicit DatabaseConfigTab(ctlReg &registry, QWidget *parent = nullptr);
+
+    // Shows the settings a database was opened with and disables that frame's Save button,
+    // so only the administrator's later edits enable it.
+    void showSettings(OptionalDatabase which, const DatabaseSettings &settings);
+
+    // What the frame's controls hold now.
+    DatabaseSettings settings(OptionalDatabase which) const;
+
+    // Writes the frame's settings to the registry store and disables its Save button.
+    void save(OptionalDatabase which);
+
+private:
+    struct Frame {
+        QGroupBox *box = nullptr;
+        QComboBox *kind = nullptr;
+        QLineEdit *name = nullptr;
+        QLineEdit *login = nullptr;
+        QLineEdit *password = nullptr;
+        QPushButton *saveButton = nullptr;
+    };
+
+    struct FrameNames {
+        QString box, title, kind, name, login, password, saveButton, saveCaption;
+    };
+
+    Frame buildFrame(const FrameNames &names);
+    const Frame &frame(OptionalDatabase which) const;
+
+    ctlReg &m_registry;
+    Frame m_account;
+    Frame m_inventory;
+};
