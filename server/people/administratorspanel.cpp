@@ -1,0 +1,59 @@
+#include "server/people/administratorspanel.h"
+
+#include "server/people/administratorsview.h"
+#include "server/people/frmpasswordconfirm.h"
+
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+
+AdministratorsPanel::AdministratorsPanel(AdministratorsView &view, PasswordChange &change,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_view(view)
+    , m_change(change)
+{
+    m_grdUsersGrid = new QTableView(this);
+    m_grdUsersGrid->setObjectName(QStringLiteral("grdUsersGrid"));
+    m_grdUsersGrid->setModel(&m_view);
+    m_grdUsersGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grdUsersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grdUsersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grdUsersGrid->horizontalHeader()->setStretchLastSection(true);
+    connect(m_grdUsersGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { m_view.setCurrentRow(current.row()); });
+    connect(&m_view, &QAbstractItemModel::modelReset, this, &AdministratorsPanel::selectCurrentRow);
+
+    m_txtChgUserPassword = new QLineEdit(this);
+    m_txtChgUserPassword->setObjectName(QStringLiteral("txtChgUserPassword"));
+    m_txtChgUserPassword->setEchoMode(QLineEdit::Password);
+    connect(m_txtChgUserPassword, &QLineEdit::returnPressed, this,
+            &AdministratorsPanel::openPasswordConfirm);
+
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Change Password :"), m_txtChgUserPassword);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_grdUsersGrid);
+    layout->addLayout(fields);
+
+    selectCurrentRow();
+}
+
+void AdministratorsPanel::selectCurrentRow()
+{
+    if (m_view.currentRow() >= 0)
+        m_grdUsersGrid->setCurrentIndex(m_view.index(m_view.currentRow(), 0));
+}
+
+void AdministratorsPanel::openPasswordConfirm()
+{
+    // Modal but not blocking: the tick and the listeners go on while the window is open.
+    auto *confirm = new frmPasswordConfirm(m_change, m_txtChgUserPassword->text(), this);
+    confirm->setAttribute(Qt::WA_DeleteOnClose);
+    confirm->setModal(true);
+    confirm->show();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// One USERS row as the administrators' view holds it. The password is what the table
+// stores: a password hash, clear text in databases written by older releases, or Null.
+struct AdministratorRow {
+    QString userName;
+    QVariant password;
+};
+
+// The administrators' view: the USERS rows that the last login attempt opened on the café
+// connection (every administrator after a login as the chief administrator, only the
+// user's own row otherwise). The console's administrators grid shows it as one column
+// "Administrator Name"; its current row is the administrator whose password a password
+// change writes; a request from the server machine itself is checked against it.
+// Passwords are never shown.
+class AdministratorsView : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static inline const QString COLUMN_HEADING = QStringLiteral("Administrator Name");
+
+    explicit AdministratorsView(const QSqlDatabase &cafe, QObject *parent = nullptr);
+
+    // Every row of USERS ordered by USERNAME; the current row becomes the first. False with
+    // *error set when the table cannot be read; the view is then empty.
+    bool openEveryone(QString *error = nullptr);
+
+    // Only the rows whose USERNAME is exactly userName, ordered by USERNAME.
+    bool openOwnRow(const QString &userName, QString *error = nullptr);
+
+    const QList<AdministratorRow> &rows() const { return m_rows; }
+
+    // -1 when the view is empty.
+    int currentRow() const { return m_currentRow; }
+    void setCurrentRow(int row);
+
+    // The first row whose name, trimmed, equals userName trimmed and whose password, trimmed,
+    // verifies against password trimmed; names compare exactly, letter case included. A
+    // row without a password never matches.
+    std::optional<int> findMatch(const QString &userName, const QString &password) const;
+
+    // Whether the row still holds a clear-text password from an older release.
+    bool holdsClearText(int row) const;
+
+    // Stores a hash of plain trimmed as the row's password. The row is written only while
+    // the table still holds what the view read; false with *error set otherwise.
+    bool writePassword(int row, const QString &plain, QString *error = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    bool open(const QString &sql, const QVariantList &values, QString *error);
+
+    QSqlDatabase m_cafe;
+    QList<AdministratorRow> m_rows;
+    int m_currentRow = -1;
+};

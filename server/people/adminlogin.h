@@ -1,0 +1,54 @@
+#pragma once
+
+#include "server/people/consolerights.h"
+
+#include <QMetaType>
+#include <QString>
+
+class ActivityLog;
+class AdministratorsView;
+struct ConsoleSession;
+
+enum class LoginOutcome { Matched, Refused };
+
+struct LoginResult {
+    LoginOutcome outcome = LoginOutcome::Refused;
+    // The user name as typed, spaces included: what the log line and the console's user
+    // label show.
+    QString userName;
+    // The rights of the typed name, whether or not it matched.
+    ConsoleRights rights;
+    // Why USERS could not be read, or why a clear-text password could not be rewritten.
+    QString error;
+
+    bool matched() const { return outcome == LoginOutcome::Matched; }
+};
+
+Q_DECLARE_METATYPE(LoginResult)
+
+// The console login: checks a typed name and password against USERS, re-opens the
+// administrators' view for the typed name and logs the attempt.
+//
+// Name and password are compared trimmed and exactly, letter case included; the rights
+// follow the chief administrator test, which ignores letter case, so a USERS row "Admin"
+// logs in only as "Admin" yet gets the chief's rights. A row still holding a clear-text
+// password from an older release is rewritten as a hash at its first matching login.
+class AdminLogin
+{
+public:
+    static inline const QString LOG_PREFIX = QStringLiteral("Login -> ");
+
+    AdminLogin(AdministratorsView &view, ActivityLog &log, ConsoleSession &session);
+
+    // Every attempt re-opens the view (every administrator for the chief, else only the rows
+    // named exactly as the typed name trimmed) with its first row current, and logs
+    // "Login -> " + the typed name. Only a matching attempt changes who is logged in: a
+    // failed one leaves the console's user name as it was, so records written meanwhile
+    // never carry a name that did not log in.
+    LoginResult attempt(const QString &typedName, const QString &typedPassword);
+
+private:
+    AdministratorsView &m_view;
+    ActivityLog &m_log;
+    ConsoleSession &m_session;
+};

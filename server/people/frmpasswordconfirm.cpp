@@ -1,0 +1,41 @@
+#include "server/people/frmpasswordconfirm.h"
+
+#include "server/people/passwordchange.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+
+frmPasswordConfirm::frmPasswordConfirm(PasswordChange &change, const QString &firstEntry,
+                                       QWidget *parent)
+    : QDialog(parent)
+    , m_change(change)
+    , m_firstEntry(firstEntry)
+{
+    setObjectName(QStringLiteral("frmPasswordConfirm"));
+    setWindowTitle(QStringLiteral("Confirm Password Change"));
+
+    m_txtNewPassword = new QLineEdit(this);
+    m_txtNewPassword->setObjectName(QStringLiteral("txtNewPassword"));
+    m_txtNewPassword->setEchoMode(QLineEdit::Password);
+    connect(m_txtNewPassword, &QLineEdit::returnPressed, this, &frmPasswordConfirm::confirm);
+
+    auto *layout = new QFormLayout(this);
+    layout->addRow(QStringLiteral("New Password :"), m_txtNewPassword);
+}
+
+void frmPasswordConfirm::confirm()
+{
+    switch (m_change.confirm(m_firstEntry, m_txtNewPassword->text())) {
+    case PasswordChangeOutcome::Changed:
+        accept();
+        break;
+    case PasswordChangeOutcome::TryAgain:
+        m_txtNewPassword->selectAll();
+        m_txtNewPassword->setFocus();
+        break;
+    case PasswordChangeOutcome::Abandoned:
+    case PasswordChangeOutcome::NotWritten:
+        reject();
+        break;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class PasswordChange;
+class QLineEdit;
+
+// The confirmation of a password change: the new password typed a second time. Enter
+// stores it when both entries agree; otherwise the operator chooses to try again (the
+// window stays) or to give up (it closes, nothing written).
+class frmPasswordConfirm : public QDialog
+{
+    Q_OBJECT
+public:
+    frmPasswordConfirm(PasswordChange &change, const QString &firstEntry,
+                       QWidget *parent = nullptr);
+
+private:
+    void confirm();
+
+    PasswordChange &m_change;
+    QString m_firstEntry;
+    QLineEdit *m_txtNewPassword = nullptr;
+};

@@ -1,0 +1,30 @@
+#include "server/people/passwordchange.h"
+
+#include "server/core/prompter.h"
+#include "server/people/administratorsview.h"
+#include "server/people/peoplelog.h"
+
+PasswordChange::PasswordChange(AdministratorsView &view, Prompter &prompter)
+    : m_view(view)
+    , m_prompter(prompter)
+{
+}
+
+PasswordChangeOutcome PasswordChange::confirm(const QString &firstEntry,
+                                              const QString &confirmation)
+{
+    m_lastError.clear();
+    if (firstEntry.trimmed() != confirmation.trimmed()) {
+        // An unattended server gives up rather than waiting for another try.
+        const Prompter::Answer answer =
+            m_prompter.ask(MISMATCH_TEXT, MISMATCH_TITLE, Prompter::Icon::Plain,
+                           Prompter::Buttons::YesNo, Prompter::Answer::No);
+        return answer == Prompter::Answer::Yes ? PasswordChangeOutcome::TryAgain
+                                               : PasswordChangeOutcome::Abandoned;
+    }
+    if (!m_view.writePassword(m_view.currentRow(), confirmation, &m_lastError)) {
+        qCWarning(lcPeople) << "password not changed:" << m_lastError;
+        return PasswordChangeOutcome::NotWritten;
+    }
+    return PasswordChangeOutcome::Changed;
+}

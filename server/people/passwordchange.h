@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class AdministratorsView;
+class Prompter;
+
+enum class PasswordChangeOutcome {
+    Changed,    // the new password is stored; the confirmation closes
+    TryAgain,   // the entries differed and the operator wants another try
+    Abandoned,  // the entries differed and the operator gave up; nothing written
+    NotWritten, // no administrator selected, or the row could not be written
+};
+
+// Changing the password of the administrators' view's current row: the new password typed
+// twice. The two entries are compared trimmed and exactly; the stored password is a hash of
+// the trimmed text.
+class PasswordChange
+{
+public:
+    static inline const QString MISMATCH_TEXT = QStringLiteral("Password mismatch try again!");
+    static inline const QString MISMATCH_TITLE = QStringLiteral("Password Mismatch");
+
+    PasswordChange(AdministratorsView &view, Prompter &prompter);
+
+    PasswordChangeOutcome confirm(const QString &firstEntry, const QString &confirmation);
+
+    // Why the last NotWritten happened.
+    QString lastError() const { return m_lastError; }
+
+private:
+    AdministratorsView &m_view;
+    Prompter &m_prompter;
+    QString m_lastError;
+};
