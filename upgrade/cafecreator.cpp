@@ -39,13 +39,12 @@ bool writeDefaultVarIni(const QString &path, QString *error)
     return true;
 }
 
-// The database file named by var.ini, writing a var.ini that names the default file when
-// the folder has none. Empty with *error set when var.ini names no database.
-QString databasePathFromVarIni(const QString &folder, QString *error)
+// Where the database goes: the file named by var.ini's DATABASENAME, or the default file
+// when the folder has no var.ini yet. Empty with *error set when var.ini names no database.
+QString databasePathFromVarIni(const QString &folder, const QString &iniPath, QString *error)
 {
-    const QString iniPath = QDir(folder).filePath(QLatin1String(VAR_INI));
-    if (!QFileInfo::exists(iniPath) && !writeDefaultVarIni(iniPath, error))
-        return {};
+    if (!QFileInfo::exists(iniPath))
+        return QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(DEFAULT_DATABASE_NAME));
     getvarini settings;
     settings.ReadFile(iniPath);
     const QString name = settings.GetValue(QLatin1String(DATABASE_NAME_KEY)).trimmed();
@@ -105,7 +104,9 @@ CreateResult createCafeDatabase(const QString &programFolder,
                                 const std::optional<QString> &adminPassword)
 {
     QString error;
-    const QString path = databasePathFromVarIni(programFolder, &error);
+    const QString iniPath = QDir(programFolder).filePath(QLatin1String(VAR_INI));
+    const bool iniMissing = !QFileInfo::exists(iniPath);
+    const QString path = databasePathFromVarIni(programFolder, iniPath, &error);
     if (path.isEmpty())
         return failure(error);
     if (QFileInfo::exists(path))
@@ -118,10 +119,16 @@ CreateResult createCafeDatabase(const QString &programFolder,
     if (passwordHash.isEmpty())
         return failure(QStringLiteral("Cannot hash the admin password"));
 
+    // var.ini is written only once nothing else stands in the way, and taken back with a
+    // failed database, so a refused run leaves the folder as it was.
+    if (iniMissing && !writeDefaultVarIni(iniPath, &error))
+        return failure(error);
     const BuildOutcome outcome = buildDatabase(path, passwordHash, &error);
     if (outcome != BuildOutcome::Built) {
         if (outcome == BuildOutcome::HalfMade)
             removeDatabaseFiles(path);
+        if (iniMissing)
+            QFile::remove(iniPath);
         return failure(error);
     }
     return CreateResult{true, QStringLiteral("Created café database %1").arg(path), path,

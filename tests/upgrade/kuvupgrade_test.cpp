@@ -1,0 +1,135 @@
+#include "common/passwordhash.h"
+#include "server/core/db/cafeconnection.h"
+#include "server/core/db/sqlrunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString upgradeBinary()
+{
+    QString dir = qEnvironmentVariable("KUV_BINARY_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(KUV_BINARY_DIR);
+    return dir + QStringLiteral("/upgrade/kuvupgrade");
+}
+
+ProgramRun runUpgrade(const QStringList &arguments, const QProcessEnvironment &extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KUV_HOME"));
+    env.remove(QStringLiteral("KUV_ADMIN_PASSWORD"));
+    env.insert(extra);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(upgradeBinary(), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "kuvupgrade did not finish: " << process.errorString().toStdString();
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString storedAdminPassword(const QString &databasePath)
+{
+    const QString connection = QStringLiteral("kuvupgrade-test");
+    QString stored;
+    {
+        QString error;
+        const QSqlDatabase db = openSqliteDatabase(connection, databasePath, &error);
+        EXPECT_TRUE(db.isValid()) << error.toStdString();
+        auto users = runQuery(db, QStringLiteral("SELECT PASSWORD FROM USERS WHERE USERNAME = ?"),
+                              {QStringLiteral("admin")});
+        if (users && users->next())
+            stored = users->value(0).toString();
+    }
+    closeDatabase(connection);
+    return stored;
+}
+
+class KuvUpgradeProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(QFileInfo(upgradeBinary()).isExecutable()) << upgradeBinary().toStdString(); }
+
+    QTemporaryDir m_home;
+    QString databasePath() const { return m_home.filePath(QStringLiteral("kuv.db")); }
+};
+
+TEST_F(KuvUpgradeProgram, CreatesWithGivenPasswordAndPrintsNoPassword)
+{
+    const ProgramRun run = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"), m_home.path(),
+                                QStringLiteral("--admin-password"), QStringLiteral(" given pw ")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Created café database %1\n").arg(databasePath()));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_TRUE(verifyPassword(storedAdminPassword(databasePath()), QStringLiteral("given pw")));
+}
+
+TEST_F(KuvUpgradeProgram, GeneratedPasswordIsPrintedOnceAndWorks)
+{
+    const ProgramRun run = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"), m_home.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    static const QRegularExpression LINE(QStringLiteral("^admin password: (\\S{12})$"),
+                                         QRegularExpression::MultilineOption);
+    QStringList passwords;
+    for (auto it = LINE.globalMatch(run.out); it.hasNext();)
+        passwords << it.next().captured(1);
+    ASSERT_EQ(passwords.size(), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Created café database %1\n").arg(databasePath())));
+    EXPECT_TRUE(verifyPassword(storedAdminPassword(databasePath()), passwords.first()));
+    EXPECT_FALSE(run.err.contains(passwords.first()));
+}
+
+TEST_F(KuvUpgradeProgram, PasswordAndFolderFromEnvironment)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KUV_HOME"), m_home.path());
+    env.insert(QStringLiteral("KUV_ADMIN_PASSWORD"), QStringLiteral("from-env"));
+    const ProgramRun run = runUpgrade({QStringLiteral("--create")}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("admin password")));
+    EXPECT_TRUE(verifyPassword(storedAdminPassword(databasePath()), QStringLiteral("from-env")));
+}
+
+TEST_F(KuvUpgradeProgram, SecondCreateFailsAndKeepsTheDatabase)
+{
+    const QStringList arguments{QStringLiteral("--create"), QStringLiteral("--home"), m_home.path(),
+                                QStringLiteral("--admin-password"), QStringLiteral("first")};
+    ASSERT_EQ(runUpgrade(arguments).exitCode, 0);
+    const ProgramRun again = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"), m_home.path()});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.out.isEmpty()) << again.out.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("already exists"))) << again.err.toStdString();
+    EXPECT_TRUE(verifyPassword(storedAdminPassword(databasePath()), QStringLiteral("first")));
+}
+
+TEST_F(KuvUpgradeProgram, WithoutCreateShowsUsage)
+{
+    const ProgramRun run = runUpgrade({QStringLiteral("--home"), m_home.path()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--create"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(databasePath()));
+    EXPECT_FALSE(QFileInfo::exists(m_home.filePath(QStringLiteral("var.ini"))));
+}
+
+} // namespace
