@@ -1,0 +1,252 @@
+#include "client/commandhandler.h"
+
+#include "client/policies.h"
+#include "client/proglist.h"
+#include "client/stationactions.h"
+#include "common/ports.h"
+#include "common/protocolrunningprograms.h"
+#include "common/protocoltext.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QNetworkInterface>
+#include <QTime>
+#include <QUdpSocket>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCommands, "kuv.client.commands")
+
+using Id = ProtocolCommand::Id;
+using CtrlAltDelete = StationActions::CtrlAltDelete;
+using DelayedLock = StationActions::DelayedLock;
+using LoginControls = StationActions::LoginControls;
+
+// REFRESH and CLEARPROGLIST pause this long, handling events meanwhile.
+constexpr int PAUSE_SECONDS = 1;
+
+bool sameAddress(const QHostAddress &a, const QHostAddress &b)
+{
+    return a.isEqual(b, QHostAddress::TolerantConversion);
+}
+
+// Dates and times are read in the station's regional format, long or short, and also in
+// ISO 8601 so that a server in another region can always be understood.
+QDate readDate(const QString &text)
+{
+    const QString trimmed = trimSpaces(text);
+    const QLocale locale = QLocale::system();
+    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDate date = locale.toDate(trimmed, format);
+        if (date.isValid())
+            return date;
+    }
+    return QDate::fromString(trimmed, Qt::ISODate);
+}
+
+QTime readTime(const QString &text)
+{
+    const QString trimmed = trimSpaces(text);
+    const QLocale locale = QLocale::system();
+    for (const QLocale::FormatType format : {QLocale::LongFormat, QLocale::ShortFormat}) {
+        const QTime time = locale.toTime(trimmed, format);
+        if (time.isValid())
+            return time;
+    }
+    return QTime::fromString(trimmed, Qt::ISODate);
+}
+
+} // namespace
+
+CommandHandler::CommandHandler(StationActions &actions, ProgList &progList, Policies &policies,
+                               QUdpSocket &commandSocket, Station station)
+    : m_actions(actions)
+    , m_progList(progList)
+    , m_policies(policies)
+    , m_commandSocket(commandSocket)
+    , m_station(std::move(station))
+{
+}
+
+QList<QHostAddress> CommandHandler::ownAddressesFor(const QHostAddress &boundAddress)
+{
+    const bool anyAddress = boundAddress.isNull() || boundAddress == QHostAddress::Any
+        || boundAddress == QHostAddress::AnyIPv4 || boundAddress == QHostAddress::AnyIPv6;
+    if (anyAddress)
+        return QNetworkInterface::allAddresses();
+    return {boundAddress};
+}
+
+CommandHandler::Origin CommandHandler::originOf(const QHostAddress &sender) const
+{
+    for (const QHostAddress &own : m_station.ownAddresses) {
+        if (sameAddress(own, sender))
+            return Origin::Itself;
+    }
+    if (m_station.serverAddress && !sameAddress(*m_station.serverAddress, sender))
+        return Origin::Stranger;
+    return Origin::OtherComputer;
+}
+
+void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
+{
+    if (!ProtocolCommand::acceptableSize(datagram)) {
+        qCWarning(lcCommands) << "datagram of" << datagram.size() << "bytes from"
+                              << sender.toString() << "set aside";
+        return;
+    }
+    const Origin origin = originOf(sender);
+    if (origin == Origin::Stranger) {
+        qCWarning(lcCommands) << "datagram from" << sender.toString()
+                              << "ignored: not the station's server";
+        return;
+    }
+    m_actions.setCommandRemoteAddress(sender);
+
+    for (const ProtocolCommand &command : ProtocolCommand::matchAll(fromWire(datagram))) {
+        if (origin == Origin::Itself
+            && ProtocolCommand::senders(command.id) == ProtocolCommand::Senders::OtherComputers)
+            continue;
+        carryOut(command, sender);
+    }
+}
+
+void CommandHandler::carryOut(const ProtocolCommand &command, const QHostAddress &sender)
+{
+    if (Policies::isPolicySwitch(command.id)) {
+        m_policies.applySwitch(command.id);
+        return;
+    }
+    switch (command.id) {
+    case Id::ProgListRunning:
+        replyRunningPrograms(sender);
+        break;
+    case Id::EndTask:
+        m_actions.closeWindowByTitle(command.argument);
+        m_actions.DisableCtrlAltDelete(CtrlAltDelete::Blocked);
+        break;
+    case Id::ComputerName:
+        m_actions.SetComputerName(command.argument);
+        m_actions.restart();
+        break;
+    case Id::SetDate:
+        setDate(command.argument);
+        break;
+    case Id::SetTime:
+        setTime(command.argument);
+        break;
+    case Id::Unlock:
+        m_actions.ShowLockScreen();
+        break;
+    case Id::Lock:
+        lock();
+        break;
+    case Id::Shutdown:
+        m_actions.shutDown();
+        break;
+    case Id::Restart:
+        m_actions.restart();
+        break;
+    case Id::Refresh:
+        refresh();
+        break;
+    case Id::LoginEnable:
+        enableLogin();
+        break;
+    case Id::Start:
+        start(command.argument);
+        break;
+    case Id::FreezeAllWindow:
+        m_actions.FreezeAllWindow();
+        break;
+    case Id::UnfreezeAllWindow:
+        m_actions.UnfreezeAllWindow();
+        break;
+    case Id::AddProg:
+        m_progList.addProg(command.argument);
+        break;
+    case Id::ClearProgList:
+        clearProgList();
+        break;
+    case Id::EnableRestrictRun:
+        m_policies.enableRestrictRun(m_progList.allowedFileNames());
+        break;
+    case Id::DisableRestrictRun:
+        m_policies.disableRestrictRun();
+        break;
+    case Id::StartBefore:
+        m_policies.moveAutorun(Policies::StartPoint::BeforeLogon, m_station.programFolder);
+        break;
+    case Id::StartAfter:
+        m_policies.moveAutorun(Policies::StartPoint::AfterLogon, m_station.programFolder);
+        break;
+    default:
+        break;
+    }
+}
+
+void CommandHandler::replyRunningPrograms(const QHostAddress &sender)
+{
+    const QByteArray reply = ProtocolRunningPrograms{m_actions.runningWindowTitles()}.build();
+    const quint16 serverPort = port(PortId::ServerCommand);
+    if (m_commandSocket.writeDatagram(reply, sender, serverPort) != reply.size())
+        qCWarning(lcCommands) << "running-program list not sent to" << sender.toString()
+                              << m_commandSocket.errorString();
+}
+
+void CommandHandler::setDate(const QString &text)
+{
+    const QDate date = readDate(text);
+    if (date.isValid())
+        m_actions.setSystemDate(date);
+    else
+        qCWarning(lcCommands) << "SETDATE" << text << "is no date; the clock stays";
+}
+
+void CommandHandler::setTime(const QString &text)
+{
+    const QTime time = readTime(text);
+    if (time.isValid())
+        m_actions.setSystemTime(time);
+    else
+        qCWarning(lcCommands) << "SETTIME" << text << "is no time; the clock stays";
+}
+
+void CommandHandler::lock()
+{
+    m_actions.switchDelayedLock(DelayedLock::On);
+    m_actions.clearMemberUserName();
+    m_actions.endCountdown();
+    m_actions.FreezeAllWindow();
+}
+
+void CommandHandler::refresh()
+{
+    m_actions.HideLockScreen();
+    m_actions.Delay(PAUSE_SECONDS);
+    enableLogin();
+}
+
+void CommandHandler::enableLogin()
+{
+    m_actions.DisableCtrlAltDelete(CtrlAltDelete::Blocked);
+    m_actions.ShowLockScreen();
+    m_actions.ShowLoginControls(LoginControls::Shown);
+    m_actions.switchDelayedLock(DelayedLock::Off);
+}
+
+void CommandHandler::start(const QString &minutes)
+{
+    m_actions.switchDelayedLock(DelayedLock::Off);
+    m_actions.HideLockScreen();
+    m_actions.StartCountdown(minutes);
+}
+
+void CommandHandler::clearProgList()
+{
+    if (!m_progList.writeEmptyList())
+        return;
+    m_actions.Delay(PAUSE_SECONDS);
+    m_progList.reload();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "common/protocolcommand.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Policies;
+class ProgList;
+class QUdpSocket;
+class StationActions;
+
+// Carries out the server's command datagrams that arrive on the station's command socket.
+//
+// A datagram is tested against every command in a fixed order. "PROGLISTRUNNING" and
+// "ENDTASK" are obeyed from any sender, the station's own address included; every other
+// command only from another computer, so a station program running on the server machine
+// leaves the server's other commands alone. When the station knows its server's address,
+// datagrams from any other computer are ignored altogether.
+class CommandHandler
+{
+public:
+    struct Station
+    {
+        // The station's own addresses, as its command socket reports them.
+        QList<QHostAddress> ownAddresses;
+        // The server's address (setting or --server); unset: every computer is obeyed.
+        std::optional<QHostAddress> serverAddress;
+        // The program folder, for the autorun entry.
+        QString programFolder;
+    };
+
+    // Replies go out through `commandSocket` to the sender's server command port.
+    CommandHandler(StationActions &actions, ProgList &progList, Policies &policies,
+                   QUdpSocket &commandSocket, Station station);
+
+    // The station's own addresses for a command socket bound to `boundAddress`: that address,
+    // or every address of the machine when the socket is bound to any address.
+    static QList<QHostAddress> ownAddressesFor(const QHostAddress &boundAddress);
+
+    // Handles one datagram received from `sender`.
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
+
+private:
+    enum class Origin {
+        Itself,         // the station's own address
+        OtherComputer,  // obeyed
+        Stranger,       // not the station's server: ignored
+    };
+
+    Origin originOf(const QHostAddress &sender) const;
+    void carryOut(const ProtocolCommand &command, const QHostAddress &sender);
+    void replyRunningPrograms(const QHostAddress &sender);
+    void setDate(const QString &text);
+    void setTime(const QString &text);
+    void refresh();
+    void enableLogin();
+    void lock();
+    void start(const QString &minutes);
+    void clearProgList();
+
+    StationActions &m_actions;
+    ProgList &m_progList;
+    Policies &m_policies;
+    QUdpSocket &m_commandSocket;
+    Station m_station;
+};
