@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+// The window shown while the server starts: a picture and "KUV LOADING".
+class frmLoading : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmLoading(QWidget *parent = nullptr);
+};

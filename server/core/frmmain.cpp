@@ -1,0 +1,306 @@
+#include "server/core/frmmain.h"
+
+#include "common/clock.h"
+#include "common/dateformats.h"
+#include "server/core/activitylog.h"
+#include "server/core/announcer.h"
+#include "server/core/databaseconfigtab.h"
+#include "server/core/helpfile.h"
+#include "server/core/servercontext.h"
+#include "server/core/soundswitch.h"
+#include "server/core/statustext.h"
+#include "server/core/tickinterval.h"
+#include "server/core/ticktimer.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QShortcut>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const TAB_CAPTIONS[] = {
+    "Client Login", "Billing", "Administration", "Database Configuration",
+    "Reports", "Client Utilities", "About", "Log Window",
+};
+const char *const TAB_NAMES[] = {
+    "tabClientLogin", "tabBilling", "tabAdministration", "tabDatabaseConfiguration",
+    "tabReports", "tabClientUtilities", "tabAbout", "tabLogWindow",
+};
+
+QLabel *namedLabel(const QString &objectName, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
+} // namespace
+
+frmMain::frmMain(ServerContext &context, QWidget *parent)
+    : QMainWindow(parent)
+    , m_context(context)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(buildHeader());
+    m_tabs = new QTabWidget(central);
+    m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    layout->addWidget(m_tabs, 1);
+    layout->addWidget(buildButtonRow());
+    setCentralWidget(central);
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("myStatusbar"));
+    setStatusBar(m_statusBar);
+
+    buildTabs();
+    connectServices();
+    resize(1100, 760);
+}
+
+QWidget *frmMain::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    m_userName = namedLabel(QStringLiteral("lblUsername"), ConsoleSession::NOBODY, header);
+    row->addWidget(m_userName);
+    row->addStretch(1);
+    m_largeTime = namedLabel(QStringLiteral("lblLargeTime"), QString(), header);
+    QFont clockFont = m_largeTime->font();
+    clockFont.setPointSize(clockFont.pointSize() * 2);
+    clockFont.setBold(true);
+    m_largeTime->setFont(clockFont);
+    m_largeTime->setCursor(Qt::PointingHandCursor);
+    m_largeTime->installEventFilter(this);
+    row->addWidget(m_largeTime);
+    return header;
+}
+
+QWidget *frmMain::buildButtonRow()
+{
+    auto *buttons = new QWidget(this);
+    auto *row = new QHBoxLayout(buttons);
+    row->addStretch(1);
+    auto *help = new QPushButton(QStringLiteral("Help"), buttons);
+    help->setObjectName(QStringLiteral("cmdhelp"));
+    connect(help, &QPushButton::clicked, this, &frmMain::openHelp);
+    row->addWidget(help);
+    auto *close = new QPushButton(QStringLiteral("&Close"), buttons);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    close->setToolTip(QStringLiteral("Close server"));
+    connect(close, &QPushButton::clicked, this, &frmMain::closeRequested);
+    row->addWidget(close);
+    return buttons;
+}
+
+void frmMain::buildTabs()
+{
+    for (int index = 0; index <= int(ConsoleTab::LogWindow); ++index) {
+        QWidget *page = nullptr;
+        switch (ConsoleTab(index)) {
+        case ConsoleTab::Administration:
+            page = buildAdministrationTab();
+            break;
+        case ConsoleTab::DatabaseConfiguration:
+            page = m_databaseConfig = new DatabaseConfigTab(*m_context.registry);
+            break;
+        case ConsoleTab::About:
+            page = buildAboutTab();
+            break;
+        case ConsoleTab::LogWindow:
+            page = buildLogTab();
+            break;
+        default:
+            page = new QWidget;
+            new QVBoxLayout(page);
+            break;
+        }
+        page->setObjectName(QString::fromLatin1(TAB_NAMES[index]));
+        m_tabs->addTab(page, QString::fromLatin1(TAB_CAPTIONS[index]));
+    }
+}
+
+QWidget *frmMain::buildAdministrationTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    m_sound = new QCheckBox(QStringLiteral("Enable Sound"), page);
+    m_sound->setObjectName(QStringLiteral("chkSound"));
+    layout->addWidget(m_sound);
+
+    auto *sliderRow = new QHBoxLayout;
+    m_sliderLabel = namedLabel(QStringLiteral("Label25"), QStringLiteral("Timer Update in Seconds :"), page);
+    sliderRow->addWidget(m_sliderLabel);
+    m_slider = new QSlider(Qt::Horizontal, page);
+    m_slider->setObjectName(QStringLiteral("Slider1"));
+    m_slider->setRange(TickInterval::SLIDER_MIN_SECONDS, TickInterval::SLIDER_MAX_SECONDS);
+    m_slider->setTickPosition(QSlider::TicksBelow);
+    m_slider->setTickInterval(5);
+    sliderRow->addWidget(m_slider, 1);
+    layout->addLayout(sliderRow);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *frmMain::buildAboutTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    m_programCaption = namedLabel(QStringLiteral("lblProgramCaption"), QString(), page);
+    m_programCaption->setAlignment(Qt::AlignCenter);
+    QFont captionFont = m_programCaption->font();
+    captionFont.setPointSize(captionFont.pointSize() + 6);
+    captionFont.setBold(true);
+    m_programCaption->setFont(captionFont);
+    layout->addWidget(m_programCaption);
+    m_ownerCaption = namedLabel(QStringLiteral("lblOwner"), QString(), page);
+    m_ownerCaption->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_ownerCaption);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *frmMain::buildLogTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    m_log = new QTreeWidget(page);
+    m_log->setObjectName(QStringLiteral("lstViewLog"));
+    m_log->setColumnCount(2);
+    m_log->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Message")});
+    m_log->setRootIsDecorated(false);
+    m_log->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    layout->addWidget(m_log);
+    return page;
+}
+
+void frmMain::connectServices()
+{
+    connect(m_context.log, &ActivityLog::cleared, m_log, &QTreeWidget::clear);
+    connect(m_context.log, &ActivityLog::entryAdded, this, [this](const ActivityLog::Entry &entry) {
+        m_log->insertTopLevelItem(0, new QTreeWidgetItem({entry.time, entry.message}));
+    });
+    connect(m_context.status, &StatusText::changed, this, [this](const QString &text) {
+        if (text.isEmpty())
+            m_statusBar->clearMessage();
+        else
+            m_statusBar->showMessage(text);
+    });
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setObjectName(QStringLiteral("shortcutHelp"));
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, &frmMain::openHelp);
+    connect(m_slider, &QSlider::valueChanged, this, &frmMain::onSliderMoved);
+    connect(m_sound, &QCheckBox::toggled, this, &frmMain::onSoundToggled);
+
+    m_largeTime->setText(clockTextShort(m_context.clock->now().time()));
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setObjectName(QStringLiteral("TimerDisplay"));
+    m_clockTimer->setInterval(1000);
+    connect(m_clockTimer, &QTimer::timeout, this, &frmMain::showClock);
+    m_clockTimer->start();
+}
+
+QWidget *frmMain::tab(ConsoleTab which) const
+{
+    return m_tabs->widget(int(which));
+}
+
+void frmMain::setProgramCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+    m_programCaption->setText(caption);
+}
+
+void frmMain::setOwnerCaption(const QString &owner)
+{
+    m_ownerCaption->setText(owner);
+}
+
+void frmMain::setUserName(const QString &userName)
+{
+    m_userName->setText(userName);
+}
+
+void frmMain::showTickInterval(int intervalMs)
+{
+    // Showing the stored interval is no move of the administrator's: nothing is written.
+    m_showingTickInterval = true;
+    const int seconds = TickInterval::sliderSeconds(intervalMs);
+    m_slider->setValue(seconds);
+    m_sliderLabel->setText(TickInterval::sliderCaption(seconds));
+    m_showingTickInterval = false;
+}
+
+void frmMain::showSoundSwitch(bool on)
+{
+    const QSignalBlocker blocker(m_sound);
+    m_sound->setChecked(on);
+    m_context.announcer->setSoundOn(on);
+}
+
+void frmMain::onSliderMoved(int seconds)
+{
+    if (m_showingTickInterval)
+        return;
+    TickPause pause(*m_context.tick);
+    m_context.tick->setInterval(TickInterval::applySliderSeconds(m_context.cafe, seconds));
+    m_sliderLabel->setText(TickInterval::sliderCaption(seconds));
+}
+
+void frmMain::onSoundToggled(bool on)
+{
+    // Stored at once rather than when the box loses the focus, so that a switch changed just
+    // before the console closes is not forgotten.
+    m_context.announcer->setSoundOn(on);
+    SoundSwitch::write(*m_context.registry, on);
+}
+
+void frmMain::showClock()
+{
+    m_largeTime->setText(clockText(m_context.clock->now().time()));
+}
+
+void frmMain::openHelp()
+{
+    HelpFile::open(m_context.programFolder);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_largeTime && event->type() == QEvent::MouseButtonRelease) {
+        m_context.announcer->AnnounceDateAndTime(usDate(m_context.clock->now().date()),
+                                                 m_largeTime->text());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        hide();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        Q_EMIT minimised();
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    Q_EMIT closeRequested();
+}

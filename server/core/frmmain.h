@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMainWindow>
+
+class DatabaseConfigTab;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+struct ServerContext;
+
+// The tabs of the console, by index.
+enum class ConsoleTab {
+    ClientLogin = 0,
+    Billing,
+    Administration,
+    DatabaseConfiguration,
+    Reports,
+    ClientUtilities,
+    About,
+    LogWindow,
+};
+
+// The server console: every operator control in eight tabs, the activity log, the status
+// bar, the large clock and the announcer's switches. It shows what the server's services
+// hold and hands the operator's choices to them.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit frmMain(ServerContext &context, QWidget *parent = nullptr);
+
+    QWidget *tab(ConsoleTab which) const;
+    DatabaseConfigTab *databaseConfigTab() const { return m_databaseConfig; }
+
+    void setProgramCaption(const QString &caption);
+    void setOwnerCaption(const QString &owner);
+    void setUserName(const QString &userName);
+    // The slider and its label for a tick interval read at start-up.
+    void showTickInterval(int intervalMs);
+    void showSoundSwitch(bool on);
+
+Q_SIGNALS:
+    // The administrator minimised the console: that logs him out.
+    void minimised();
+    void closeRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildButtonRow();
+    void buildTabs();
+    QWidget *buildAdministrationTab();
+    QWidget *buildAboutTab();
+    QWidget *buildLogTab();
+    void connectServices();
+    void onSliderMoved(int seconds);
+    void onSoundToggled(bool on);
+    void showClock();
+    void openHelp();
+
+    ServerContext &m_context;
+    QTabWidget *m_tabs = nullptr;
+    DatabaseConfigTab *m_databaseConfig = nullptr;
+    QTreeWidget *m_log = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_largeTime = nullptr;
+    QLabel *m_userName = nullptr;
+    QLabel *m_programCaption = nullptr;
+    QLabel *m_ownerCaption = nullptr;
+    QSlider *m_slider = nullptr;
+    QLabel *m_sliderLabel = nullptr;
+    QCheckBox *m_sound = nullptr;
+    QTimer *m_clockTimer = nullptr;
+    bool m_showingTickInterval = false;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+class ActivityLog;
+class Announcer;
+class Clock;
+class Prompter;
+class StatusText;
+class TickTimer;
+class ctlReg;
+class getvarini;
+
+// Who is working at the console: the administrator's name from the login window, "SYSTEM"
+// while nobody is logged in. Usage records, charges and cash records carry it as ADMIN.
+struct ConsoleSession {
+    static inline const QString NOBODY = QStringLiteral("SYSTEM");
+    QString userName = NOBODY;
+};
+
+// The server's long-lived services and connections, made once at start-up and handed to
+// every operation that needs them.
+struct ServerContext {
+    QString programFolder;
+    const Clock *clock = nullptr;
+    Prompter *prompter = nullptr;
+    ActivityLog *log = nullptr;
+    Announcer *announcer = nullptr;
+    StatusText *status = nullptr;
+    TickTimer *tick = nullptr;
+    ctlReg *registry = nullptr;
+    getvarini *varIni = nullptr;
+    ConsoleSession *session = nullptr;
+
+    QSqlDatabase cafe;
+    QSqlDatabase account;
+    QSqlDatabase inventory;
+    bool inventoryInUse = false;
+};

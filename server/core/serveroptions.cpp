@@ -1,0 +1,12 @@
+#include "server/core/serveroptions.h"
+
+#include "common/programfolder.h"
+
+ServerOptions parseServerOptions(const QStringList &arguments)
+{
+    ServerOptions options;
+    options.programFolder = programFolder(arguments);
+    if (arguments.contains(QStringLiteral("--headless")))
+        options.display = DisplayMode::Headless;
+    return options;
+}

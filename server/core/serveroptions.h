@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum class DisplayMode { Windows, Headless };
+
+// What the server's command line chose.
+struct ServerOptions {
+    QString programFolder;
+    DisplayMode display = DisplayMode::Windows;
+};
+
+// --home DIR (or env KUV_HOME) names the program folder; --headless runs without windows.
+ServerOptions parseServerOptions(const QStringList &arguments);

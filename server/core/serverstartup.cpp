@@ -1,0 +1,172 @@
+#include "server/core/serverstartup.h"
+
+#include "common/clock.h"
+#include "common/ctlreg.h"
+#include "common/getvarini.h"
+#include "common/programfolder.h"
+#include "server/core/activitylog.h"
+#include "server/core/announcer.h"
+#include "server/core/cafedatabaselocator.h"
+#include "server/core/databaseconfigtab.h"
+#include "server/core/databasesettings.h"
+#include "server/core/db/cafeconnection.h"
+#include "server/core/frmloading.h"
+#include "server/core/frmmain.h"
+#include "server/core/optionaldatabases.h"
+#include "server/core/programcaption.h"
+#include "server/core/prompter.h"
+#include "server/core/serverregistry.h"
+#include "server/core/singleinstance.h"
+#include "server/core/soundswitch.h"
+#include "server/core/statustext.h"
+#include "server/core/tickinterval.h"
+#include "server/core/ticktimer.h"
+#include "server/core/wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+const QString CAFE_CONNECTION_NAME = QStringLiteral("kuv-cafe");
+constexpr int EXIT_STARTUP_FAILED = 1;
+
+} // namespace
+
+ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion version,
+                             Prompter &prompter, const Clock &clock)
+    : m_options(options)
+    , m_version(version)
+    , m_registry(std::make_unique<ctlReg>(ctlReg::defaultFilePath(options.programFolder)))
+    , m_varIni(std::make_unique<getvarini>())
+    , m_log(std::make_unique<ActivityLog>(clock))
+    , m_announcer(std::make_unique<Announcer>(makeSpeechVoice()))
+    , m_status(std::make_unique<StatusText>())
+    , m_tick(std::make_unique<TickTimer>())
+{
+    m_context.programFolder = options.programFolder;
+    m_context.clock = &clock;
+    m_context.prompter = &prompter;
+    m_context.log = m_log.get();
+    m_context.announcer = m_announcer.get();
+    m_context.status = m_status.get();
+    m_context.tick = m_tick.get();
+    m_context.registry = m_registry.get();
+    m_context.varIni = m_varIni.get();
+    m_context.session = &m_session;
+}
+
+ServerStartup::~ServerStartup() = default;
+
+std::optional<int> ServerStartup::run()
+{
+    const bool windows = m_options.display == DisplayMode::Windows;
+    if (windows) {
+        m_loading = std::make_unique<frmLoading>();
+        m_loading->show();
+    }
+    m_varIni->ReadFile(QDir(m_options.programFolder).filePath(QStringLiteral("var.ini")));
+
+    if (refuseSecondCopy())
+        return EXIT_STARTUP_FAILED;
+    WaitSeconds(1);
+
+    std::optional<StartupError> error = openCafeDatabase();
+    if (!error)
+        error = loadConsole();
+    if (error) {
+        if (error->source.isEmpty())
+            return EXIT_STARTUP_FAILED; // the locator has told the administrator already
+        m_context.prompter->tell(error->message(), StartupError::TITLE, Prompter::Icon::Critical);
+        return EXIT_STARTUP_FAILED;
+    }
+
+    showCaptions();
+    if (windows) {
+        m_console->show();
+        m_console->hide();
+        m_loading->hide();
+    }
+    return std::nullopt;
+}
+
+bool ServerStartup::refuseSecondCopy()
+{
+    m_singleInstance = std::make_unique<SingleInstance>(m_options.programFolder);
+    if (m_singleInstance->acquire())
+        return false;
+    m_context.prompter->tell(QStringLiteral("The program is already running!"));
+    return true;
+}
+
+std::optional<StartupError> ServerStartup::openCafeDatabase()
+{
+    const auto path = locateCafeDatabase(*m_varIni, m_options.programFolder, developmentFolder(),
+                                         *m_context.prompter);
+    if (!path)
+        return StartupError{};
+    QString error;
+    m_context.cafe = openSqliteDatabase(CAFE_CONNECTION_NAME, *path, &error);
+    if (!m_context.cafe.isValid() || !m_context.cafe.isOpen())
+        return StartupError{QStringLiteral("Café database"), error};
+    return std::nullopt;
+}
+
+std::optional<StartupError> ServerStartup::loadConsole()
+{
+    m_console = std::make_unique<frmMain>(m_context);
+    connect(m_console.get(), &frmMain::closeRequested, this, &ServerStartup::ShutDown);
+    connect(m_console.get(), &frmMain::minimised, this, &ServerStartup::onConsoleMinimised);
+
+    m_console->showSoundSwitch(SoundSwitch::read(*m_registry));
+    consoleStartDatabases();
+    return consoleStartTick();
+}
+
+void ServerStartup::consoleStartDatabases()
+{
+    const DatabaseSettings inventory = readDatabaseSettings(*m_registry, OptionalDatabase::Inventory);
+    const OpenedDatabase openedInventory = openInventoryDatabase(inventory, m_context.cafe,
+                                                                 *m_context.prompter);
+    m_context.inventory = openedInventory.connection;
+    m_context.inventoryInUse = inventoryInUse(openedInventory);
+
+    const DatabaseSettings account = readDatabaseSettings(*m_registry, OptionalDatabase::Account);
+    m_context.account = openAccountDatabase(account, m_context.cafe, *m_context.prompter).connection;
+
+    m_console->databaseConfigTab()->showSettings(OptionalDatabase::Inventory, inventory);
+    m_console->databaseConfigTab()->showSettings(OptionalDatabase::Account, account);
+}
+
+std::optional<StartupError> ServerStartup::consoleStartTick()
+{
+    QString error;
+    const auto interval = TickInterval::bootstrap(m_context.cafe, &error);
+    if (!interval)
+        return StartupError{QStringLiteral("Global variables"), error};
+    m_tick->setInterval(*interval);
+    m_console->showTickInterval(*interval);
+    m_tick->switchOn();
+    return std::nullopt;
+}
+
+void ServerStartup::showCaptions()
+{
+    const QString owner = m_registry->fGetstring(ServerRegistry::ROOT, ServerRegistry::WINDOWS_KEY,
+                                                 ServerRegistry::REGISTERED_ORGANIZATION);
+    m_console->setOwnerCaption(owner);
+    m_console->setProgramCaption(programCaption(m_version.major, m_version.minor, m_version.revision));
+}
+
+void ServerStartup::onConsoleMinimised()
+{
+    m_log->LogWindow(QStringLiteral("Logout -> ") + m_session.userName);
+    m_session.userName = ConsoleSession::NOBODY;
+    m_console->setUserName(m_session.userName);
+}
+
+void ServerStartup::ShutDown()
+{
+    m_tick->switchOff();
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "server/core/servercontext.h"
+#include "server/core/serveroptions.h"
+#include "server/core/startuperror.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class ActivityLog;
+class Announcer;
+class Clock;
+class Prompter;
+class SingleInstance;
+class StatusText;
+class TickTimer;
+class frmLoading;
+class frmMain;
+class ctlReg;
+class getvarini;
+
+// The program's version, given by the build.
+struct ProgramVersion {
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+};
+
+// Brings the server up: refuses a second copy, opens the café database, loads the console
+// with its databases and services, and hands over to the login. Owns everything it made
+// for the rest of the run.
+class ServerStartup : public QObject
+{
+    Q_OBJECT
+public:
+    ServerStartup(const ServerOptions &options, ProgramVersion version, Prompter &prompter,
+                  const Clock &clock);
+    ~ServerStartup() override;
+
+    // Runs the start-up to the hand-over. Returns an exit status when the start-up ended the
+    // program instead.
+    std::optional<int> run();
+
+    ServerContext &context() { return m_context; }
+    frmMain *console() const { return m_console.get(); }
+
+    // Stops the tick and ends the program; the stations keep what their rows hold.
+    void ShutDown();
+
+private:
+    bool refuseSecondCopy();
+    std::optional<StartupError> openCafeDatabase();
+    std::optional<StartupError> loadConsole();
+    void consoleStartDatabases();
+    std::optional<StartupError> consoleStartTick();
+    void showCaptions();
+    void onConsoleMinimised();
+
+    ServerOptions m_options;
+    ProgramVersion m_version;
+    ServerContext m_context;
+    std::unique_ptr<ctlReg> m_registry;
+    std::unique_ptr<getvarini> m_varIni;
+    std::unique_ptr<ActivityLog> m_log;
+    std::unique_ptr<Announcer> m_announcer;
+    std::unique_ptr<StatusText> m_status;
+    std::unique_ptr<TickTimer> m_tick;
+    std::unique_ptr<SingleInstance> m_singleInstance;
+    ConsoleSession m_session;
+    std::unique_ptr<frmLoading> m_loading;
+    std::unique_ptr<frmMain> m_console;
+};

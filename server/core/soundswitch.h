@@ -1,0 +1,11 @@
+#pragma once
+
+class ctlReg;
+
+// The console's "Enable Sound" switch, kept in the registry value Sound as "1" or "0".
+namespace SoundSwitch {
+
+bool read(const ctlReg &registry);
+void write(ctlReg &registry, bool on);
+
+} // namespace SoundSwitch

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// The time-keeping tick `Timer1`. Operations that write station rows switch it off at
+// their start and on at their end; running() tells a re-entered tick that one is already
+// walking the station table.
+class TickTimer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int DEFAULT_INTERVAL_MS = 20000;
+
+    explicit TickTimer(QObject *parent = nullptr);
+
+    void setInterval(int milliseconds);
+    int interval() const { return m_timer.interval(); }
+    void switchOn() { m_timer.start(); }
+    void switchOff() { m_timer.stop(); }
+    bool isOn() const { return m_timer.isActive(); }
+
+Q_SIGNALS:
+    void tick();
+
+private:
+    QTimer m_timer;
+};
+
+// Switches the tick off for the lifetime of an operation and back on at its end, whatever
+// path the operation leaves by.
+class TickPause
+{
+public:
+    explicit TickPause(TickTimer &tick)
+        : m_tick(tick)
+    {
+        m_tick.switchOff();
+    }
+    ~TickPause() { m_tick.switchOn(); }
+    TickPause(const TickPause &) = delete;
+    TickPause &operator=(const TickPause &) = delete;
+
+private:
+    TickTimer &m_tick;
+};

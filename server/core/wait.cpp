@@ -1,0 +1,20 @@
+#include "server/core/wait.h"
+
+#include "server/core/statustext.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+void WaitSeconds(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(qRound(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Delay(StatusText &status, double seconds, const QString &message)
+{
+    status.setText(message);
+    WaitSeconds(seconds);
+    status.clear();
+}

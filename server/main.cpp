@@ -1,0 +1,41 @@
+#include "common/clock.h"
+#include "server/core/headlessprompter.h"
+#include "server/core/messageboxprompter.h"
+#include "server/core/serverstartup.h"
+#include "server/core/terminationsignals.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const bool headless = arguments.contains(QStringLiteral("--headless"));
+    // An unattended server has no screen to draw on; its widgets still exist, unseen.
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kuv"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::unique_ptr<Prompter> prompter;
+    if (headless)
+        prompter = std::make_unique<HeadlessPrompter>();
+    else
+        prompter = std::make_unique<MessageBoxPrompter>();
+    SystemClock clock;
+
+    ServerStartup startup(parseServerOptions(QApplication::arguments()),
+                          ProgramVersion{KUV_VERSION_MAJOR, KUV_VERSION_MINOR, KUV_VERSION_PATCH},
+                          *prompter, clock);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &startup,
+                     &ServerStartup::ShutDown);
+    if (const auto exitStatus = startup.run())
+        return *exitStatus;
+    return app.exec();
+}
