@@ -14,6 +14,8 @@
 #include <QTime>
 #include <QUdpSocket>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcCommands, "kuv.client.commands")
@@ -26,30 +28,43 @@ using LoginControls = StationActions::LoginControls;
 // REFRESH and CLEARPROGLIST pause this long, handling events meanwhile.
 constexpr int PAUSE_SECONDS = 1;
 
+// Two-digit years stand for 1930 to 2029, as the desktop reads them.
+constexpr int FIRST_TWO_DIGIT_YEAR = 1930;
+
 bool sameAddress(const QHostAddress &a, const QHostAddress &b)
 {
     return a.isEqual(b, QHostAddress::TolerantConversion);
 }
 
-// Dates and times are read in the station's regional format, long or short, and also in
-// ISO 8601 so that a server in another region can always be understood.
+// Dates and times are read in the station's regional format (years written with two or four
+// digits, times with or without seconds) and in ISO 8601, so that a server in another
+// region can always be understood.
 QDate readDate(const QString &text)
 {
     const QString trimmed = trimSpaces(text);
-    const QLocale locale = QLocale::system();
-    for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+    const QLocale locale;
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    QString fourDigitYears = shortFormat;
+    if (!fourDigitYears.contains(u"yyyy"))
+        fourDigitYears.replace(u"yy"_s, u"yyyy"_s);
+    for (const QString &format : {fourDigitYears, locale.dateFormat(QLocale::LongFormat)}) {
         const QDate date = locale.toDate(trimmed, format);
         if (date.isValid())
             return date;
     }
+    const QDate twoDigitYear = locale.toDate(trimmed, shortFormat);
+    if (twoDigitYear.isValid())
+        return twoDigitYear.year() < FIRST_TWO_DIGIT_YEAR ? twoDigitYear.addYears(100) : twoDigitYear;
     return QDate::fromString(trimmed, Qt::ISODate);
 }
 
 QTime readTime(const QString &text)
 {
     const QString trimmed = trimSpaces(text);
-    const QLocale locale = QLocale::system();
-    for (const QLocale::FormatType format : {QLocale::LongFormat, QLocale::ShortFormat}) {
+    const QLocale locale;
+    // A time zone is never part of the time sent.
+    const QString longFormat = locale.timeFormat(QLocale::LongFormat).remove(u" t"_s);
+    for (const QString &format : {longFormat, locale.timeFormat(QLocale::ShortFormat)}) {
         const QTime time = locale.toTime(trimmed, format);
         if (time.isValid())
             return time;
