@@ -1,4 +1,5 @@
 #include "common/clock.h"
+#include "server/core/headlessconsole.h"
 #include "server/core/headlessprompter.h"
 #include "server/core/messageboxprompter.h"
 #include "server/core/serverstartup.h"
@@ -35,7 +36,12 @@ int main(int argc, char **argv)
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &startup,
                      &ServerStartup::ShutDown);
+    std::unique_ptr<HeadlessConsole> headlessConsole;
+    if (headless)
+        headlessConsole = std::make_unique<HeadlessConsole>(*startup.context().log);
     if (const auto exitStatus = startup.run())
         return *exitStatus;
+    if (headless)
+        HeadlessConsole::announceStarted(startup.context().programFolder);
     return app.exec();
 }

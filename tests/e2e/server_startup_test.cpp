@@ -1,0 +1,138 @@
+// The server program started as a process: its start-up failures, the second copy, and
+// what a start does to the café database.
+
+#include "common/ctlreg.h"
+#include "support/programprocess.h"
+#include "support/tempcafe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString KUV = QStringLiteral("server/kuv");
+
+QStringList headlessIn(const QString &folder)
+{
+    return {QStringLiteral("--home"), folder, QStringLiteral("--headless")};
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QProcessEnvironment withoutDevelopmentFolder()
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KUV_DEV_HOME"), QString());
+    return env;
+}
+
+QString timerInterval(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("SELECT VAL FROM INITVAR WHERE ID = 'TIMERINTERVAL'"));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+} // namespace
+
+TEST(ServerStartup, VarIniWithoutDatabaseNameEndsTheProgram)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("var.ini")), "[settings]\nALLOWEDHOSTS=127.0.0.1\n");
+    ProgramProcess kuv(KUV, headlessIn(folder.path()));
+    EXPECT_EQ(kuv.waitForExit(), 1);
+    EXPECT_TRUE(kuv.standardError().contains(QStringLiteral("Database name not defined in VAR.INI! ")))
+        << kuv.standardError().toStdString();
+}
+
+TEST(ServerStartup, MissingDatabaseFileEndsTheProgramNamingThePathSearched)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("var.ini")), "DATABASENAME=absent.db\n");
+    ProgramProcess kuv(KUV, headlessIn(folder.path()), withoutDevelopmentFolder());
+    EXPECT_EQ(kuv.waitForExit(), 1);
+    const QString expected = QStringLiteral("Database absent.db does not exist! \n in development source path\n")
+        + folder.path() + QStringLiteral("/absent.db");
+    EXPECT_TRUE(kuv.standardError().contains(expected)) << kuv.standardError().toStdString();
+    EXPECT_FALSE(kuv.standardError().contains(QStringLiteral("Warning database path")));
+}
+
+TEST(ServerStartup, DatabaseInDevelopmentFolderIsUsedAfterAWarning)
+{
+    TempCafe cafe;
+    QTemporaryDir programFolder;
+    QFile::copy(cafe.folder() + QStringLiteral("/var.ini"), programFolder.filePath(QStringLiteral("var.ini")));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KUV_DEV_HOME"), cafe.folder());
+    ProgramProcess kuv(KUV, headlessIn(programFolder.path()), env);
+    ASSERT_TRUE(kuv.waitForStderr(QStringLiteral("kuv: started"))) << kuv.standardError().toStdString();
+    EXPECT_TRUE(kuv.standardError().contains(QStringLiteral("Warning database path is from development source")));
+    kuv.sendSignal(SIGTERM);
+    EXPECT_EQ(kuv.waitForExit(), 0);
+}
+
+TEST(ServerStartup, SecondCopyIsRefusedAndTheFirstRunsOn)
+{
+    TempCafe cafe;
+    ProgramProcess first(KUV, headlessIn(cafe.folder()));
+    ASSERT_TRUE(first.waitForStderr(QStringLiteral("kuv: started"))) << first.standardError().toStdString();
+
+    ProgramProcess second(KUV, headlessIn(cafe.folder()));
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_TRUE(second.standardError().contains(QStringLiteral("The program is already running!")));
+    EXPECT_TRUE(first.isRunning());
+
+    first.sendSignal(SIGINT);
+    EXPECT_EQ(first.waitForExit(), 0);
+}
+
+TEST(ServerStartup, NewDatabaseGainsItsTimerIntervalRow)
+{
+    TempCafe cafe;
+    QSqlQuery(cafe.db()).exec(QStringLiteral("DELETE FROM INITVAR"));
+    ASSERT_TRUE(timerInterval(cafe.db()).isEmpty());
+
+    ProgramProcess kuv(KUV, headlessIn(cafe.folder()));
+    ASSERT_TRUE(kuv.waitForStderr(QStringLiteral("kuv: started"))) << kuv.standardError().toStdString();
+    EXPECT_EQ(timerInterval(cafe.db()), QStringLiteral("20000"));
+    kuv.sendSignal(SIGTERM);
+    EXPECT_EQ(kuv.waitForExit(), 0);
+}
+
+TEST(ServerStartup, AccountDatabaseThatCannotBeOpenedFallsBackToTheCafeDatabase)
+{
+    TempCafe cafe;
+    ctlReg registry(ctlReg::defaultFilePath(cafe.folder()));
+    const QString key = QStringLiteral("Software\\ZOPServer");
+    registry.fSaveString(ctlReg::HKEY_LOCAL_MACHINE, key, QStringLiteral("DatabaseType"), QStringLiteral(" 0"));
+    registry.fSaveString(ctlReg::HKEY_LOCAL_MACHINE, key, QStringLiteral("DatabaseName"),
+                         cafe.folder() + QStringLiteral("/members-missing.db"));
+
+    ProgramProcess kuv(KUV, headlessIn(cafe.folder()));
+    ASSERT_TRUE(kuv.waitForStderr(QStringLiteral("kuv: started"))) << kuv.standardError().toStdString();
+    EXPECT_TRUE(kuv.standardError().contains(QStringLiteral("Error Loading Account Database!")));
+    EXPECT_FALSE(kuv.standardError().contains(QStringLiteral("Error Loading Inventory Database!")));
+    kuv.sendSignal(SIGTERM);
+    EXPECT_EQ(kuv.waitForExit(), 0);
+}
+
+TEST(ServerStartup, DatabaseWithoutTheCafeTablesEndsWithTheLoadingError)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("var.ini")), "DATABASENAME=empty.db\n");
+    writeFile(folder.filePath(QStringLiteral("empty.db")), QByteArray());
+    ProgramProcess kuv(KUV, headlessIn(folder.path()));
+    EXPECT_EQ(kuv.waitForExit(), 1);
+    const QString err = kuv.standardError();
+    EXPECT_TRUE(err.contains(QStringLiteral("ERROR LOADING SOFTWARE"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Check your manual regarding installation"))) << err.toStdString();
+}
