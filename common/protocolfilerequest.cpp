@@ -1,6 +1,7 @@
 #include "common/protocolfilerequest.h"
 
 #include "common/protocolkeywords.h"
+#include "common/protocoltext.h"
 
 #include <array>
 
@@ -33,20 +34,17 @@ QLatin1String ProtocolFileRequest::fileName() const
 
 QByteArray ProtocolFileRequest::build() const
 {
-    const QLatin1String keyword = formOf(file).keyword;
-    return QByteArray(keyword.data(), keyword.size());
+    return keywordBytes(formOf(file).keyword);
 }
 
 std::optional<ProtocolFileRequest> ProtocolFileRequest::parse(const QByteArray &message)
 {
-    for (const Form &form : FORMS) {
-        if (message == QByteArrayView(form.keyword.data(), form.keyword.size()))
-            return ProtocolFileRequest{form.file};
-    }
+    if (const Form *form = formWithKeyword(FORMS, message))
+        return ProtocolFileRequest{form->file};
     return std::nullopt;
 }
 
 QByteArray ProtocolFileRequest::finished()
 {
-    return QByteArray(Keyword::FINISHED.data(), Keyword::FINISHED.size());
+    return keywordBytes(Keyword::FINISHED);
 }

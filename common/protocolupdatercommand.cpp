@@ -1,6 +1,7 @@
 #include "common/protocolupdatercommand.h"
 
 #include "common/protocolkeywords.h"
+#include "common/protocoltext.h"
 
 #include <array>
 
@@ -40,15 +41,12 @@ std::optional<ProtocolFileRequest> ProtocolUpdaterCommand::fileRequest() const
 
 QByteArray ProtocolUpdaterCommand::build() const
 {
-    const QLatin1String keyword = formOf(id).keyword;
-    return QByteArray(keyword.data(), keyword.size());
+    return keywordBytes(formOf(id).keyword);
 }
 
 std::optional<ProtocolUpdaterCommand> ProtocolUpdaterCommand::parse(const QByteArray &datagram)
 {
-    for (const Form &form : FORMS) {
-        if (datagram == QByteArrayView(form.keyword.data(), form.keyword.size()))
-            return ProtocolUpdaterCommand{form.id};
-    }
+    if (const Form *form = formWithKeyword(FORMS, datagram))
+        return ProtocolUpdaterCommand{form->id};
     return std::nullopt;
 }
