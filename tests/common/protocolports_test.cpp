@@ -1,10 +1,10 @@
 #include "common/ports.h"
 #include "common/protocoltext.h"
+#include "support/environmentguard.h"
 
 #include <gtest/gtest.h>
 
 #include <QList>
-#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -30,14 +30,7 @@ struct OffsetCase
 
 TEST(Ports, addTheOffsetFromTheEnvironmentToEveryPort)
 {
-    const QByteArray saved = qgetenv("KUV_PORT_OFFSET");
-    const bool wasSet = qEnvironmentVariableIsSet("KUV_PORT_OFFSET");
-    const auto restore = qScopeGuard([&] {
-        if (wasSet)
-            qputenv("KUV_PORT_OFFSET", saved);
-        else
-            qunsetenv("KUV_PORT_OFFSET");
-    });
+    const EnvironmentGuard restore("KUV_PORT_OFFSET", nullptr);
 
     const QList<OffsetCase> cases{
         {"unset", QByteArray(), 0},
