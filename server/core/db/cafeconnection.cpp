@@ -157,7 +157,11 @@ QSqlDatabase openOdbcDatabase(const QString &connectionName, const QString &dsn,
                           QStringLiteral("The data source name %1 holds the character %2")
                               .arg(dsn, c));
     }
-    const QString quotedLogin = login.isEmpty() ? QString() : odbcQuotedValue(login);
+    // The PostgreSQL driver keeps the braces of a login as part of the name (it removes them
+    // only from a password), so a login is enclosed only where a ';' would end it early.
+    const bool loginNeedsBraces =
+        login.contains(QLatin1Char(';')) || login.startsWith(QLatin1Char('{'));
+    const QString quotedLogin = loginNeedsBraces ? odbcQuotedValue(login) : login;
     const QString quotedPassword = password.isEmpty() ? QString() : odbcQuotedValue(password);
     if ((!login.isEmpty() && quotedLogin.isEmpty())
         || (!password.isEmpty() && quotedPassword.isEmpty()))
