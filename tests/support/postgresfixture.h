@@ -3,11 +3,14 @@
 // A real PostgreSQL server for tests of the ODBC kind: a fresh cluster in a temporary folder,
 // listening on 127.0.0.1 at a free port and on a unix socket inside that folder, with one
 // database owned by one role that logs in with a password over TCP. An odbc.ini and an
-// odbcinst.ini in a temporary folder make the database reachable as the unixODBC data
-// source ODBC_DSN through the odbc-postgresql driver; ODBCSYSINI and ODBCINI point there
-// for this process and its children while the server runs.
+// odbcinst.ini make the database reachable as the unixODBC data source ODBC_DSN through the
+// odbc-postgresql driver.
 //
-// Use PostgresTest as a fixture (one server per test suite) or PostgresServer directly.
+// unixODBC reads ODBCSYSINI and ODBCINI once, at the first ODBC call of a process, and keeps
+// the paths. So this header points them at a folder of its own for the whole process before
+// main() runs (children inherit them), and every test executable that includes it has one
+// server at most, started by the first PostgresTest and stopped after the last test.
+//
 // Without the PostgreSQL programs or the ODBC driver the tests are skipped; any other
 // failure to start fails them.
 
@@ -25,9 +28,29 @@
 #include <QVersionNumber>
 
 #include <memory>
-#include <optional>
 #include <pwd.h>
 #include <unistd.h>
+
+// The process's unixODBC configuration folder, set up before main() runs.
+class OdbcConfigFolder
+{
+public:
+    static QString path() { return s_folder.m_dir.isValid() ? s_folder.m_dir.path() : QString(); }
+
+private:
+    OdbcConfigFolder()
+    {
+        if (!m_dir.isValid())
+            return;
+        qputenv("ODBCSYSINI", QFile::encodeName(m_dir.path()));
+        qputenv("ODBCINI", QFile::encodeName(m_dir.path() + QStringLiteral("/odbc.ini")));
+    }
+
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/kuvodbc-XXXXXX")};
+    static OdbcConfigFolder s_folder;
+};
+
+inline OdbcConfigFolder OdbcConfigFolder::s_folder;
 
 class PostgresServer
 {
@@ -101,12 +124,7 @@ public:
     PostgresServer(const PostgresServer &) = delete;
     PostgresServer &operator=(const PostgresServer &) = delete;
 
-    ~PostgresServer()
-    {
-        stop();
-        restoreEnv("ODBCSYSINI", m_oldOdbcSysIni);
-        restoreEnv("ODBCINI", m_oldOdbcIni);
-    }
+    ~PostgresServer() { stop(); }
 
     // Makes the cluster, starts the server, creates role and database and writes the ODBC
     // files. Empty on success, else what went wrong.
@@ -168,7 +186,6 @@ private:
 
     QString dataDir() const { return m_dir->path() + QStringLiteral("/data"); }
     QString socketDir() const { return m_dir->path(); }
-    QString odbcDir() const { return m_odbcDir.path(); }
 
     static bool runningAsRoot() { return ::geteuid() == 0; }
 
@@ -273,7 +290,8 @@ private:
 
     QString writeOdbcFiles(const QString &driver)
     {
-        if (!m_odbcDir.isValid())
+        const QString folder = OdbcConfigFolder::path();
+        if (folder.isEmpty())
             return QStringLiteral("cannot make a temporary folder for the ODBC files");
         const QString driverName = QStringLiteral("KUV PostgreSQL Unicode");
         const QString odbcinst = QStringLiteral("[%1]\nDescription=PostgreSQL for KUV tests\n"
@@ -285,77 +303,75 @@ private:
                                  .arg(ODBC_DSN, driverName)
                                  .arg(m_port)
                                  .arg(DATABASE);
-        if (!writeFile(odbcDir() + QStringLiteral("/odbcinst.ini"), odbcinst)
-            || !writeFile(odbcDir() + QStringLiteral("/odbc.ini"), odbc))
-            return QStringLiteral("cannot write the ODBC files in ") + odbcDir();
-        m_oldOdbcSysIni = saveEnv("ODBCSYSINI");
-        m_oldOdbcIni = saveEnv("ODBCINI");
-        qputenv("ODBCSYSINI", QFile::encodeName(odbcDir()));
-        qputenv("ODBCINI", QFile::encodeName(odbcDir() + QStringLiteral("/odbc.ini")));
-        m_envSet = true;
+        if (!writeFile(folder + QStringLiteral("/odbcinst.ini"), odbcinst)
+            || !writeFile(folder + QStringLiteral("/odbc.ini"), odbc))
+            return QStringLiteral("cannot write the ODBC files in ") + folder;
         return {};
     }
 
     static bool writeFile(const QString &path, const QString &text)
     {
         QFile file(path);
+        const QByteArray bytes = text.toUtf8();
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(text.toUtf8()) == text.toUtf8().size();
-    }
-
-    static std::optional<QByteArray> saveEnv(const char *name)
-    {
-        if (!qEnvironmentVariableIsSet(name))
-            return std::nullopt;
-        return qgetenv(name);
-    }
-
-    void restoreEnv(const char *name, const std::optional<QByteArray> &old)
-    {
-        if (!m_envSet)
-            return;
-        if (old)
-            qputenv(name, *old);
-        else
-            qunsetenv(name);
+            && file.write(bytes) == bytes.size();
     }
 
     QString m_bin;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QTemporaryDir m_odbcDir{QDir::tempPath() + QStringLiteral("/kuvodbc-XXXXXX")};
     quint16 m_port = 0;
     bool m_running = false;
-    bool m_envSet = false;
-    std::optional<QByteArray> m_oldOdbcSysIni;
-    std::optional<QByteArray> m_oldOdbcIni;
 };
 
-// One PostgreSQL server for all tests of a suite: derive the suite's fixture from this.
-class PostgresTest : public ::testing::Test
+// The one server of a test executable: started by the first test that needs it, stopped
+// when all tests have run.
+class SharedPostgres : public ::testing::Environment
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_unavailable = PostgresServer::whyUnavailable();
-        if (!s_unavailable.isEmpty())
-            return;
-        s_server = std::make_unique<PostgresServer>();
-        s_startError = s_server->start();
-    }
+public:
+    // Empty when the server runs; else why not, and whether the machine just lacks it.
+    struct State {
+        QString unavailable;
+        QString startError;
+    };
 
-    static void TearDownTestSuite() { s_server.reset(); }
-
-    void SetUp() override
+    static const State &ensureStarted()
     {
-        if (!s_unavailable.isEmpty())
-            GTEST_SKIP() << "No PostgreSQL for this test: " << s_unavailable.toStdString();
-        ASSERT_TRUE(s_startError.isEmpty()) << s_startError.toStdString();
+        if (!s_started) {
+            s_started = true;
+            s_state.unavailable = PostgresServer::whyUnavailable();
+            if (s_state.unavailable.isEmpty()) {
+                s_server = std::make_unique<PostgresServer>();
+                s_state.startError = s_server->start();
+            }
+        }
+        return s_state;
     }
 
     static PostgresServer &server() { return *s_server; }
 
+    void TearDown() override { s_server.reset(); }
+
 private:
+    static inline bool s_started = false;
+    static inline State s_state;
     static inline std::unique_ptr<PostgresServer> s_server;
-    static inline QString s_unavailable;
-    static inline QString s_startError;
+};
+
+// gtest owns the environment and calls its TearDown after the last test.
+inline ::testing::Environment *const SHARED_POSTGRES_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new SharedPostgres);
+
+// The fixture of tests that need the PostgreSQL server.
+class PostgresTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const SharedPostgres::State &state = SharedPostgres::ensureStarted();
+        if (!state.unavailable.isEmpty())
+            GTEST_SKIP() << "No PostgreSQL for this test: " << state.unavailable.toStdString();
+        ASSERT_TRUE(state.startError.isEmpty()) << state.startError.toStdString();
+    }
+
+    static PostgresServer &server() { return SharedPostgres::server(); }
 };
