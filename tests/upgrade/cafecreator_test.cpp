@@ -275,10 +275,12 @@ TEST_P(CafeCreatorRefuses, LeavesTheFolderAsItWas)
         << created.message.toStdString();
     EXPECT_TRUE(created.generatedPassword.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
-    if (c.existingFile)
+    if (c.existingFile) {
         EXPECT_EQ(readFile(dir.filePath(QLatin1String(c.existingFile))), oldContent);
-    if (c.varIni)
+    }
+    if (c.varIni) {
         EXPECT_EQ(readFile(dir.filePath(QStringLiteral("var.ini"))), QByteArray(c.varIni));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
