@@ -81,6 +81,9 @@ struct ExistingEntryCase {
     const char *name;
     QString existingName;
     AutorunResult result;
+    // The store finds value names without regard to case, as the Windows registry does, so
+    // an entry differing only in letter case is the one that gets written.
+    bool existingRewritten = false;
 };
 
 class ExistingEntryTest : public AutorunTest, public ::testing::WithParamInterface<ExistingEntryCase>
@@ -96,7 +99,7 @@ TEST_P(ExistingEntryTest, nameDecides)
     EXPECT_EQ(RunAsService(registry, programFolder, autostartFolder()), c.result);
 
     EXPECT_EQ(registry.fGetstring(ctlReg::HKEY_LOCAL_MACHINE, RUN_KEY, c.existingName),
-              QStringLiteral("/elsewhere/kuv"));
+              c.existingRewritten ? programFolder + QStringLiteral("/kuv") : QStringLiteral("/elsewhere/kuv"));
     if (c.result == AutorunResult::Registered) {
         EXPECT_EQ(entry(), programFolder + QStringLiteral("/kuv"));
         EXPECT_TRUE(QFile::exists(desktopFile()));
@@ -113,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExistingEntryCase{"nameWithSpaces", QStringLiteral("  ZopServerMorvi "),
                           AutorunResult::AlreadyRegistered},
         ExistingEntryCase{"otherLetterCase", QStringLiteral("zopservermorvi"),
-                          AutorunResult::Registered},
+                          AutorunResult::Registered, true},
         ExistingEntryCase{"clientEntry", QStringLiteral("ZopClientMorvi"),
                           AutorunResult::Registered}),
     [](const auto &info) { return std::string(info.param.name); });
