@@ -19,8 +19,8 @@ class DatabaseConfigTab : public QWidget
 
 public:
     // objectName of the account frame, for the console's rights table.
-    static inline const QString ACCOUNT_FRAME_NAME = QStringLiteral("fraAccountDatabase");
-    static inline const QString INVENTORY_FRAME_NAME = QStringLiteral("fraInvtDatabase");
+    static inline const QString ACCOUNT_FRAME_NAME = QStringLiteral("fraAccountDatabaseSetting");
+    static inline const QString INVENTORY_FRAME_NAME = QStringLiteral("fraInvtDatabaseSetting");
 
     explicit DatabaseConfigTab(ctlReg &registry, QWidget *parent = nullptr);
 
