@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <span>
+
 namespace {
 
 const QString ACCOUNT_FAILED = QStringLiteral("Error Loading Account Database!");
@@ -55,6 +57,13 @@ struct Expected {
     QStringList members; // MEMBERS as read through the resulting connection
 };
 
+struct OpenCase {
+    const char *label;
+    OptionalDatabase which;
+    DatabaseSettings settings;
+    Expected expected;
+};
+
 void checkOpen(OptionalDatabase which, const DatabaseSettings &settings,
                const QSqlDatabase &cafe, const Expected &expected)
 {
@@ -80,6 +89,14 @@ void checkOpen(OptionalDatabase which, const DatabaseSettings &settings,
     closeDatabase(INVENTORY_CONNECTION_NAME);
 }
 
+void checkOpens(std::span<const OpenCase> cases, const QSqlDatabase &cafe)
+{
+    for (const OpenCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        checkOpen(c.which, c.settings, cafe, c.expected);
+    }
+}
+
 class OptionalDatabasesTest : public ::testing::Test
 {
 protected:
@@ -99,12 +116,7 @@ TEST_F(OptionalDatabasesTest, NativeAndUnconfiguredDatabasesOpenOrFallBack)
     const QString missing = m_own.folder() + QStringLiteral("/missing.db");
     const QStringList cafeMembers{QStringLiteral("cafe-member")};
     const QStringList ownMembers{QStringLiteral("own-member")};
-    const struct {
-        const char *label;
-        OptionalDatabase which;
-        DatabaseSettings settings;
-        Expected expected;
-    } cases[] = {
+    const OpenCase cases[] = {
         {"account blank name", OptionalDatabase::Account,
          {DATABASE_KIND_NATIVE, QString(), {}, {}}, {DatabaseSource::Cafe, {}, cafeMembers}},
         {"account name of blanks only, ODBC", OptionalDatabase::Account,
@@ -132,10 +144,7 @@ TEST_F(OptionalDatabasesTest, NativeAndUnconfiguredDatabasesOpenOrFallBack)
         {"inventory Native existing file", OptionalDatabase::Inventory,
          {DATABASE_KIND_NATIVE, existing, {}, {}}, {DatabaseSource::Own, {}, ownMembers}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        checkOpen(c.which, c.settings, m_cafe.db(), c.expected);
-    }
+    checkOpens(cases, m_cafe.db());
     EXPECT_FALSE(QFileInfo::exists(missing)) << "a missing database file must not be created";
 }
 
@@ -187,12 +196,7 @@ TEST_F(OptionalOdbcDatabasesTest, OpensWithTheSettingsLoginAndPasswordOrFallsBac
     const QString dsn = PostgresServer::ODBC_DSN;
     const QString login = PostgresServer::LOGIN;
     const QString password = PostgresServer::PASSWORD;
-    const struct {
-        const char *label;
-        OptionalDatabase which;
-        DatabaseSettings settings;
-        Expected expected;
-    } cases[] = {
+    const OpenCase cases[] = {
         {"account, right password", OptionalDatabase::Account,
          {DATABASE_KIND_ODBC, dsn, login, password}, {DatabaseSource::Own, {}, pgMembers}},
         {"account, wrong password", OptionalDatabase::Account,
@@ -210,10 +214,7 @@ TEST_F(OptionalOdbcDatabasesTest, OpensWithTheSettingsLoginAndPasswordOrFallsBac
          {DATABASE_KIND_ODBC, dsn, login, QStringLiteral("wrong")},
          {DatabaseSource::Cafe, {INVENTORY_FAILED}, cafeMembers}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        checkOpen(c.which, c.settings, m_cafe.db(), c.expected);
-    }
+    checkOpens(cases, m_cafe.db());
 }
 
 } // namespace
