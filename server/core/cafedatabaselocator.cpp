@@ -18,7 +18,9 @@ QString withSeparator(const QString &folder)
 std::optional<QString> locateCafeDatabase(getvarini &varIni, const QString &programFolder,
                                           const QString &developmentFolder, Prompter &prompter)
 {
-    const QString name = varIni.GetValue(QStringLiteral("DATABASENAME"));
+    // Blanks around a hand-edited file name are never part of it; kuvupgrade reads it the
+    // same way when it creates the file.
+    const QString name = varIni.GetValue(QStringLiteral("DATABASENAME")).trimmed();
     if (name.isEmpty()) {
         prompter.tell(QStringLiteral("Database name not defined in VAR.INI! "), QString(),
                       Prompter::Icon::Critical);

@@ -22,9 +22,17 @@
 #include "server/core/tickinterval.h"
 #include "server/core/ticktimer.h"
 #include "server/core/wait.h"
+#include "server/people/administratorspanel.h"
+#include "server/people/administratorsview.h"
+#include "server/people/adminlogin.h"
+#include "server/people/autorun.h"
+#include "server/people/consolerightsapplier.h"
+#include "server/people/frmlogin.h"
+#include "server/people/passwordchange.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLayout>
 
 namespace {
 
@@ -56,7 +64,23 @@ ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion versio
     m_context.session = &m_session;
 }
 
-ServerStartup::~ServerStartup() = default;
+ServerStartup::~ServerStartup()
+{
+    // Everything that reads the databases goes first, so the connections can be given up.
+    m_login.reset();
+    m_passwordChange.reset();
+    m_adminLogin.reset();
+    m_console.reset();
+    m_administrators.reset();
+    const bool ownAccount = m_context.account.connectionName() == ACCOUNT_CONNECTION_NAME;
+    const bool ownInventory = m_context.inventory.connectionName() == INVENTORY_CONNECTION_NAME;
+    m_context.cafe = m_context.account = m_context.inventory = QSqlDatabase();
+    closeDatabase(CAFE_CONNECTION_NAME);
+    if (ownAccount)
+        closeDatabase(ACCOUNT_CONNECTION_NAME);
+    if (ownInventory)
+        closeDatabase(INVENTORY_CONNECTION_NAME);
+}
 
 std::optional<int> ServerStartup::run()
 {
@@ -87,6 +111,7 @@ std::optional<int> ServerStartup::run()
         m_console->hide();
         m_loading->hide();
     }
+    handOverToLogin();
     return std::nullopt;
 }
 
@@ -120,6 +145,7 @@ std::optional<StartupError> ServerStartup::loadConsole()
 
     m_console->showSoundSwitch(SoundSwitch::read(*m_registry));
     consoleStartDatabases();
+    loadLogin();
     return consoleStartTick();
 }
 
@@ -158,11 +184,67 @@ void ServerStartup::showCaptions()
     m_console->setProgramCaption(programCaption(m_version.major, m_version.minor, m_version.revision));
 }
 
+// The login window and the administrators' part of the console, loaded with the console so
+// that the administrators grid shows the view the login window owns.
+void ServerStartup::loadLogin()
+{
+    m_administrators = std::make_unique<AdministratorsView>(m_context.cafe);
+    m_administrators->openEveryone();
+    m_adminLogin = std::make_unique<AdminLogin>(*m_administrators, *m_log, m_session);
+    m_passwordChange = std::make_unique<PasswordChange>(*m_administrators, *m_context.prompter);
+    m_login = std::make_unique<frmlogin>(*m_adminLogin);
+
+    QWidget *administration = m_console->tab(ConsoleTab::Administration);
+    administration->layout()->addWidget(
+        new AdministratorsPanel(*m_administrators, *m_passwordChange, administration));
+    // Until somebody logs in, the console grants nothing.
+    applyConsoleRights(m_console.get(), ConsoleRights(AdminRank::Other), inventoryUse());
+
+    connect(m_login.get(), &frmlogin::loginSucceeded, this,
+            [this](const QString &userName, const ConsoleRights &rights) {
+                applyConsoleRights(m_console.get(), rights, inventoryUse());
+                onLoginSucceeded(userName);
+            });
+    connect(m_login.get(), &frmlogin::shutdownRequested, this, &ServerStartup::ShutDown);
+}
+
+// From here on the login window is in charge: the program is registered to start with the
+// machine and waits in the tray (or, without a tray, with its login window open).
+void ServerStartup::handOverToLogin()
+{
+    const bool windows = m_options.display == DisplayMode::Windows;
+    // An unattended server is started by its service manager, not by a desktop session.
+    RunAsService(*m_registry, m_options.programFolder,
+                 windows ? Autorun::defaultAutostartFolder() : QString());
+    m_login->setWindowTitle(m_console->windowTitle());
+    m_login->setOwnerCaption(m_registry->fGetstring(ServerRegistry::ROOT, ServerRegistry::WINDOWS_KEY,
+                                                    ServerRegistry::REGISTERED_ORGANIZATION));
+    if (windows)
+        m_login->trayiconme();
+}
+
+InventoryUse ServerStartup::inventoryUse() const
+{
+    return m_context.inventoryInUse ? InventoryUse::InUse : InventoryUse::None;
+}
+
+void ServerStartup::onLoginSucceeded(const QString &userName)
+{
+    m_console->setUserName(userName);
+    m_console->setWindowState(Qt::WindowNoState);
+    m_console->show();
+    m_console->raise();
+    m_console->activateWindow();
+}
+
 void ServerStartup::onConsoleMinimised()
 {
     m_log->LogWindow(QStringLiteral("Logout -> ") + m_session.userName);
     m_session.userName = ConsoleSession::NOBODY;
     m_console->setUserName(m_session.userName);
+    m_login->setUserName(m_session.userName);
+    if (m_options.display == DisplayMode::Windows)
+        m_login->trayiconme();
 }
 
 void ServerStartup::ShutDown()

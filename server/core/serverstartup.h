@@ -3,6 +3,7 @@
 #include "server/core/servercontext.h"
 #include "server/core/serveroptions.h"
 #include "server/core/startuperror.h"
+#include "server/people/consolerights.h"
 
 #include <QObject>
 
@@ -10,7 +11,10 @@
 #include <optional>
 
 class ActivityLog;
+class AdminLogin;
+class AdministratorsView;
 class Announcer;
+class PasswordChange;
 class Clock;
 class Prompter;
 class SingleInstance;
@@ -18,6 +22,7 @@ class StatusText;
 class TickTimer;
 class frmLoading;
 class frmMain;
+class frmlogin;
 class ctlReg;
 class getvarini;
 
@@ -45,6 +50,7 @@ public:
 
     ServerContext &context() { return m_context; }
     frmMain *console() const { return m_console.get(); }
+    frmlogin *loginWindow() const { return m_login.get(); }
 
     // Stops the tick and ends the program; the stations keep what their rows hold.
     void ShutDown();
@@ -56,6 +62,10 @@ private:
     void consoleStartDatabases();
     std::optional<StartupError> consoleStartTick();
     void showCaptions();
+    void loadLogin();
+    void handOverToLogin();
+    void onLoginSucceeded(const QString &userName);
+    InventoryUse inventoryUse() const;
     void onConsoleMinimised();
 
     ServerOptions m_options;
@@ -71,4 +81,8 @@ private:
     ConsoleSession m_session;
     std::unique_ptr<frmLoading> m_loading;
     std::unique_ptr<frmMain> m_console;
+    std::unique_ptr<AdministratorsView> m_administrators;
+    std::unique_ptr<AdminLogin> m_adminLogin;
+    std::unique_ptr<PasswordChange> m_passwordChange;
+    std::unique_ptr<frmlogin> m_login;
 };

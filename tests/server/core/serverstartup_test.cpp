@@ -1,0 +1,93 @@
+// The server brought up in this process with its windows (offscreen, where no tray exists):
+// the login window takes over, a login shows the console with the user's rights, and
+// minimising the console logs the administrator out.
+
+#include "server/core/frmmain.h"
+#include "server/core/serverstartup.h"
+#include "server/people/frmlogin.h"
+#include "support/consolefixture.h"
+#include "support/environmentguard.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StartedServer {
+    StartedServer()
+        : autostart(QStringLiteral("XDG_CONFIG_HOME").toLatin1().constData(), configHome.path().toLocal8Bit().constData())
+        , clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0)))
+        , startup(ServerOptions{cafe.folder(), DisplayMode::Windows}, ProgramVersion{2, 1, 7}, prompter, clock)
+    {
+    }
+
+    void logIn(const QString &name, const QString &password)
+    {
+        frmlogin *login = startup.loginWindow();
+        login->findChild<QLineEdit *>(QStringLiteral("txtUserName"))->setText(name);
+        auto *passwordBox = login->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+        passwordBox->setText(password);
+        QTest::keyClick(passwordBox, Qt::Key_Return);
+    }
+
+    QStringList logMessages() const
+    {
+        QStringList out;
+        for (const auto &entry : startup.context().log->entries())
+            out.append(entry.message);
+        return out;
+    }
+
+    QTemporaryDir configHome;
+    EnvironmentGuard autostart;
+    TempCafe cafe;
+    ManualClock clock;
+    RecordingPrompter prompter;
+    mutable ServerStartup startup;
+};
+
+} // namespace
+
+TEST(ServerStartupInProcess, LoginShowsTheConsoleWithTheChiefsRightsAndMinimisingLogsOut)
+{
+    StartedServer server;
+    ASSERT_FALSE(server.startup.run().has_value()) << server.prompter.texts().join(u'|').toStdString();
+    frmMain *console = server.startup.console();
+    frmlogin *login = server.startup.loginWindow();
+    EXPECT_EQ(console->windowTitle(), QStringLiteral("KUVALON Ver. 2 Build217"));
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_TRUE(login->isVisible()); // no tray offscreen: the window stands in for it
+    auto *users = console->findChild<QTableView *>(QStringLiteral("grdUsersGrid"));
+    ASSERT_NE(users, nullptr);
+    EXPECT_FALSE(users->isEnabled());
+
+    server.logIn(QStringLiteral("  admin "), QStringLiteral(" ") + TempCafe::ADMIN_PASSWORD);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_TRUE(users->isEnabled());
+    EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("  admin "));
+    EXPECT_EQ(console->findChild<QLabel *>(QStringLiteral("lblUsername"))->text(), QStringLiteral("  admin "));
+
+    console->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
+    EXPECT_EQ(login->userName(), QStringLiteral("SYSTEM"));
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_EQ(server.logMessages().first(), QStringLiteral("Logout -> ") + QStringLiteral("  admin "));
+}
+
+TEST(ServerStartupInProcess, WrongPasswordKeepsTheConsoleHiddenButLogsTheAttempt)
+{
+    StartedServer server;
+    ASSERT_FALSE(server.startup.run().has_value());
+    server.logIn(QStringLiteral("admin"), QStringLiteral("wrong"));
+    EXPECT_FALSE(server.startup.console()->isVisible());
+    EXPECT_EQ(server.logMessages().first(), QStringLiteral("Login -> admin"));
+    EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
+}
