@@ -5,10 +5,10 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql
   qt6-speech-dev qt6-speech-flite-plugin qt6-declarative-dev qt6-multimedia-dev
-  libsodium-dev libxcb1-dev
+  libsodium-dev libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc-dev odbc-postgresql postgresql sqlite3
-  xvfb xauth
+  xvfb xauth icewm openbox dbus python3-dbusmock
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,13 @@
+#include "eventdelay.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+void waitHandlingEvents(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}

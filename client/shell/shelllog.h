@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The station shell's messages: what the desktop or the machine could not do.
+Q_DECLARE_LOGGING_CATEGORY(lcShell)

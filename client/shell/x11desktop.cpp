@@ -1,0 +1,259 @@
+#include "x11desktop.h"
+
+#include "shelllog.h"
+#include "x11reply.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// A lock window that another window manages to get above is raised again within this
+// time even where the server reports no change of visibility (under a compositor).
+constexpr int STACKING_CHECK_MS = 500;
+
+// ICCCM WM_STATE value for an iconified window.
+constexpr uint32_t ICONIC_STATE = 3;
+
+} // namespace
+
+xcb_screen_t *X11Desktop::screenOf(xcb_connection_t *connection, int screenNumber)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it)) {
+        if (i == screenNumber)
+            return it.data;
+    }
+    return nullptr;
+}
+
+X11Desktop::X11Desktop(xcb_connection_t *connection, int screenNumber, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_screen(screenOf(connection, screenNumber))
+    , m_root(m_screen ? m_screen->root : xcb_window_t(XCB_WINDOW_NONE))
+    , m_screenNumber(screenNumber)
+    , m_atoms(connection)
+    , m_windows(connection, m_atoms, m_root)
+    , m_grab(connection)
+    , m_keys(connection, m_root)
+{
+    m_stackingCheck.setInterval(STACKING_CHECK_MS);
+    connect(&m_stackingCheck, &QTimer::timeout, this, &X11Desktop::keepOnTop);
+}
+
+X11Desktop::~X11Desktop()
+{
+    if (m_filtering)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    unfreeze();
+    showPanels();
+}
+
+void X11Desktop::watchStacking()
+{
+    if (m_filtering)
+        return;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_filtering = true;
+}
+
+void X11Desktop::coverScreen(xcb_window_t window)
+{
+    m_covering = window;
+    const uint32_t geometry[] = {0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
+    xcb_configure_window(m_connection, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                             | XCB_CONFIG_WINDOW_HEIGHT,
+                         geometry);
+    watchVisibility(window);
+    raiseToTop(window);
+    m_stackingCheck.start();
+    holdInputForCurrentState();
+}
+
+void X11Desktop::releaseScreen(xcb_window_t window)
+{
+    if (m_covering != window)
+        return;
+    m_covering = XCB_WINDOW_NONE;
+    m_stackingCheck.stop();
+    holdInputForCurrentState();
+}
+
+void X11Desktop::raiseToTop(xcb_window_t window)
+{
+    const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, above);
+    xcb_flush(m_connection);
+}
+
+void X11Desktop::watchVisibility(xcb_window_t window)
+{
+    // Each client has its own event mask on a window: add to ours, keep what Qt chose.
+    X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    if (!attributes || (attributes->your_event_mask & XCB_EVENT_MASK_VISIBILITY_CHANGE))
+        return;
+    const uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE};
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, mask);
+}
+
+bool X11Desktop::isTopmost(xcb_window_t window) const
+{
+    const QList<xcb_window_t> children = m_windows.rootChildren();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (*it == window)
+            return true;
+        if (m_windows.isViewable(*it))
+            return false;
+    }
+    return false;
+}
+
+void X11Desktop::keepOnTop()
+{
+    if (m_covering != XCB_WINDOW_NONE && !isTopmost(m_covering))
+        raiseToTop(m_covering);
+}
+
+bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (m_covering == XCB_WINDOW_NONE || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_VISIBILITY_NOTIFY)
+        return false;
+    const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
+    if (visibility->window == m_covering && visibility->state != XCB_VISIBILITY_UNOBSCURED)
+        keepOnTop();
+    return false;
+}
+
+void X11Desktop::holdInputForCurrentState()
+{
+    if (m_covering != XCB_WINDOW_NONE)
+        m_grab.hold(m_covering);
+    else if (m_freezeWindow != XCB_WINDOW_NONE)
+        m_grab.hold(m_freezeWindow);
+    else
+        m_grab.release();
+}
+
+void X11Desktop::hidePanels()
+{
+    for (xcb_window_t frame : m_windows.panelFrames()) {
+        xcb_unmap_window(m_connection, frame);
+        if (!m_hiddenPanels.contains(frame))
+            m_hiddenPanels += frame;
+    }
+    xcb_flush(m_connection);
+}
+
+void X11Desktop::showPanels()
+{
+    // A panel that has gone since makes the server answer BadWindow, which is harmless.
+    for (xcb_window_t frame : std::as_const(m_hiddenPanels))
+        xcb_map_window(m_connection, frame);
+    m_hiddenPanels.clear();
+    xcb_flush(m_connection);
+}
+
+void X11Desktop::setTaskSwitching(StationShell::TaskSwitching state)
+{
+    if (state == StationShell::TaskSwitching::Allowed) {
+        m_keys.allow();
+        return;
+    }
+    m_keys.block();
+}
+
+void X11Desktop::sendToRoot(const xcb_client_message_event_t &message)
+{
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+}
+
+void X11Desktop::minimizeAll()
+{
+    if (m_windows.managerSupports(m_atoms.net()._NET_SHOWING_DESKTOP)) {
+        xcb_ewmh_request_change_showing_desktop(m_atoms.ewmh(), m_screenNumber, 1);
+        xcb_flush(m_connection);
+        return;
+    }
+    // An ICCCM window manager iconifies on request; without a window manager nobody can,
+    // and the lock window covers the windows anyway.
+    for (xcb_window_t window : m_windows.programWindows()) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_atoms.wmChangeState();
+        message.data.data32[0] = ICONIC_STATE;
+        sendToRoot(message);
+    }
+    xcb_flush(m_connection);
+}
+
+void X11Desktop::freeze()
+{
+    if (m_freezeWindow != XCB_WINDOW_NONE)
+        return;
+    m_freezeWindow = xcb_generate_id(m_connection);
+    const uint32_t overrideRedirect[] = {1};
+    xcb_create_window(m_connection, 0, m_freezeWindow, m_root, 0, 0, m_screen->width_in_pixels,
+                      m_screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, overrideRedirect);
+    xcb_map_window(m_connection, m_freezeWindow);
+    raiseToTop(m_freezeWindow);
+    holdInputForCurrentState();
+}
+
+void X11Desktop::unfreeze()
+{
+    if (m_freezeWindow == XCB_WINDOW_NONE)
+        return;
+    xcb_destroy_window(m_connection, m_freezeWindow);
+    m_freezeWindow = XCB_WINDOW_NONE;
+    holdInputForCurrentState();
+    xcb_flush(m_connection);
+}
+
+QStringList X11Desktop::programTitles() const
+{
+    QStringList titles;
+    for (xcb_window_t window : m_windows.programWindows()) {
+        const QString title = m_windows.title(window);
+        if (!title.isEmpty())
+            titles += title;
+    }
+    return titles;
+}
+
+bool X11Desktop::closeByTitle(const QString &title)
+{
+    for (xcb_window_t window : m_windows.programWindows()) {
+        if (m_windows.title(window) != title)
+            continue;
+        if (m_windows.managerSupports(m_atoms.net()._NET_CLOSE_WINDOW)) {
+            xcb_ewmh_request_close_window(m_atoms.ewmh(), m_screenNumber, window,
+                                          XCB_CURRENT_TIME, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+        } else if (m_windows.takesDeleteWindow(window)) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = m_atoms.net().WM_PROTOCOLS;
+            message.data.data32[0] = m_atoms.wmDeleteWindow();
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char *>(&message));
+        } else {
+            // A program that cannot be asked is closed the way window managers do it.
+            xcb_kill_client(m_connection, window);
+        }
+        xcb_flush(m_connection);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+// Holds the keyboard and the pointer for one window of ours, so that no other program
+// receives input. A grab can only start once the window is mapped and while nobody else
+// holds one (a menu of another program, say), so it is retried until it succeeds. Once
+// held it is asserted again now and then: a pop-up of our own takes the grab and lets go
+// of it when it closes.
+class X11InputGrab : public QObject
+{
+    Q_OBJECT
+public:
+    explicit X11InputGrab(xcb_connection_t *connection, QObject *parent = nullptr);
+    ~X11InputGrab() override;
+
+    // Grabs for `window` now or as soon as the server allows.
+    void hold(xcb_window_t window);
+    // Lets go of keyboard and pointer and stops retrying.
+    void release();
+
+    // True while both grabs were granted at the last attempt.
+    bool isHeld() const { return m_held; }
+    xcb_window_t window() const { return m_window; }
+
+Q_SIGNALS:
+    void held();
+
+private:
+    void attempt();
+    bool grabKeyboard();
+    bool grabPointer();
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+    bool m_held = false;
+    int m_failedAttempts = 0;
+    QTimer m_timer;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "x11atoms.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+// What windows the X desktop holds, found the way window managers and pagers find them:
+// the EWMH client list when a conforming window manager runs, otherwise the ICCCM walk
+// from the root's children to the windows that carry WM_STATE, and with no window manager
+// at all, the mapped children of the root.
+class X11WindowList
+{
+public:
+    X11WindowList(xcb_connection_t *connection, X11Atoms &atoms, xcb_window_t root);
+
+    // True when a running EWMH window manager lists `atom` as supported. A property left
+    // behind by a manager that has gone is not believed.
+    bool managerSupports(xcb_atom_t atom) const;
+
+    // The top-level windows of programs (not panels, not the desktop), in the order the
+    // window manager lists them, else bottom to top.
+    QList<xcb_window_t> programWindows() const;
+
+    // The children of the root that hold a task bar or panel: a window of type dock, or
+    // one that reserves a screen edge.
+    QList<xcb_window_t> panelFrames() const;
+
+    // The children of the root, bottom to top.
+    QList<xcb_window_t> rootChildren() const;
+
+    // The window's title: _NET_WM_NAME, else WM_NAME; "" when it has none.
+    QString title(xcb_window_t window) const;
+
+    // True when the window asks to be told of a close through WM_DELETE_WINDOW.
+    bool takesDeleteWindow(xcb_window_t window) const;
+
+    bool isViewable(xcb_window_t window) const;
+
+private:
+    struct Property
+    {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        QByteArray data;
+    };
+
+    Property property(xcb_window_t window, xcb_atom_t name) const;
+    QList<quint32> cardinals(xcb_window_t window, xcb_atom_t name) const;
+    QList<xcb_window_t> children(xcb_window_t window) const;
+    // The window itself or its first descendant that carries WM_STATE; 0 when none.
+    xcb_window_t clientBelow(xcb_window_t window) const;
+    QList<xcb_window_t> walkedClients() const;
+    bool isPanel(xcb_window_t client) const;
+    bool isProgram(xcb_window_t client) const;
+    bool isOrdinaryTopLevel(xcb_window_t rootChild) const;
+
+    xcb_connection_t *m_connection;
+    X11Atoms &m_atoms;
+    xcb_window_t m_root;
+};
