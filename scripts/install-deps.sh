@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-speech-dev qt6-speech-flite-plugin qt6-declarative-dev qt6-multimedia-dev
   libsodium-dev libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  unixodbc-dev odbc-postgresql postgresql sqlite3
+  unixodbc-dev odbc-postgresql postgresql sqlite3 poppler-utils
   xvfb xauth icewm openbox dbus python3-dbusmock
 )
 missing=()
