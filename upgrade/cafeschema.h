@@ -30,6 +30,10 @@ struct CafeTable
 // rowid, so rows are told apart by this column. Nothing shown to a person reads it.
 inline constexpr const char *PC_KEY_COLUMN = "PCID";
 
+// Name of the BILLOTHERS table's key, for the same reason: a charge is edited, deleted and
+// marked paid by it. Nothing shown to a person reads it.
+inline constexpr const char *BILLOTHERS_KEY_COLUMN = "BILLOTHERSID";
+
 // Every table of the café layout with its columns in order.
 const QList<CafeTable> &cafeLayout();
 

@@ -71,6 +71,7 @@ const ExpectedColumn EXPECTED_LAYOUT[] = {
     {"ACCOUNTING", "MEMBERFLAG", "REAL", "0"},
     {"ACCOUNTING", "FREEMIN", "REAL", "0"},
     {"ACCOUNTING", "PAUSEMIN", "REAL", "0"},
+    {"BILLOTHERS", "BILLOTHERSID", "INTEGER", nullptr},
     {"BILLOTHERS", "PCNO", "TEXT", nullptr},
     {"BILLOTHERS", "ADMIN", "TEXT", nullptr},
     {"BILLOTHERS", "MEMBER", "TEXT", nullptr},
