@@ -1,4 +1,4 @@
-#include "server/core/singleinstance.h"
+#include "common/singleinstance.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -6,7 +6,7 @@
 namespace {
 
 // The lock lives in the runtime folder, not in the program folder, which may be read-only.
-QString lockPathFor(const QString &programFolder)
+QString lockPathFor(const QString &programFolder, const QString &programName)
 {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty() || !QDir(base).exists())
@@ -15,14 +15,14 @@ QString lockPathFor(const QString &programFolder)
                                                     QCryptographicHash::Sha1)
                                .toHex()
                                .left(16);
-    return QDir(base).filePath(QStringLiteral("kuv-") + QString::fromLatin1(key)
+    return QDir(base).filePath(programName + QLatin1Char('-') + QString::fromLatin1(key)
                                + QStringLiteral(".lock"));
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &programFolder)
-    : m_lock(std::make_unique<QLockFile>(lockPathFor(programFolder)))
+SingleInstance::SingleInstance(const QString &programFolder, const QString &programName)
+    : m_lock(std::make_unique<QLockFile>(lockPathFor(programFolder, programName)))
 {
     // The lock file also carries a native lock while held, so a running copy's lock is never
     // taken as stale; the lock of a copy that died is.

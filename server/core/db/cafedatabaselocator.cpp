@@ -1,4 +1,4 @@
-#include "server/core/cafedatabaselocator.h"
+#include "server/core/db/cafedatabaselocator.h"
 
 #include "common/getvarini.h"
 #include "server/core/prompter.h"
