@@ -237,7 +237,7 @@ void Form1::showWindow(WindowStyle style)
             setGeometry(screen->availableGeometry());
         showMaximized();
     }
-    raise();
+    makeTopmost();
     activateWindow();
 }
 
@@ -249,8 +249,8 @@ void Form1::hideWindow()
 
 void Form1::makeTopmost()
 {
-    raise();
-    if (windowHandle() && isVisible())
+    // Stacking is the shell's work; the window's own hint keeps it on top elsewhere.
+    if (isVisible())
         m_shell.raiseToTop(windowHandle());
 }
 

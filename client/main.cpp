@@ -1,0 +1,36 @@
+#include "client/stationoptions.h"
+#include "client/stationprogram.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // Without any display the station still runs (commands, countdown); it never fails
+    // for lack of one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("client"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(KUV_VERSION_MAJOR)
+                                            .arg(KUV_VERSION_MINOR)
+                                            .arg(KUV_VERSION_PATCH));
+    // The lock screen hides while the station is in use; that must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const StationOptions::Parsed parsed = StationOptions::parse(QApplication::arguments());
+    if (!parsed.options) {
+        std::fprintf(stderr, "client: %s\nusage: client [--home DIR] [--bind ADDR] "
+                             "[--server ADDR] [--dry-run]\n",
+                     qPrintable(parsed.error));
+        return 2;
+    }
+    StationProgram program(*parsed.options);
+    if (program.start() == StationProgram::StartResult::AlreadyRunning)
+        return 0;
+    return QApplication::exec();
+}

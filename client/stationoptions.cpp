@@ -1,0 +1,61 @@
+#include "stationoptions.h"
+
+#include "common/programfolder.h"
+
+#include <QCommandLineParser>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<QHostAddress> numericAddress(const QString &text)
+{
+    QHostAddress address;
+    if (!address.setAddress(text))
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+QStringList StationOptions::arguments() const
+{
+    QStringList result{u"--home"_s, programFolder};
+    if (!bindAddress.isNull())
+        result += {u"--bind"_s, bindAddress.toString()};
+    if (serverAddress)
+        result += {u"--server"_s, serverAddress->toString()};
+    if (actions == Actions::DryRun)
+        result += u"--dry-run"_s;
+    return result;
+}
+
+StationOptions::Parsed StationOptions::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption home(u"home"_s, u"Program folder."_s, u"DIR"_s);
+    const QCommandLineOption bind(u"bind"_s, u"The station's own address."_s, u"ADDR"_s);
+    const QCommandLineOption server(u"server"_s, u"The café server's address."_s, u"ADDR"_s);
+    const QCommandLineOption dryRun(u"dry-run"_s, u"Log power, name and clock actions only."_s);
+    parser.addOptions({home, bind, server, dryRun});
+    if (!parser.parse(arguments))
+        return {std::nullopt, parser.errorText()};
+    if (!parser.positionalArguments().isEmpty())
+        return {std::nullopt, u"unexpected argument: "_s + parser.positionalArguments().first()};
+
+    StationOptions options;
+    options.programFolder = ::programFolder(arguments);
+    if (parser.isSet(bind)) {
+        const auto address = numericAddress(parser.value(bind));
+        if (!address)
+            return {std::nullopt, u"--bind needs a numeric address: "_s + parser.value(bind)};
+        options.bindAddress = *address;
+    }
+    if (parser.isSet(server)) {
+        options.serverAddress = numericAddress(parser.value(server));
+        if (!options.serverAddress)
+            return {std::nullopt, u"--server needs a numeric address: "_s + parser.value(server)};
+    }
+    options.actions = parser.isSet(dryRun) ? Actions::DryRun : Actions::Real;
+    return {options, QString()};
+}

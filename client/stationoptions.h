@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of the station program:
+//
+//     client [--home DIR] [--bind ADDR] [--server ADDR] [--dry-run]
+//
+// Addresses are numeric (IPv4 or IPv6); names are not looked up.
+struct StationOptions
+{
+    enum class Actions { Real, DryRun };
+
+    QString programFolder;
+    // The station's own address for its command socket and requests; null: any.
+    QHostAddress bindAddress;
+    // The café server; when given, commands from other computers are ignored.
+    std::optional<QHostAddress> serverAddress;
+    Actions actions = Actions::Real;
+
+    // The arguments that start the program the same way again (for the autostart entry).
+    QStringList arguments() const;
+
+    struct Parsed;
+    // Reads the arguments (the first is the program). Anything it cannot read gives an error
+    // text for standard error.
+    static Parsed parse(const QStringList &arguments);
+};
+
+struct StationOptions::Parsed
+{
+    std::optional<StationOptions> options;
+    QString error;
+};

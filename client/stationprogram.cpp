@@ -1,0 +1,172 @@
+#include "stationprogram.h"
+
+#include "client/autostartentry.h"
+#include "client/commandhandler.h"
+#include "client/form1.h"
+#include "client/lockscreen.h"
+#include "client/policies.h"
+#include "client/proglist.h"
+#include "client/shell/dryruncontrol.h"
+#include "client/shell/linuxshell.h"
+#include "client/shell/systemdcontrol.h"
+#include "common/clock.h"
+#include "common/ctlreg.h"
+#include "common/ports.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A station whose command port is taken keeps trying, so it obeys its server once the
+// port is free.
+constexpr int BIND_RETRY_MS = 5000;
+
+void tell(const QString &line)
+{
+    std::fputs(qPrintable(u"kuv client: "_s + line + u'\n'), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+StationProgram::StationProgram(StationOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_clock(std::make_unique<SystemClock>())
+    , m_registry(std::make_unique<ctlReg>(ctlReg::defaultFilePath(m_options.programFolder)))
+    , m_progList(std::make_unique<ProgList>(ProgList::defaultFilePath(m_options.programFolder)))
+    , m_policies(std::make_unique<Policies>(*m_registry))
+{
+    if (m_options.actions == StationOptions::Actions::DryRun)
+        m_system = std::make_unique<DryRunControl>();
+    else
+        m_system = std::make_unique<SystemdControl>(*m_clock);
+    m_shell = std::make_unique<LinuxShell>(*m_system);
+    m_form = std::make_unique<Form1>(*m_shell);
+    m_lockScreen = std::make_unique<LockScreen>(*m_form, *m_shell, *m_clock, *m_registry,
+                                                m_options.programFolder);
+    m_autostart = std::make_unique<AutostartEntry>(
+        AutostartEntry::defaultFilePath(),
+        AutostartEntry::commandLine(QCoreApplication::applicationFilePath(), m_options.arguments()));
+    m_winsock1.setObjectName(u"Winsock1"_s);
+
+    CommandHandler::Station station;
+    station.ownAddresses = CommandHandler::ownAddressesFor(m_options.bindAddress);
+    station.serverAddress = m_options.serverAddress;
+    station.programFolder = m_options.programFolder;
+    m_handler = std::make_unique<CommandHandler>(*m_lockScreen, *m_progList, *m_policies,
+                                                 m_winsock1, station);
+
+    connect(m_form.get(), &Form1::restartClicked, m_lockScreen.get(), &LockScreen::restart);
+    connect(m_form.get(), &Form1::shutdownClicked, m_lockScreen.get(), &LockScreen::shutDown);
+    connect(&m_winsock1, &QUdpSocket::readyRead, this, &StationProgram::receiveDatagrams);
+    m_bindRetry.setInterval(BIND_RETRY_MS);
+    connect(&m_bindRetry, &QTimer::timeout, this, &StationProgram::bindCommandSocket);
+}
+
+StationProgram::~StationProgram() = default;
+
+bool StationProgram::claimStation()
+{
+    // One station program per program folder: a second copy would fight over the screen.
+    const QByteArray key = QCryptographicHash::hash(m_options.programFolder.toUtf8(),
+                                                    QCryptographicHash::Sha1)
+                               .toHex()
+                               .left(16);
+    m_instanceLock = std::make_unique<QLockFile>(
+        QDir::temp().filePath(u"kuv-client-"_s + QString::fromLatin1(key) + u".lock"_s));
+    m_instanceLock->setStaleLockTime(0);
+    return m_instanceLock->tryLock(0);
+}
+
+StationProgram::StartResult StationProgram::start()
+{
+    if (!claimStation())
+        return StartResult::AlreadyRunning;
+    using CtrlAltDelete = StationActions::CtrlAltDelete;
+    m_lockScreen->DisableCtrlAltDelete(CtrlAltDelete::Blocked);
+    m_progList->LoadProgList();
+    m_lockScreen->prepare();
+    m_form->makeTopmost();
+    m_form->setVersionLine(LockScreen::versionLine(KUV_VERSION_MAJOR, KUV_VERSION_MINOR,
+                                                   KUV_VERSION_PATCH));
+    bindCommandSocket();
+    m_form->setLocalAddress(localAddressText());
+    if (m_options.serverAddress)
+        m_form->setServerAddress(m_options.serverAddress->toString());
+    m_lockScreen->countdown().resetReferenceTime();
+    m_lockScreen->showAtStartUp();
+    followAutostart();
+    return StartResult::Started;
+}
+
+void StationProgram::bindCommandSocket()
+{
+    const QHostAddress address = m_options.bindAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4)
+                                                                : m_options.bindAddress;
+    if (m_winsock1.bind(address, port(PortId::ClientCommand))) {
+        m_bindRetry.stop();
+        if (m_toldBindFailure)
+            tell(u"command port %1 bound"_s.arg(port(PortId::ClientCommand)));
+        return;
+    }
+    if (!m_toldBindFailure) {
+        tell(u"cannot bind command port %1 on %2: %3; retrying"_s.arg(port(PortId::ClientCommand))
+                 .arg(address.toString(), m_winsock1.errorString()));
+        m_toldBindFailure = true;
+    }
+    m_bindRetry.start();
+}
+
+QString StationProgram::localAddressText() const
+{
+    if (!m_options.bindAddress.isNull())
+        return m_options.bindAddress.toString();
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address.toString();
+    }
+    return QHostAddress(QHostAddress::LocalHost).toString();
+}
+
+void StationProgram::receiveDatagrams()
+{
+    // Each datagram is carried out from the event loop, not inside this notification, so
+    // that one arriving while another command waits (REFRESH, CLEARPROGLIST) is carried out
+    // within that wait.
+    while (m_winsock1.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_winsock1.receiveDatagram();
+        if (!datagram.isValid())
+            continue;
+        QMetaObject::invokeMethod(
+            this,
+            [this, data = datagram.data(), sender = datagram.senderAddress()] {
+                handleDatagram(data, sender);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void StationProgram::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
+{
+    m_handler->handleDatagram(datagram, sender);
+    followAutostart();
+}
+
+void StationProgram::followAutostart()
+{
+    if (m_options.actions == StationOptions::Actions::DryRun) {
+        // A dry run leaves the desktop's autostart folder alone.
+        return;
+    }
+    if (m_autostart->follow(*m_registry) == AutostartEntry::Change::Failed)
+        tell(u"cannot update "_s + m_autostart->filePath());
+}

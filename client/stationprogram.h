@@ -1,0 +1,66 @@
+#pragma once
+
+#include "client/stationoptions.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QLockFile>
+#include <QObject>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <memory>
+
+class AutostartEntry;
+class Clock;
+class CommandHandler;
+class Form1;
+class LockScreen;
+class Policies;
+class ProgList;
+class StationShell;
+class SystemControl;
+class ctlReg;
+
+// The station program put together: the registry store, the program list, the shell of the
+// machine, the lock screen, and the command socket with its handler; start() runs the
+// start-up in its fixed order.
+class StationProgram : public QObject
+{
+    Q_OBJECT
+public:
+    enum class StartResult { Started, AlreadyRunning };
+
+    explicit StationProgram(StationOptions options, QObject *parent = nullptr);
+    ~StationProgram() override;
+
+    StartResult start();
+
+    Form1 &window() { return *m_form; }
+    LockScreen &lockScreen() { return *m_lockScreen; }
+    QUdpSocket &commandSocket() { return m_winsock1; }
+
+private:
+    bool claimStation();
+    void bindCommandSocket();
+    QString localAddressText() const;
+    void receiveDatagrams();
+    void handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
+    void followAutostart();
+
+    StationOptions m_options;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<ctlReg> m_registry;
+    std::unique_ptr<ProgList> m_progList;
+    std::unique_ptr<Policies> m_policies;
+    std::unique_ptr<SystemControl> m_system;
+    std::unique_ptr<StationShell> m_shell;
+    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<LockScreen> m_lockScreen;
+    std::unique_ptr<AutostartEntry> m_autostart;
+    QUdpSocket m_winsock1;
+    std::unique_ptr<CommandHandler> m_handler;
+    std::unique_ptr<QLockFile> m_instanceLock;
+    QTimer m_bindRetry;
+    bool m_toldBindFailure = false;
+};
