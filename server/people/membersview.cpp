@@ -1,0 +1,113 @@
+#include "server/people/membersview.h"
+
+#include "common/val.h"
+#include "server/people/peoplelog.h"
+
+namespace {
+
+QString comparable(const QString &userName)
+{
+    return userName.trimmed().toLower();
+}
+
+MemberSave failed(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return MemberSave::Failed;
+}
+
+} // namespace
+
+MembersView::MembersView(const QSqlDatabase &account, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_account(account)
+{
+}
+
+bool MembersView::reload(QString *error)
+{
+    beginResetModel();
+    const auto rows = MemberTable::read(m_account, QString(), {}, error);
+    m_rows = rows.value_or(QList<MemberRecord>());
+    m_currentRow = -1;
+    endResetModel();
+    return rows.has_value();
+}
+
+bool MembersView::FindMember(const QString &userName)
+{
+    m_currentRow = -1;
+    const QString wanted = comparable(userName);
+    if (wanted.isEmpty())
+        return false;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (comparable(m_rows.at(row).userName) == wanted) {
+            m_currentRow = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+const MemberRecord *MembersView::current() const
+{
+    return m_currentRow < 0 ? nullptr : &m_rows.at(m_currentRow);
+}
+
+MemberSave MembersView::addMember(const MemberEntry &entry, QString *error)
+{
+    const QString userName = entry.userName.trimmed();
+    if (userName.isEmpty() || FindMember(userName))
+        return MemberSave::NothingDone;
+    const auto password = MemberTable::storedPassword(entry.password);
+    if (!password)
+        return failed(error, QStringLiteral("the password could not be hashed"));
+    const MemberRecord row{userName, *password, Val(entry.timeLeft), Val(entry.initialTime)};
+    if (!MemberTable::insert(m_account, row, error))
+        return MemberSave::Failed;
+    reloadAt(userName);
+    return MemberSave::Written;
+}
+
+MemberSave MembersView::updateMember(const MemberEntry &entry, QString *error)
+{
+    if (!FindMember(entry.userName))
+        return MemberSave::NothingDone;
+    const MemberRecord was = *current();
+    MemberRecord now = was;
+    if (!entry.password.trimmed().isEmpty()) {
+        const auto password = MemberTable::storedPassword(entry.password);
+        if (!password)
+            return failed(error, QStringLiteral("the password could not be hashed"));
+        now.password = *password;
+    }
+    now.timeLeft = Val(entry.timeLeft);
+    now.initialTime = Val(entry.initialTime);
+    if (!MemberTable::update(m_account, was, now, error))
+        return MemberSave::Failed;
+    reloadAt(was.userName);
+    return MemberSave::Written;
+}
+
+void MembersView::reloadAt(const QString &userName)
+{
+    QString error;
+    if (!reload(&error))
+        qCWarning(lcPeople) << "members cannot be read:" << error;
+    FindMember(userName);
+}
+
+int MembersView::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant MembersView::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return m_rows.at(index.row()).userName;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "server/people/memberrecord.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// What the "Account Records" panel's boxes hold when New or Update is pressed.
+struct MemberEntry {
+    QString userName;    // the member box, as typed
+    QString password;    // blank on Update: the stored password stays as it is
+    QString timeLeft;    // read by its leading number: 0 without one
+    QString initialTime; // likewise
+};
+
+enum class MemberSave {
+    Written,
+    NothingDone, // New for an existing member, Update for none, or New without a name
+    Failed,      // the database refused; nothing changed
+};
+
+// The member list: the MEMBERS rows of the account database as the member box lists them
+// (USERNAME, sorted), and the row the panel edits. Passwords are never offered for display.
+class MembersView : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit MembersView(const QSqlDatabase &account, QObject *parent = nullptr);
+
+    // Re-reads MEMBERS; no row is current afterwards. False with *error set when the table
+    // cannot be read; the list is then empty.
+    bool reload(QString *error = nullptr);
+
+    const QList<MemberRecord> &rows() const { return m_rows; }
+
+    // FindMember: true when a row's USERNAME, trimmed and in lower case, equals `userName`
+    // trimmed and in lower case; that row becomes current. A blank name or an empty list
+    // finds nobody. An unsuccessful search leaves no row current but never stops a later
+    // search from finding a member.
+    bool FindMember(const QString &userName);
+    // -1 when no row is current.
+    int currentRow() const { return m_currentRow; }
+    const MemberRecord *current() const;
+
+    // New: adds the member, unless the name is blank or already a member. The name is
+    // stored trimmed, the password as a hash, the two numbers by their leading number.
+    MemberSave addMember(const MemberEntry &entry, QString *error = nullptr);
+
+    // Update: sets the password (unless the box is blank) and the two numbers of the member
+    // named in the entry; nothing when the name is not a member.
+    MemberSave updateMember(const MemberEntry &entry, QString *error = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    // Re-reads the table and makes the member named `userName` current again.
+    void reloadAt(const QString &userName);
+
+    QSqlDatabase m_account;
+    QList<MemberRecord> m_rows;
+    int m_currentRow = -1;
+};
