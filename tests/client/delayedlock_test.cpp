@@ -1,0 +1,77 @@
+#include "client/delayedlock.h"
+#include "common/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+const QDateTime START(QDate(2026, 12, 13), QTime(20, 0, 0));
+
+class DelayedLockTest : public ::testing::Test
+{
+protected:
+    ManualClock clock{START};
+    DelayedLock lock{clock};
+    QSignalSpy due{&lock, &DelayedLock::due};
+
+    void after(int seconds)
+    {
+        clock.advanceSeconds(seconds);
+        lock.tick();
+    }
+};
+
+TEST_F(DelayedLockTest, FallsDueSixtySecondsAfterItIsSwitchedOnAndOnlyOnce)
+{
+    lock.switchOn();
+    after(59);
+    EXPECT_EQ(due.count(), 0);
+    EXPECT_TRUE(lock.isOn());
+    after(1);
+    EXPECT_EQ(due.count(), 1);
+    EXPECT_FALSE(lock.isOn());
+    after(120);
+    EXPECT_EQ(due.count(), 1);
+}
+
+TEST_F(DelayedLockTest, SwitchingOnAgainKeepsTheFirstMoment)
+{
+    lock.switchOn();
+    after(40);
+    lock.switchOn();
+    after(20);
+    EXPECT_EQ(due.count(), 1);
+}
+
+TEST_F(DelayedLockTest, SwitchingOffCancelsIt)
+{
+    lock.switchOn();
+    after(30);
+    lock.switchOff();
+    after(60);
+    EXPECT_EQ(due.count(), 0);
+    EXPECT_FALSE(lock.isOn());
+}
+
+TEST_F(DelayedLockTest, StillFallsDueWhenTheClockIsSetBack)
+{
+    lock.switchOn();
+    after(30);
+    clock.setNow(START.addDays(-1));
+    lock.tick();
+    EXPECT_EQ(due.count(), 0);
+    after(29);
+    EXPECT_EQ(due.count(), 0);
+    after(1);
+    EXPECT_EQ(due.count(), 1);
+}
+
+TEST_F(DelayedLockTest, NothingFallsDueWhileOff)
+{
+    after(3600);
+    EXPECT_EQ(due.count(), 0);
+}
+
+} // namespace
