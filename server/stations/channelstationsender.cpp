@@ -1,0 +1,14 @@
+#include "server/stations/channelstationsender.h"
+
+#include "server/comms/clientchannel.h"
+
+bool ChannelStationSender::SendCommand(const QString &ip, const QByteArray &datagram)
+{
+    m_channel.setCurrentStationAddress(ip);
+    return m_channel.sendDatagram(ip, datagram);
+}
+
+void ChannelStationSender::setStationButtonsEnabled(bool enabled)
+{
+    m_channel.SetStationButtons(enabled ? ButtonState::Enabled : ButtonState::Disabled);
+}

@@ -1,0 +1,21 @@
+#include "server/stations/clearstation.h"
+
+#include "server/stations/pctable.h"
+
+PcFields clearedStationFields(const QString &status)
+{
+    const QVariant none = pcDateTimeValue(QDateTime());
+    return {
+        {PcColumn::START, none},       {PcColumn::USED, 0.0},
+        {PcColumn::FREEMIN, 0.0},      {PcColumn::PAUSEMIN, 0.0},
+        {PcColumn::PAUSEDT, none},     {PcColumn::SETMIN, 0.0},
+        {PcColumn::REMAIN, 0.0},       {PcColumn::MEMBER, QStringLiteral("")},
+        {PcColumn::ADVPAY, 0.0},       {PcColumn::STATUS, status},
+        {PcColumn::RATEPERHOUR, 0.0},  {PcColumn::MEMBERFLAG, 0.0},
+    };
+}
+
+bool ClearStation(const QSqlDatabase &cafe, qint64 id, const QString &status, QString *error)
+{
+    return PcTable::update(cafe, id, clearedStationFields(status), error);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The minute kind `CombAdditional`: whether the minutes box holds paid or free minutes.
+enum class MinuteKind {
+    Additional = 0, // "Additional Minutes :"
+    Free = 1,       // "Free Minutes :"
+};
+
+// Whether the usage record of a stop is paid at once: set only while a quick bill stops the
+// station it has just been paid for.
+enum class BillPaid { No, Yes };
+
+// What the console shows at the moment a station operation runs. The console's widgets fill
+// it; the web console fills it from its own page, so both run the same operations.
+struct ConsoleInputs {
+    QString minutesBox = QStringLiteral("0"); // `txtAddMinutes`, read by its leading number
+    MinuteKind minuteKind = MinuteKind::Additional;
+    QString defaultRate; // `txtRatePerHour`, the fallback rate of a station that has none
+    QString userName;    // the logged-in administrator; blank counts as "SYSTEM"
+    BillPaid billPaid = BillPaid::No;
+};

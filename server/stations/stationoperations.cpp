@@ -1,0 +1,384 @@
+#include "server/stations/stationoperations.h"
+
+#include "common/clock.h"
+#include "common/protocolcommand.h"
+#include "common/rounding.h"
+#include "common/val.h"
+#include "server/core/activitylog.h"
+#include "server/core/announcer.h"
+#include "server/core/servercontext.h"
+#include "server/core/statustext.h"
+#include "server/core/ticktimer.h"
+#include "server/stations/clearstation.h"
+#include "server/stations/pctable.h"
+#include "server/stations/rates.h"
+#include "server/stations/stationcommandsender.h"
+#include "server/stations/stationslog.h"
+#include "server/stations/stationstatus.h"
+#include "server/stations/stationtablecheck.h"
+#include "server/stations/timeupdate.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString ANONYMOUS = QStringLiteral("Anonymous");
+
+// A number of minutes as the log shows it: whole numbers without decimals.
+QString minutesText(double minutes)
+{
+    return QString::number(minutes, 'g', 15);
+}
+
+QByteArray startCommand(qint64 minutes)
+{
+    return ProtocolCommand{ProtocolCommand::Id::Start, QString::number(minutes)}.build();
+}
+
+QByteArray lockCommand()
+{
+    return ProtocolCommand{ProtocolCommand::Id::Lock, QString()}.build();
+}
+
+void warn(const char *step, const QString &error)
+{
+    qCWarning(lcStations) << step << error;
+}
+
+// Keeps "&New Client" and "&Quick Start" disabled for the lifetime of an operation.
+class StationButtonsOff
+{
+public:
+    explicit StationButtonsOff(StationCommandSender &sender)
+        : m_sender(sender)
+    {
+        m_sender.setStationButtonsEnabled(false);
+    }
+    ~StationButtonsOff() { m_sender.setStationButtonsEnabled(true); }
+    StationButtonsOff(const StationButtonsOff &) = delete;
+    StationButtonsOff &operator=(const StationButtonsOff &) = delete;
+
+private:
+    StationCommandSender &m_sender;
+};
+
+// Marks the tick as walking the table for the lifetime of the walk.
+class WalkGuard
+{
+public:
+    explicit WalkGuard(bool &walking)
+        : m_walking(walking)
+    {
+        m_walking = true;
+    }
+    ~WalkGuard() { m_walking = false; }
+    WalkGuard(const WalkGuard &) = delete;
+    WalkGuard &operator=(const WalkGuard &) = delete;
+
+private:
+    bool &m_walking;
+};
+
+} // namespace
+
+StationOperations::StationOperations(ServerContext &context, StationCommandSender &sender,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_sender(sender)
+{
+    m_inputs = [this] {
+        ConsoleInputs inputs;
+        inputs.defaultRate = Rates::DefaultRatePerHr(m_context.cafe);
+        if (m_context.session)
+            inputs.userName = m_context.session->userName;
+        return inputs;
+    };
+}
+
+void StationOperations::setInputsSource(InputsSource source)
+{
+    m_inputs = std::move(source);
+}
+
+ConsoleInputs StationOperations::currentInputs() const
+{
+    return m_inputs();
+}
+
+QDateTime StationOperations::now() const
+{
+    // The table keeps whole seconds; so does every difference worked out from it.
+    const QDateTime t = m_context.clock->now();
+    return t.addMSecs(-t.time().msec());
+}
+
+// --- Start ---------------------------------------------------------------------------------
+
+StartOutcome StationOperations::StartStation(qint64 stationId, qint16 rateArgument,
+                                             const ConsoleInputs &inputs)
+{
+    StationButtonsOff buttons(m_sender);
+    TickPause pause(*m_context.tick);
+    StartOutcome outcome{inputs.minutesBox, 0};
+    QString error;
+    std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
+    if (!row) {
+        warn("start: station not read:", error);
+        return outcome;
+    }
+    m_context.status->setText(QStringLiteral("Wait starting computer ..... ") + row->ip);
+    if (row->inUse())
+        restartUsage(*row, inputs, outcome);
+    else
+        startNewUsage(*row, rateArgument, inputs, outcome);
+    Q_EMIT stationsChanged();
+    m_context.status->clear();
+    return outcome;
+}
+
+void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
+                                      const ConsoleInputs &inputs, StartOutcome &outcome)
+{
+    const double box = Val(inputs.minutesBox);
+    PcFields chosen;
+    if (!(row.ratePerHour > 0)) {
+        row.ratePerHour = rateArgument >= 1 ? double(rateArgument)
+                                            : Val(Rates::DefaultRatePerHr(m_context.cafe));
+        chosen.append({PcColumn::RATEPERHOUR, row.ratePerHour});
+    }
+    if (row.setMin == 0 && box == 0) {
+        row.setMin = OPEN_TIME_MINUTES;
+        chosen.append({PcColumn::SETMIN, row.setMin});
+    }
+    QString error;
+    if (!PcTable::update(m_context.cafe, row.id, chosen, &error))
+        warn("start: rate and minutes not written:", error);
+
+    const bool freeMinutes = inputs.minuteKind == MinuteKind::Free && box > 0;
+    outcome.minutesSent = qint64(roundWhole(freeMinutes ? row.setMin + box : row.setMin));
+    m_context.log->LogWindow(QStringLiteral("Start -> ") + row.pcNo
+                             + QStringLiteral(" Initial Minutes ") + minutesText(row.setMin));
+    sendToStation(row, startCommand(outcome.minutesSent));
+
+    PcFields started{
+        {PcColumn::STATUS, StationStatus::STARTED},
+        {PcColumn::START, pcDateTimeValue(now())},
+        {PcColumn::REMAIN, double(outcome.minutesSent)},
+        {PcColumn::MEMBER, ANONYMOUS},
+        {PcColumn::MEMBERFLAG, 0.0},
+        {PcColumn::USED, 0.0},
+    };
+    if (freeMinutes)
+        started.append({PcColumn::FREEMIN, box});
+    if (!PcTable::update(m_context.cafe, row.id, started, &error))
+        warn("start: usage not written:", error);
+}
+
+void StationOperations::restartUsage(PcRow &row, const ConsoleInputs &inputs,
+                                     StartOutcome &outcome)
+{
+    const double box = Val(inputs.minutesBox);
+    // Members' time is sold through their accounts, never added here.
+    if (row.remain + box > 0 && row.memberFlag == 0 && box != 0) {
+        const double total = roundWhole(row.setMin + row.freeMin + box);
+        if (inputs.minuteKind == MinuteKind::Free)
+            row.freeMin += box;
+        else
+            row.setMin += box;
+        row.remain = total - row.used;
+        outcome.minutesBox = QStringLiteral("0");
+    }
+    m_context.log->LogWindow(QStringLiteral("Restarted -> ") + row.pcNo
+                             + QStringLiteral(" Initial Minutes ") + minutesText(row.setMin));
+    const PcFields restarted{
+        {PcColumn::SETMIN, row.setMin},
+        {PcColumn::FREEMIN, row.freeMin},
+        {PcColumn::REMAIN, row.remain},
+        {PcColumn::STATUS, StationStatus::STARTED},
+        {PcColumn::PAUSEDT, pcDateTimeValue(QDateTime())},
+    };
+    QString error;
+    if (!PcTable::update(m_context.cafe, row.id, restarted, &error))
+        warn("restart: usage not written:", error);
+    outcome.minutesSent = qint64(roundWhole(row.remain));
+    sendToStation(row, startCommand(outcome.minutesSent));
+}
+
+void StationOperations::sendToStation(const PcRow &row, const QByteArray &datagram)
+{
+    // No station answers a command: one that is off simply stays as it is.
+    if (!m_sender.SendCommand(row.ip, datagram))
+        qCInfo(lcStations) << "command not sent to" << row.ip;
+}
+
+// --- Stop and the usage record --------------------------------------------------------------
+
+void StationOperations::StopStation(qint64 stationId, const ConsoleInputs &inputs)
+{
+    TickPause pause(*m_context.tick);
+    StationButtonsOff buttons(m_sender);
+    QString error;
+    const std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
+    if (!row) {
+        warn("stop: station not read:", error);
+        return;
+    }
+    const double usedForLog = row->used - row->pauseMin;
+    if (row->inUse()) {
+        if (row->used > 0)
+            recordUsage(*row, StationStatus::STOP, inputs);
+        else if (!ClearStation(m_context.cafe, row->id, StationStatus::STOP, &error))
+            warn("stop: station not cleared:", error);
+    }
+    m_context.log->LogWindow(QStringLiteral("Stop -> ") + row->pcNo
+                             + QStringLiteral(" Used Minutes ") + minutesText(usedForLog));
+    m_context.status->setText(QStringLiteral("Wait Stoping computer .... ") + row->ip);
+    sendToStation(*row, lockCommand());
+    m_context.status->clear();
+    Q_EMIT stationsChanged();
+}
+
+UsageRecordOutcome StationOperations::RecordUsage(qint64 stationId, const QString &status,
+                                                  const ConsoleInputs &inputs)
+{
+    TickPause pause(*m_context.tick);
+    QString error;
+    const std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
+    if (!row) {
+        warn("usage record: station not read:", error);
+        return UsageRecordOutcome::Failed;
+    }
+    const UsageRecordOutcome outcome = recordUsage(*row, status, inputs);
+    Q_EMIT stationsChanged();
+    return outcome;
+}
+
+UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QString &status,
+                                                  const ConsoleInputs &inputs)
+{
+    TickPause pause(*m_context.tick);
+    UsageRecordTerms terms;
+    terms.minimumPercent = Rates::MinMinRatePerHr(m_context.cafe);
+    terms.defaultRate = Val(inputs.defaultRate);
+    terms.billPaid = inputs.billPaid;
+    terms.admin = inputs.userName;
+    if (terms.admin.trimmed().isEmpty()) {
+        terms.admin = ConsoleSession::NOBODY;
+        if (m_context.session && m_context.session->userName.trimmed().isEmpty())
+            m_context.session->userName = ConsoleSession::NOBODY;
+    }
+    QString error;
+    const UsageRecordOutcome outcome = writeUsageRecord(m_context.cafe, m_context.account, row,
+                                                        status, terms, &error);
+    if (outcome == UsageRecordOutcome::Failed)
+        warn("usage record not written, the station keeps its usage:", error);
+    return outcome;
+}
+
+// --- Time-keeping ---------------------------------------------------------------------------
+
+void StationOperations::Tick()
+{
+    if (m_walking)
+        return;
+    WalkGuard walking(m_walking);
+    TickPause pause(*m_context.tick);
+    QString error;
+    const std::optional<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp, &error);
+    if (!rows) {
+        warn("tick: stations not read:", error);
+        return;
+    }
+    QList<TimeUpdate> updates;
+    for (const PcRow &row : *rows) {
+        if (row.inUse())
+            keepTime(row, updates);
+        // The console stays responsive on a long table; its operations may run meanwhile.
+        QCoreApplication::processEvents();
+    }
+    writeUpdates(updates);
+    Q_EMIT stationsChanged();
+}
+
+void StationOperations::keepTime(const PcRow &row, QList<TimeUpdate> &updates)
+{
+    if (timeIsUp(row))
+        endTimedOutUsage(row.id);
+    else
+        updates.append(timeUpdate(row, now()));
+}
+
+void StationOperations::endTimedOutUsage(qint64 stationId)
+{
+    // Read again: an operation that ran while the walk yielded may have extended or ended
+    // the usage.
+    QString error;
+    const std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
+    if (!row || !row->inUse() || !timeIsUp(*row))
+        return;
+    m_context.log->LogWindow(QStringLiteral("Time's up -> ") + row->pcNo
+                             + QStringLiteral(" Used Minutes ")
+                             + minutesText(row->used - row->pauseMin));
+    // A usage whose record cannot be written keeps running, so the next tick charges it.
+    if (recordUsage(*row, StationStatus::TIMES_UP, currentInputs()) == UsageRecordOutcome::Failed)
+        return;
+    m_context.announcer->AnnounceTimesUp(row->pcNo);
+}
+
+void StationOperations::writeUpdates(const QList<TimeUpdate> &updates)
+{
+    QString error;
+    if (!writeTimeUpdates(m_context.cafe, updates, &error))
+        warn("tick: minutes not written:", error);
+}
+
+// --- Station table check --------------------------------------------------------------------
+
+void StationOperations::StationTableCheck()
+{
+    m_context.tick->switchOff();
+    QString error;
+    std::optional<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp, &error);
+    if (rows && rows->isEmpty() && !PcTable::addPlaceholder(m_context.cafe, &error))
+        warn("check: no station added:", error);
+    if (rows && !rows->isEmpty()) {
+        if (!repairStationTable(m_context.cafe, &error))
+            warn("check: table not repaired:", error);
+        rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp, &error);
+    }
+    if (!rows)
+        warn("check: stations not read:", error);
+
+    QList<TimeUpdate> updates;
+    for (const PcRow &row : rows.value_or(QList<PcRow>())) {
+        switch (checkAction(row)) {
+        case CheckAction::UpdateTime:
+            keepTime(row, updates);
+            break;
+        case CheckAction::Discard:
+            if (!ClearStation(m_context.cafe, row.id, StationStatus::BLANK, &error))
+                warn("check: inconsistent usage not cleared:", error);
+            break;
+        case CheckAction::Leave:
+            break;
+        }
+    }
+    writeUpdates(updates);
+    Q_EMIT stationsChanged();
+    m_context.tick->switchOn();
+}
+
+// --- Rates ----------------------------------------------------------------------------------
+
+bool StationOperations::SelectRate(qint64 stationId, double rate)
+{
+    TickPause pause(*m_context.tick);
+    QString error;
+    const bool written = PcTable::update(m_context.cafe, stationId,
+                                         {{PcColumn::RATEPERHOUR, rate}}, &error);
+    if (!written)
+        warn("rate not written:", error);
+    Q_EMIT stationsChanged();
+    return written;
+}

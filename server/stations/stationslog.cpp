@@ -1,0 +1,3 @@
+#include "server/stations/stationslog.h"
+
+Q_LOGGING_CATEGORY(lcStations, "kuv.stations")

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "server/stations/pcrow.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The check that repairs the station table when the console starts.
+
+// Fills what older rows may lack: a null MEMBERFLAG, RATEPERHOUR, SETMIN, FREEMIN or
+// PAUSEMIN becomes 0, an empty STATUS one space, and an idle station's ADVPAY 0.
+bool repairStationTable(const QSqlDatabase &cafe, QString *error = nullptr);
+
+// What the check does with a station in use.
+enum class CheckAction {
+    Leave,      // nothing to do
+    UpdateTime, // a usage that has counted minutes: brought up to date (or ended) at once
+    Discard,    // bought minutes that do not add up with REMAIN: cleared, no usage record
+};
+
+CheckAction checkAction(const PcRow &row);

@@ -1,0 +1,92 @@
+#include "server/stations/usagerecord.h"
+
+#include "common/rounding.h"
+#include "server/core/db/sqlrunner.h"
+#include "server/core/db/sqltransaction.h"
+#include "server/stations/clearstation.h"
+#include "server/stations/stationslog.h"
+#include "server/stations/stationstatus.h"
+#include "server/stations/usagecharge.h"
+
+#include <memory>
+
+namespace {
+
+bool insertRecord(const QSqlDatabase &cafe, const PcRow &row, const UsageCharge &charge,
+                  const UsageRecordTerms &terms, QString *error)
+{
+    return runStatement(
+        cafe,
+        QStringLiteral("INSERT INTO ACCOUNTING (PCNO, MEMBERFLAG, MEMBER, START, FREEMIN, "
+                       "PAUSEMIN, USEDMINS, RATEPERHOUR, RATEPERMINS, AMOUNT, ADMIN, PAID) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {row.pcNo, row.memberFlag, row.member, pcDateTimeValue(row.start), row.freeMin,
+         row.pauseMin, charge.usedMinutes, roundCurrency(row.ratePerHour), charge.ratePerMinute,
+         roundCurrency(charge.amount), terms.admin, terms.billPaid == BillPaid::Yes ? 1 : 0},
+        error);
+}
+
+// Members without a time limit (INITIALTIME 0) keep their TIMELEFT.
+bool deductMemberMinutes(const QSqlDatabase &account, const QString &userName, double minutes,
+                         QString *error)
+{
+    return runStatement(account,
+                        QStringLiteral("UPDATE MEMBERS SET TIMELEFT = TIMELEFT - ? "
+                                       "WHERE USERNAME = ? AND INITIALTIME > 0"),
+                        {minutes, userName}, error);
+}
+
+bool sameDatabase(const QSqlDatabase &a, const QSqlDatabase &b)
+{
+    return a.connectionName() == b.connectionName();
+}
+
+bool commitBoth(SqlTransaction &cafe, SqlTransaction *account, QString *error)
+{
+    if (!cafe.commit()) {
+        if (error)
+            *error = cafe.error();
+        return false;
+    }
+    // NOTE: the café's commit comes first: the usage record and the cleared station are what
+    // the bill rests on. A member database that refuses its commit now keeps its minutes,
+    // which is written down here for the administrator to correct.
+    if (account && !account->commit()) {
+        qCWarning(lcStations) << "usage record written, member minutes not deducted:"
+                              << account->error();
+    }
+    return true;
+}
+
+} // namespace
+
+UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase &account,
+                                    const PcRow &row, const QString &status,
+                                    const UsageRecordTerms &terms, QString *error)
+{
+    const std::optional<UsageCharge> charge = chargeUsage(row, terms.minimumPercent,
+                                                          terms.defaultRate);
+    if (!charge) {
+        if (row.inUse() && !ClearStation(cafe, row.id, StationStatus::STOP, error))
+            return UsageRecordOutcome::Failed;
+        return UsageRecordOutcome::NotChargeable;
+    }
+
+    SqlTransaction cafeTransaction(cafe);
+    std::unique_ptr<SqlTransaction> accountTransaction;
+    const bool member = row.memberUsage();
+    if (member && !sameDatabase(cafe, account))
+        accountTransaction = std::make_unique<SqlTransaction>(account);
+    if (!cafeTransaction.isActive() || (accountTransaction && !accountTransaction->isActive())) {
+        if (error)
+            *error = cafeTransaction.isActive() ? accountTransaction->error() : cafeTransaction.error();
+        return UsageRecordOutcome::Failed;
+    }
+
+    if (!insertRecord(cafe, row, *charge, terms, error)
+        || (member && !deductMemberMinutes(account, row.member, charge->usedMinutes, error))
+        || !ClearStation(cafe, row.id, status, error)
+        || !commitBoth(cafeTransaction, accountTransaction.get(), error))
+        return UsageRecordOutcome::Failed;
+    return UsageRecordOutcome::Written;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "server/stations/consoleinputs.h"
+#include "server/stations/pcrow.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// How the end of a usage went.
+enum class UsageRecordOutcome {
+    Written,       // the usage record is written, a member's minutes deducted, the station cleared
+    NotChargeable, // nothing was used: the station is cleared with "STOP", no record
+    Failed,        // a database step failed: nothing changed, the station keeps its usage
+};
+
+// What a usage record needs besides the station's row.
+struct UsageRecordTerms {
+    double minimumPercent = 0; // the minimum charge, percent of the hourly rate
+    double defaultRate = 0;    // the rate of a station that has none
+    QString admin;             // ADMIN: the administrator at the console
+    BillPaid billPaid = BillPaid::No;
+};
+
+// Ends the usage in `row`: writes its usage record (ACCOUNTING) when it is chargeable,
+// deducts the charged minutes from a member with a time limit, and clears the station with
+// `status` (with "STOP" when nothing is charged). Everything happens in one transaction on
+// the café database and one on the account database when that is another one: either all of
+// it is done or, with *error set, nothing.
+UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase &account,
+                                    const PcRow &row, const QString &status,
+                                    const UsageRecordTerms &terms, QString *error = nullptr);
