@@ -62,6 +62,8 @@ QList<CafeTable> buildLayout()
     };
 }
 
+} // namespace
+
 QString columnDefinition(SqlEngine engine, const CafeColumn &column)
 {
     QString definition = column.name + QLatin1Char(' ') + columnTypeName(engine, column.type);
@@ -78,8 +80,6 @@ QString createIndexStatement(const CafeTable &table, const QString &column)
     return QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(table.name, column);
 }
 
-} // namespace
-
 const QList<CafeTable> &cafeLayout()
 {
     static const QList<CafeTable> layout = buildLayout();
@@ -91,6 +91,15 @@ const CafeTable *cafeTable(const QString &name)
     for (const CafeTable &table : cafeLayout()) {
         if (table.name == name)
             return &table;
+    }
+    return nullptr;
+}
+
+const CafeColumn *cafeColumn(const CafeTable &table, const QString &name)
+{
+    for (const CafeColumn &column : table.columns) {
+        if (column.name == name)
+            return &column;
     }
     return nullptr;
 }

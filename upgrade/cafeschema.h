@@ -40,6 +40,15 @@ const QList<CafeTable> &cafeLayout();
 // The table of cafeLayout() named name, or nullptr.
 const CafeTable *cafeTable(const QString &name);
 
+// The column of table named name, or nullptr.
+const CafeColumn *cafeColumn(const CafeTable &table, const QString &name);
+
+// "NAME TYPE [NOT NULL] [DEFAULT n]" for column in the engine's types.
+QString columnDefinition(SqlEngine engine, const CafeColumn &column);
+
+// "CREATE INDEX TABLE_COLUMN ON TABLE (COLUMN)".
+QString createIndexStatement(const CafeTable &table, const QString &column);
+
 // "CREATE TABLE ..." for table in the engine's types.
 QString createTableStatement(SqlEngine engine, const CafeTable &table);
 

@@ -1,15 +1,97 @@
+#include "common/clock.h"
 #include "common/programfolder.h"
+#include "common/singleinstance.h"
 #include "upgrade/cafecreator.h"
+#include "upgrade/cafeupgrade.h"
+#include "upgrade/frmupgrade.h"
+#include "upgrade/headlessupgrade.h"
+#include "upgrade/upgradedatabasechoice.h"
+#include "upgrade/upgradeexitcode.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTextStream>
+#include <QTimer>
 
-#include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
-enum ExitCode { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+const QString PROGRAM_NAME = QStringLiteral("kuvupgrade");
+const QString VERSION = QStringLiteral(KUVUPGRADE_VERSION);
+
+// The pause before the window appears, during which the event loop keeps running.
+constexpr int WINDOW_START_DELAY_MS = 1000;
+
+enum class Mode { Create, Run, Window, Usage };
+
+struct Options {
+    QCommandLineOption create{QStringLiteral("create"),
+                              QStringLiteral("Create a new, empty café database.")};
+    QCommandLineOption run{QStringLiteral("run"),
+                           QStringLiteral("Upgrade the café database without a window, printing "
+                                          "each step.")};
+    QCommandLineOption home{QStringLiteral("home"),
+                            QStringLiteral("Program folder holding var.ini."),
+                            QStringLiteral("DIR")};
+    QCommandLineOption adminPassword{
+        QStringLiteral("admin-password"),
+        QStringLiteral("Password of the admin account (visible to other users in the process "
+                       "list: prefer the environment variable %1). Generated and printed when "
+                       "neither is given.")
+            .arg(QLatin1String(ADMIN_PASSWORD_ENV)),
+        QStringLiteral("PASSWORD")};
+
+    void addTo(QCommandLineParser &parser) const
+    {
+        parser.setApplicationDescription(QStringLiteral("KUV café database tool. Without an "
+                                                        "option and with a display it shows "
+                                                        "the upgrade window."));
+        parser.addHelpOption();
+        parser.addOptions({create, run, home, adminPassword});
+    }
+};
+
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// A window can be shown: a display is named and Qt is not told to draw off screen.
+bool hasDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen"))
+        || platform.startsWith(QLatin1String("minimal")))
+        return false;
+    return !qEnvironmentVariable("DISPLAY").isEmpty()
+        || !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
+}
+
+// Decided before the application object exists, since only the window needs a display.
+Mode chooseMode(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const Options options;
+    options.addTo(parser);
+    if (!parser.parse(arguments) || parser.isSet(QStringLiteral("help")))
+        return Mode::Usage;
+    const bool create = parser.isSet(options.create);
+    const bool run = parser.isSet(options.run);
+    if (create && run)
+        return Mode::Usage;
+    if (create)
+        return Mode::Create;
+    if (run)
+        return Mode::Run;
+    return hasDisplay() ? Mode::Window : Mode::Usage;
+}
 
 // The password from --admin-password, else from KUV_ADMIN_PASSWORD (which, unlike a
 // command-line argument, other users cannot read in the process list), else none.
@@ -24,40 +106,13 @@ std::optional<QString> adminPasswordOption(const QCommandLineParser &parser,
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int createDatabase(const QCommandLineParser &parser, const Options &options)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kuvupgrade"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("KUV café database tool"));
-    parser.addHelpOption();
-    const QCommandLineOption create(QStringLiteral("create"),
-                                    QStringLiteral("Create a new, empty café database."));
-    const QCommandLineOption home(QStringLiteral("home"),
-                                  QStringLiteral("Program folder holding var.ini."),
-                                  QStringLiteral("DIR"));
-    const QCommandLineOption adminPassword(
-        QStringLiteral("admin-password"),
-        QStringLiteral("Password of the admin account (visible to other users in the process "
-                       "list: prefer the environment variable %1). Generated and printed when "
-                       "neither is given.")
-            .arg(QLatin1String(ADMIN_PASSWORD_ENV)),
-        QStringLiteral("PASSWORD"));
-    parser.addOptions({create, home, adminPassword});
-    parser.process(app);
-
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!parser.isSet(create)) {
-        err << parser.helpText();
-        return EXIT_USAGE;
-    }
-
-    const CreateResult result = createCafeDatabase(programFolder(QCoreApplication::arguments()),
-                                                   adminPasswordOption(parser, adminPassword));
+    const CreateResult result
+        = createCafeDatabase(programFolder(QCoreApplication::arguments()),
+                             adminPasswordOption(parser, options.adminPassword));
     if (!result.ok) {
         err << result.message << Qt::endl;
         return EXIT_FAILED;
@@ -66,4 +121,95 @@ int main(int argc, char *argv[])
     if (!result.generatedPassword.isEmpty())
         out << "admin password: " << result.generatedPassword << Qt::endl;
     return EXIT_OK;
+}
+
+int runWithoutWindow(const QString &folder)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    SingleInstance instance(folder, PROGRAM_NAME);
+    if (!instance.acquire()) {
+        err << "kuvupgrade is already running for " << folder << Qt::endl;
+        return EXIT_ALREADY_RUNNING;
+    }
+    const SystemClock clock;
+    return runHeadlessUpgrade(folder, developmentFolder(), clock, out, err);
+}
+
+void showMessage(const RecordingPrompter::Message &message)
+{
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    if (message.icon == Prompter::Icon::Critical)
+        icon = QMessageBox::Critical;
+    QMessageBox(icon, message.title.isEmpty() ? PROGRAM_NAME : message.title, message.text,
+                QMessageBox::Ok)
+        .exec();
+}
+
+// Finds and opens the database, then shows the window; false when the program must end.
+bool openWindow(const QString &folder, CafeUpgrade &upgrade, std::unique_ptr<frmUpgrade> &window)
+{
+    const UpgradeDatabaseChoice choice = chooseUpgradeDatabase(folder, developmentFolder());
+    for (const RecordingPrompter::Message &message : choice.messages)
+        showMessage(message);
+    if (!choice.path)
+        return false;
+    QString error;
+    if (!upgrade.open(*choice.path, &error)) {
+        showMessage({error, QString(), Prompter::Icon::Critical});
+        return false;
+    }
+    window = std::make_unique<frmUpgrade>(upgrade, VERSION);
+    QObject::connect(window.get(), &frmUpgrade::finished, qApp, &QCoreApplication::exit);
+    window->show();
+    return true;
+}
+
+int runWindow(QApplication &app, const QString &folder)
+{
+    SingleInstance instance(folder, PROGRAM_NAME);
+    if (!instance.acquire())
+        return EXIT_ALREADY_RUNNING;
+    const SystemClock clock;
+    CafeUpgrade upgrade(clock);
+    std::unique_ptr<frmUpgrade> window;
+    QTimer::singleShot(WINDOW_START_DELAY_MS, &app, [&] {
+        if (!openWindow(folder, upgrade, window))
+            QCoreApplication::exit(EXIT_FAILED);
+    });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QStringList arguments = argumentList(argc, argv);
+    const Mode mode = chooseMode(arguments);
+    std::unique_ptr<QCoreApplication> app;
+    if (mode == Mode::Window)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(PROGRAM_NAME);
+    QCoreApplication::setApplicationVersion(VERSION);
+
+    QCommandLineParser parser;
+    const Options options;
+    options.addTo(parser);
+    parser.process(*app);
+
+    switch (mode) {
+    case Mode::Create:
+        return createDatabase(parser, options);
+    case Mode::Run:
+        return runWithoutWindow(programFolder(QCoreApplication::arguments()));
+    case Mode::Window:
+        return runWindow(*static_cast<QApplication *>(app.get()),
+                         programFolder(QCoreApplication::arguments()));
+    case Mode::Usage:
+        break;
+    }
+    QTextStream(stderr) << parser.helpText();
+    return EXIT_USAGE;
 }

@@ -1,0 +1,116 @@
+#include "upgrade/pckeyrebuild.h"
+
+#include "server/core/db/sqldialect.h"
+#include "server/core/db/sqlrunner.h"
+#include "upgrade/cafeschema.h"
+
+#include <optional>
+
+namespace {
+
+const QString PC = QStringLiteral("PC");
+const QString REBUILT_PC = QStringLiteral("PC_UPGRADE_NEW");
+
+struct ExistingColumn {
+    QString name;
+    QString definition;
+};
+
+QString quotedName(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\""))
+        + QLatin1Char('"');
+}
+
+// The columns of PC as the database defines them.
+std::optional<QList<ExistingColumn>> existingColumns(const QSqlDatabase &db, QString *why)
+{
+    auto query = runQuery(
+        db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)"),
+        {PC}, why);
+    if (!query)
+        return std::nullopt;
+    QList<ExistingColumn> columns;
+    while (query->next()) {
+        const QString name = query->value(0).toString();
+        QString definition = quotedName(name);
+        if (!query->value(1).toString().isEmpty())
+            definition += QLatin1Char(' ') + query->value(1).toString();
+        if (query->value(2).toInt() != 0)
+            definition += QLatin1String(" NOT NULL");
+        if (!query->value(3).isNull())
+            definition += QLatin1String(" DEFAULT ") + query->value(3).toString();
+        columns.append({name, definition});
+    }
+    return columns;
+}
+
+// The statements of the indexes and triggers that dropping PC takes with it.
+std::optional<QStringList> dependentObjects(const QSqlDatabase &db, QString *why)
+{
+    auto query = runQuery(db,
+                          QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
+                                         "'trigger') AND UPPER(tbl_name) = ? AND sql IS NOT NULL"),
+                          {PC}, why);
+    if (!query)
+        return std::nullopt;
+    QStringList statements;
+    while (query->next())
+        statements.append(query->value(0).toString());
+    return statements;
+}
+
+bool inLayout(const CafeTable &layout, const QString &column)
+{
+    for (const CafeColumn &known : layout.columns) {
+        if (known.name.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QStringList rebuildStatements(const QList<ExistingColumn> &existing, const QStringList &dependents)
+{
+    const CafeTable &layout = *cafeTable(PC);
+    QStringList definitions;
+    for (const CafeColumn &column : layout.columns)
+        definitions.append(columnDefinition(SqlEngine::Sqlite, column));
+    QStringList copied;
+    for (const ExistingColumn &column : existing) {
+        if (!inLayout(layout, column.name))
+            definitions.append(column.definition);
+        copied.append(quotedName(column.name));
+    }
+    const QString copiedList = copied.join(QLatin1String(", "));
+    return QStringList{
+               QStringLiteral("CREATE TABLE %1 (%2)")
+                   .arg(REBUILT_PC, definitions.join(QLatin1String(", "))),
+               QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                   .arg(REBUILT_PC, copiedList, PC),
+               QStringLiteral("DROP TABLE %1").arg(PC),
+               QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(REBUILT_PC, PC),
+           }
+    + dependents;
+}
+
+} // namespace
+
+StepOutcome addPcKey(const QSqlDatabase &db)
+{
+    if (columnExists(db, PC, QLatin1String(PC_KEY_COLUMN)))
+        return StepOutcome::nothingToDo(QStringLiteral("column there already"));
+    QString why;
+    const auto existing = existingColumns(db, &why);
+    if (!existing)
+        return StepOutcome::failed(why);
+    if (existing->isEmpty())
+        return StepOutcome::failed(QStringLiteral("there is no table PC"));
+    const auto dependents = dependentObjects(db, &why);
+    if (!dependents)
+        return StepOutcome::failed(why);
+    for (const QString &statement : rebuildStatements(*existing, *dependents)) {
+        if (!runStatement(db, statement, {}, &why))
+            return StepOutcome::failed(QStringLiteral("%1: %2").arg(statement, why));
+    }
+    return StepOutcome::done(QStringLiteral("PC rebuilt with the key column"));
+}

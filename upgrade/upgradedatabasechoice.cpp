@@ -1,0 +1,19 @@
+#include "upgrade/upgradedatabasechoice.h"
+
+#include "common/getvarini.h"
+#include "server/core/db/cafedatabaselocator.h"
+
+#include <QDir>
+
+UpgradeDatabaseChoice chooseUpgradeDatabase(const QString &programFolder,
+                                            const QString &developmentFolder)
+{
+    getvarini varIni;
+    varIni.ReadFile(QDir(programFolder).filePath(QStringLiteral("var.ini")));
+    RecordingPrompter messages;
+    UpgradeDatabaseChoice choice;
+    choice.path = locateCafeDatabase(varIni, programFolder, developmentFolder, messages);
+    varIni.CloseFile();
+    choice.messages = messages.messages();
+    return choice;
+}
