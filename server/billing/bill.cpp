@@ -1,0 +1,190 @@
+#include "server/billing/bill.h"
+
+#include "common/clock.h"
+#include "common/val.h"
+#include "server/billing/billarithmetic.h"
+#include "server/billing/billsaver.h"
+#include "server/billing/chargedescriptions.h"
+#include "server/billing/dateserial.h"
+#include "server/core/announcer.h"
+#include "server/core/servercontext.h"
+#include "server/stations/pctable.h"
+
+namespace {
+
+std::optional<Money> wholeTotalOf(const QList<double> &amounts)
+{
+    QList<Money> exact;
+    for (double amount : amounts) {
+        const std::optional<Money> money = Money::fromDouble(amount);
+        if (!money)
+            return std::nullopt;
+        exact.append(*money);
+    }
+    return BillArithmetic::runningWholeTotal(exact);
+}
+
+} // namespace
+
+Bill::Bill(ServerContext &context, ChargeDescriptions &descriptions, InventoryPosting &posting,
+           QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_descriptions(descriptions)
+    , m_posting(posting)
+    , m_charges(context.cafe, descriptions)
+{
+    connect(&m_charges, &OtherChargesModel::figuresChanged, this, &Bill::recomputeOthersTotal);
+}
+
+void Bill::open(std::optional<qint64> stationId)
+{
+    m_saved = false;
+    m_descriptions.requery();
+    readStation(stationId);
+    readUsage();
+    readCharges();
+    const std::optional<Money> owed = total();
+    if (owed && *owed > Money() && m_context.announcer)
+        m_context.announcer->Announce(BillArithmetic::billAnnouncement(m_stationNumber, *owed));
+    Q_EMIT totalsChanged();
+}
+
+void Bill::readStation(std::optional<qint64> stationId)
+{
+    m_stationNumber.clear();
+    m_member.clear();
+    m_use = StationUse::None;
+    m_advance = Money();
+    m_advanceInRange = true;
+    const std::optional<PcRow> row =
+        stationId ? PcTable::read(m_context.cafe, *stationId) : std::nullopt;
+    if (!row)
+        return;
+    m_stationNumber = row->pcNo;
+    m_member = row->member;
+    m_use = row->inUse() ? StationUse::Running : StationUse::Idle;
+    const std::optional<Money> advance = Money::fromDouble(row->advPay);
+    m_advanceInRange = advance.has_value();
+    m_advance = advance.value_or(Money());
+}
+
+void Bill::readUsage()
+{
+    const auto rows = m_use == StationUse::None
+        ? std::nullopt
+        : UnpaidUsageRecords::read(m_context.cafe, m_stationNumber);
+    m_usage.setRows(rows.value_or(QList<UnpaidUsage>()));
+    QList<double> amounts;
+    for (const UnpaidUsage &row : m_usage.rows())
+        amounts.append(row.amount);
+    m_usageTotal = wholeTotalOf(amounts);
+}
+
+void Bill::readCharges()
+{
+    if (m_use == StationUse::None || !m_charges.load(m_stationNumber))
+        m_charges.setRows({});
+    recomputeOthersTotal();
+}
+
+// The others total always follows the charges as listed, with the same rounding as when the
+// bill is opened, so what is shown and saved never drifts from the rows.
+void Bill::recomputeOthersTotal()
+{
+    QList<double> amounts;
+    for (const OtherCharge &charge : m_charges.rows())
+        amounts.append(charge.amount);
+    m_othersTotal = wholeTotalOf(amounts);
+    Q_EMIT totalsChanged();
+}
+
+std::optional<Money> Bill::total() const
+{
+    if (!m_usageTotal || !m_othersTotal || !m_advanceInRange)
+        return std::nullopt;
+    return m_usageTotal->plus(*m_othersTotal);
+}
+
+std::optional<Money> Bill::change(const QString &cashText) const
+{
+    const std::optional<Money> owed = total();
+    const std::optional<Money> cash = Money::fromDouble(Val(cashText));
+    if (!owed || !cash)
+        return std::nullopt;
+    return BillArithmetic::changeOrBalance(m_advance, *cash, *owed);
+}
+
+bool Bill::addCharge(const QString &descriptionText, QString *error)
+{
+    if (m_use == StationUse::None)
+        return false;
+    OtherCharge charge;
+    charge.pcNo = m_stationNumber;
+    charge.admin = adminName();
+    charge.member = m_member;
+    charge.description = descriptionText;
+    charge.unitPrice = m_descriptions.unitPriceFor(descriptionText).value_or(0);
+    charge.start = toDateSerial(m_context.clock->now());
+    if (!OtherCharges::add(m_context.cafe, charge, error))
+        return false;
+    const bool read = m_charges.load(m_stationNumber, error);
+    recomputeOthersTotal();
+    return read;
+}
+
+bool Bill::deleteCharge(int row, QString *error)
+{
+    if (!chargesCanBeDeleted() || row < 0 || row >= m_charges.rows().size()
+        || m_charges.rows().at(row).paid)
+        return false;
+    if (!OtherCharges::remove(m_context.cafe, m_charges.rows().at(row).key, error))
+        return false;
+    const bool read = m_charges.load(m_stationNumber, error);
+    recomputeOthersTotal();
+    return read;
+}
+
+SaveResult Bill::save(const QString &cashText)
+{
+    SaveResult result;
+    if (!canBeSaved())
+        return result;
+    const QDateTime saveTime = m_context.clock->now();
+    result.change = change(cashText);
+    const std::optional<Money> owed = total();
+    const std::optional<Money> cash = Money::fromDouble(Val(cashText));
+    const std::optional<Money> received = cash ? cash->plus(m_advance) : std::nullopt;
+    if (!result.change || !owed || !received) {
+        result.message = Money::OUT_OF_RANGE_MESSAGE;
+        return result;
+    }
+    if (*owed <= Money()) {
+        m_saved = true;
+        result.outcome = SaveOutcome::NothingOwed;
+        return result;
+    }
+
+    BillToSave bill;
+    bill.member = m_member;
+    for (const UnpaidUsage &row : m_usage.rows())
+        bill.usageIds.append(row.id);
+    bill.transactionRef = transactionReference(saveTime);
+    bill.cash = {m_stationNumber, saveTime, adminName(), *owed, *received, *result.change};
+    const auto settled = saveBill(m_context.cafe, bill, m_posting, &result.message);
+    if (!settled) {
+        result.outcome = SaveOutcome::Failed;
+        return result;
+    }
+    m_saved = true;
+    m_usage.markAllPaid();
+    m_charges.setRows(*settled);
+    result.outcome = SaveOutcome::Saved;
+    return result;
+}
+
+QString Bill::adminName() const
+{
+    const QString name = m_context.session ? m_context.session->userName : QString();
+    return name.trimmed().isEmpty() ? ConsoleSession::NOBODY : name;
+}

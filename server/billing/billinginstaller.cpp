@@ -1,0 +1,50 @@
+#include "server/billing/billinginstaller.h"
+
+#include "server/billing/billingtab.h"
+#include "server/billing/consoletabpreparations.h"
+#include "server/billing/inventoryposting.h"
+#include "server/billing/othersdesclist.h"
+#include "server/billing/othersdescpanel.h"
+#include "server/core/frmmain.h"
+#include "server/core/servercontext.h"
+
+#include <QLayout>
+#include <QTabWidget>
+
+namespace {
+
+// FIXME: with an inventory database in use the descriptions come from its item master and
+// saved bills are posted to its journal; until the inventory module exists the café's own
+// price list serves and nothing is posted.
+ChargeDescriptions *makeChargeDescriptions(ServerContext &context, QObject *parent)
+{
+    return new OthersDescList(context.inventory, parent);
+}
+
+std::unique_ptr<InventoryPosting> makeInventoryPosting(ServerContext &)
+{
+    return std::make_unique<NoInventoryPosting>();
+}
+
+} // namespace
+
+InstalledBilling installBilling(frmMain &console, ServerContext &context)
+{
+    ChargeDescriptions *descriptions = makeChargeDescriptions(context, &console);
+    descriptions->requery();
+
+    QWidget *billingPage = console.tab(ConsoleTab::Billing);
+    auto *tab = new BillingTab(context, *descriptions, makeInventoryPosting(context), billingPage);
+    billingPage->layout()->addWidget(tab);
+
+    QWidget *administration = console.tab(ConsoleTab::Administration);
+    administration->layout()->addWidget(
+        new OthersDescPanel(*descriptions, context.inventoryInUse, *context.prompter, administration));
+
+    InstalledBilling installed;
+    installed.tab = tab;
+    if (auto *tabs = console.findChild<QTabWidget *>(QStringLiteral("SSTab1")))
+        installed.tabPreparations =
+            new ConsoleTabPreparations(console, *tabs, *tab, *descriptions, context);
+    return installed;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+class BillingTab;
+class ConsoleTabPreparations;
+class frmMain;
+struct ServerContext;
+
+// The billing parts of the console, installed into it at start-up.
+struct InstalledBilling {
+    BillingTab *tab = nullptr;
+    ConsoleTabPreparations *tabPreparations = nullptr;
+};
+
+// Puts the Billing tab into the console's "Billing" page and the price list of other
+// charges into its "Administration" page, and prepares each tab when it is entered.
+InstalledBilling installBilling(frmMain &console, ServerContext &context);

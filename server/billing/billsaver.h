@@ -1,0 +1,43 @@
+#pragma once
+
+#include "server/billing/money.h"
+#include "server/billing/othercharges.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+class InventoryPosting;
+
+// One CASH row: the cash taken for one saved bill.
+struct CashRecord {
+    QString pcNo;
+    QDateTime start; // when the bill was saved
+    QString admin;
+    Money total;
+    Money cashReceived; // cash handed over now plus the advance payment
+    Money change;       // change given (positive) or balance left unpaid (negative)
+};
+
+// Everything a save writes.
+struct BillToSave {
+    QString member;            // the bill's member, for the journal header's name
+    QList<qint64> usageIds;    // the usage records the bill shows
+    QString transactionRef;    // the journal's reference of this save
+    CashRecord cash;
+};
+
+// The reference of a save: "mmddyy" then "hhmmss" (24-hour), 12 digits: two saves in the same
+// second share it.
+QString transactionReference(const QDateTime &saveTime);
+
+// Saves a bill in one transaction: the usage records marked paid, every unpaid charge of the
+// station (read again, so charges added since the bill was opened are settled as well)
+// marked paid and posted to the inventory journal, and the CASH row written; or, when any
+// step fails, nothing changed. Returns the settled charges; nothing with *error set on a
+// failure.
+std::optional<QList<OtherCharge>> saveBill(const QSqlDatabase &cafe, const BillToSave &bill,
+                                           InventoryPosting &posting, QString *error = nullptr);

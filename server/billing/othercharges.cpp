@@ -1,0 +1,78 @@
+#include "server/billing/othercharges.h"
+
+#include "common/rounding.h"
+#include "server/core/db/sqlrunner.h"
+#include "upgrade/cafeschema.h"
+
+namespace OtherCharges {
+
+namespace {
+
+QString withKey(const char *sql)
+{
+    return QString::fromLatin1(sql).arg(QLatin1String(BILLOTHERS_KEY_COLUMN));
+}
+
+} // namespace
+
+std::optional<QList<OtherCharge>> readOpen(const QSqlDatabase &cafe, const QString &stationNumber,
+                                           QString *error)
+{
+    auto query = runQuery(cafe,
+                          withKey("SELECT %1, PCNO, ADMIN, MEMBER, DESCRIPT, QTY, UNITPRICE, "
+                                  "AMOUNT, START, PAID FROM BILLOTHERS "
+                                  "WHERE PCNO = ? AND PAID = 0 ORDER BY %1"),
+                          {stationNumber}, error);
+    if (!query)
+        return std::nullopt;
+    QList<OtherCharge> charges;
+    while (query->next()) {
+        OtherCharge charge;
+        charge.key = query->value(0).toLongLong();
+        charge.pcNo = query->value(1).toString();
+        charge.admin = query->value(2).toString();
+        charge.member = query->value(3).toString();
+        charge.description = query->value(4).toString();
+        charge.qty = query->value(5).toDouble();
+        charge.unitPrice = query->value(6).toDouble();
+        charge.amount = query->value(7).toDouble();
+        charge.start = query->value(8).toDouble();
+        charge.paid = query->value(9).toInt() != 0;
+        charges.append(charge);
+    }
+    return charges;
+}
+
+bool add(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
+{
+    return runStatement(cafe,
+                        QStringLiteral("INSERT INTO BILLOTHERS (PCNO, ADMIN, MEMBER, DESCRIPT, "
+                                       "UNITPRICE, AMOUNT, START, PAID) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {charge.pcNo, charge.admin, charge.member, charge.description,
+                         roundCurrency(charge.unitPrice), roundCurrency(charge.amount),
+                         charge.start, charge.paid ? 1 : 0},
+                        error);
+}
+
+bool update(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
+{
+    return runStatement(cafe,
+                        withKey("UPDATE BILLOTHERS SET DESCRIPT = ?, QTY = ?, UNITPRICE = ?, "
+                                "AMOUNT = ? WHERE %1 = ?"),
+                        {charge.description, charge.qty, roundCurrency(charge.unitPrice),
+                         roundCurrency(charge.amount), charge.key},
+                        error);
+}
+
+bool remove(const QSqlDatabase &cafe, qint64 key, QString *error)
+{
+    return runStatement(cafe, withKey("DELETE FROM BILLOTHERS WHERE %1 = ?"), {key}, error);
+}
+
+bool markPaid(const QSqlDatabase &cafe, qint64 key, QString *error)
+{
+    return runStatement(cafe, withKey("UPDATE BILLOTHERS SET PAID = 1 WHERE %1 = ?"), {key}, error);
+}
+
+} // namespace OtherCharges

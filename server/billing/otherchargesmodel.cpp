@@ -1,0 +1,184 @@
+#include "server/billing/otherchargesmodel.h"
+
+#include "common/numbermask.h"
+#include "common/rounding.h"
+#include "common/val.h"
+#include "server/billing/chargedescriptions.h"
+#include "server/billing/plainnumber.h"
+
+namespace {
+
+const char *const HEADINGS[] = {"Description", "Qty", "Unit Price", "Amount", "Paid"};
+
+ChargeColumn columnOf(const QModelIndex &index)
+{
+    return ChargeColumn(index.column());
+}
+
+bool isFigure(ChargeColumn column)
+{
+    return column == ChargeColumn::Qty || column == ChargeColumn::UnitPrice
+        || column == ChargeColumn::Amount;
+}
+
+double figureOf(const OtherCharge &charge, ChargeColumn column)
+{
+    switch (column) {
+    case ChargeColumn::Qty:
+        return charge.qty;
+    case ChargeColumn::UnitPrice:
+        return charge.unitPrice;
+    default:
+        return charge.amount;
+    }
+}
+
+} // namespace
+
+OtherChargesModel::OtherChargesModel(const QSqlDatabase &cafe,
+                                     const ChargeDescriptions &descriptions, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_cafe(cafe)
+    , m_descriptions(descriptions)
+{
+}
+
+void OtherChargesModel::setRows(const QList<OtherCharge> &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+bool OtherChargesModel::load(const QString &stationNumber, QString *error)
+{
+    const auto rows = OtherCharges::readOpen(m_cafe, stationNumber, error);
+    if (!rows)
+        return false;
+    setRows(*rows);
+    return true;
+}
+
+std::optional<QString> OtherChargesModel::refusedNegative(const QModelIndex &index,
+                                                          const QString &text) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return std::nullopt;
+    return ChargeEdit::refusedNegative(columnOf(index), text, snapshotOf(m_rows.at(index.row())));
+}
+
+int OtherChargesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int OtherChargesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : COLUMN_COUNT;
+}
+
+QVariant OtherChargesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const OtherCharge &charge = m_rows.at(index.row());
+    const ChargeColumn column = columnOf(index);
+    if (column == ChargeColumn::Paid)
+        return role == Qt::CheckStateRole ? QVariant(charge.paid ? Qt::Checked : Qt::Unchecked)
+                                          : QVariant();
+    if (column == ChargeColumn::Description)
+        return role == Qt::DisplayRole || role == Qt::EditRole ? QVariant(charge.description)
+                                                               : QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return formatNumber(figureOf(charge, column), NumberMask::Fixed2);
+    case Qt::EditRole:
+        return plainNumber(figureOf(charge, column));
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant OtherChargesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
+        || section >= COLUMN_COUNT)
+        return {};
+    return QString::fromLatin1(HEADINGS[section]);
+}
+
+Qt::ItemFlags OtherChargesModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const ChargeColumn column = columnOf(index);
+    const bool typable = isFigure(column)
+        || (column == ChargeColumn::Description && m_descriptionEditable);
+    if (typable && !m_rows.at(index.row()).paid)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool OtherChargesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const ChargeColumn column = columnOf(index);
+    const QString text = value.toString();
+    OtherCharge charge = m_rows.at(index.row());
+    if (column == ChargeColumn::Description) {
+        charge.description = text;
+    } else {
+        if (refusedNegative(index, text))
+            return false;
+        const std::optional<ChargeFigures> figures = typedFigures(charge, column, text);
+        const std::optional<ChargeFigures> after =
+            figures ? ChargeEdit::afterUpdate(column, *figures) : std::nullopt;
+        if (!after) {
+            Q_EMIT refused(Money::OUT_OF_RANGE_MESSAGE);
+            return false;
+        }
+        charge.qty = after->qty;
+        charge.unitPrice = after->unitPrice;
+        charge.amount = after->amount.toDouble();
+    }
+    QString error;
+    if (!OtherCharges::update(m_cafe, charge, &error)) {
+        Q_EMIT refused(error);
+        return false;
+    }
+    m_rows[index.row()] = charge;
+    Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), COLUMN_COUNT - 1));
+    if (column != ChargeColumn::Description)
+        Q_EMIT figuresChanged();
+    return true;
+}
+
+ChargeSnapshot OtherChargesModel::snapshotOf(const OtherCharge &charge) const
+{
+    return {charge.qty, charge.unitPrice, charge.amount,
+            m_descriptions.itemTypeOf(charge.description)};
+}
+
+// The charge's figures with the typed text in `column`; a text without a number counts as
+// 0. Nothing when the typed amount lies outside the range of Money.
+std::optional<ChargeFigures> OtherChargesModel::typedFigures(const OtherCharge &charge,
+                                                             ChargeColumn column,
+                                                             const QString &text) const
+{
+    ChargeFigures figures{charge.qty, charge.unitPrice,
+                          Money::fromDouble(charge.amount).value_or(Money())};
+    const double typed = Val(text);
+    if (column == ChargeColumn::Qty)
+        figures.qty = typed;
+    else if (column == ChargeColumn::UnitPrice)
+        figures.unitPrice = roundCurrency(typed);
+    else if (const std::optional<Money> amount = Money::fromDouble(typed))
+        figures.amount = *amount;
+    else
+        return std::nullopt;
+    return figures;
+}

@@ -1,0 +1,87 @@
+#include "server/billing/othersdesclist.h"
+
+#include "common/rounding.h"
+#include "common/val.h"
+#include "server/core/db/sqlrunner.h"
+
+OthersDescList::OthersDescList(const QSqlDatabase &db, QObject *parent)
+    : ChargeDescriptions(parent)
+    , m_db(db)
+{
+}
+
+bool OthersDescList::requery(QString *error)
+{
+    auto query = runQuery(m_db, QStringLiteral("SELECT ID, DESCRIPT, UNITPRICE FROM OTHERSDESC ORDER BY ID"),
+                          {}, error);
+    if (!query)
+        return false;
+    QList<ChargeDescription> entries;
+    while (query->next())
+        entries.append({query->value(0).toLongLong(), query->value(1).toString(),
+                        query->value(2).toDouble(), 0});
+    setEntries(entries);
+    return true;
+}
+
+std::optional<double> OthersDescList::unitPriceFor(const QString &chosen) const
+{
+    const QString wanted = chosen.trimmed();
+    for (const ChargeDescription &entry : m_entries) {
+        if (entry.description.trimmed() == wanted)
+            return entry.unitPrice;
+    }
+    return 0.0;
+}
+
+bool OthersDescList::removeEntry(int row, QString *error)
+{
+    if (row < 0 || row >= m_entries.size())
+        return false;
+    if (!runStatement(m_db, QStringLiteral("DELETE FROM OTHERSDESC WHERE ID = ?"),
+                      {m_entries.at(row).id}, error))
+        return false;
+    return requery(error);
+}
+
+int OthersDescList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size()) + 1;
+}
+
+Qt::ItemFlags OthersDescList::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool OthersDescList::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() > m_entries.size())
+        return false;
+    const bool newRow = index.row() == m_entries.size();
+    ChargeDescription entry = newRow ? ChargeDescription{} : m_entries.at(index.row());
+    const QString text = value.toString();
+    if (index.column() == UnitPriceColumn)
+        entry.unitPrice = roundCurrency(Val(text)); // no number counts as 0
+    else
+        entry.description = text.left(DESCRIPTION_LENGTH);
+    if (newRow && entry.description.trimmed().isEmpty() && entry.unitPrice == 0)
+        return false; // nothing typed: no entry
+    QString error;
+    if (!write(index.row(), entry, &error) || !requery(&error)) {
+        Q_EMIT writeFailed(error);
+        return false;
+    }
+    return true;
+}
+
+bool OthersDescList::write(int row, const ChargeDescription &entry, QString *error)
+{
+    if (row == m_entries.size())
+        return runStatement(m_db, QStringLiteral("INSERT INTO OTHERSDESC (DESCRIPT, UNITPRICE) VALUES (?, ?)"),
+                            {entry.description, entry.unitPrice}, error);
+    return runStatement(m_db, QStringLiteral("UPDATE OTHERSDESC SET DESCRIPT = ?, UNITPRICE = ? WHERE ID = ?"),
+                        {entry.description, entry.unitPrice, entry.id}, error);
+}

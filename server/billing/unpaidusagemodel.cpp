@@ -1,0 +1,79 @@
+#include "server/billing/unpaidusagemodel.h"
+
+#include "common/dateformats.h"
+#include "common/numbermask.h"
+#include "server/billing/plainnumber.h"
+
+#include <QLocale>
+
+namespace {
+
+const char *const HEADINGS[] = {"Start", "Actual Used Mins", "Pause Mins", "Amount", "Paid"};
+
+QString startText(const QDateTime &start)
+{
+    if (!start.isValid())
+        return {};
+    return usDate(start.date()) + QLatin1Char(' ')
+        + QLocale::c().toString(start.time(), QStringLiteral("h:mm:ss AP"));
+}
+
+} // namespace
+
+void UnpaidUsageModel::setRows(const QList<UnpaidUsage> &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+void UnpaidUsageModel::markAllPaid()
+{
+    for (UnpaidUsage &row : m_rows)
+        row.paid = true;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, Paid), index(rowCount() - 1, Paid));
+}
+
+int UnpaidUsageModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int UnpaidUsageModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : COLUMN_COUNT;
+}
+
+QVariant UnpaidUsageModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const UnpaidUsage &row = m_rows.at(index.row());
+    if (role == Qt::CheckStateRole && index.column() == Paid)
+        return row.paid ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::TextAlignmentRole && index.column() != Start && index.column() != Paid)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Start:
+        return startText(row.start);
+    case UsedMins:
+        return formatNumber(row.usedMins, NumberMask::ThousandsWhole);
+    case PauseMins:
+        return plainNumber(row.pauseMin);
+    case Amount:
+        return formatNumber(row.amount, NumberMask::MoneyPhp);
+    default:
+        return {};
+    }
+}
+
+QVariant UnpaidUsageModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
+        || section >= COLUMN_COUNT)
+        return {};
+    return QString::fromLatin1(HEADINGS[section]);
+}

@@ -1,0 +1,16 @@
+#include "server/billing/usageacknowledgement.h"
+
+#include "server/core/servercontext.h"
+#include "server/core/ticktimer.h"
+#include "server/stations/pctable.h"
+#include "server/stations/stationstatus.h"
+
+bool acknowledgeFinishedUsage(ServerContext &context, qint64 stationId, QString *error)
+{
+    const std::optional<PcRow> row = PcTable::read(context.cafe, stationId, error);
+    if (!row || (row->status != StationStatus::TIMES_UP && row->status != StationStatus::STOP))
+        return false;
+    // A station row is written: no tick may walk the table meanwhile.
+    TickPause pause(*context.tick);
+    return PcTable::update(context.cafe, stationId, {{PcColumn::STATUS, StationStatus::OPEN}}, error);
+}
