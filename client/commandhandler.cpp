@@ -18,7 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcCommands, "kuv.client.commands")
+// Each command carried out is written down (info), with its sender.
+Q_LOGGING_CATEGORY(lcCommands, "kuv.client.commands", QtInfoMsg)
 
 using Id = ProtocolCommand::Id;
 using CtrlAltDelete = StationActions::CtrlAltDelete;
@@ -123,6 +124,8 @@ void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddre
         if (origin == Origin::Itself
             && ProtocolCommand::senders(command.id) == ProtocolCommand::Senders::OtherComputers)
             continue;
+        qCInfo(lcCommands).noquote() << "carrying out" << ProtocolCommand::keyword(command.id)
+                                     << "from" << sender.toString();
         carryOut(command, sender);
     }
 }
