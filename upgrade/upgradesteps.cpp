@@ -3,7 +3,7 @@
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 #include "upgrade/cafeschema.h"
-#include "upgrade/pckeyrebuild.h"
+#include "upgrade/keycolumnrebuild.h"
 
 namespace {
 
@@ -82,6 +82,15 @@ UpgradeStep createIndex(int number, const char *table, const char *column)
                     db, createIndexStatement(layoutTable(table), QLatin1String(column)),
                     QStringLiteral("index created"));
             }};
+}
+
+// The key columns come last: the rebuilt tables then hold every column of the layout.
+UpgradeStep addKey(int number, const char *table)
+{
+    const QString name = QLatin1String(table);
+    return {number, QStringLiteral("%1 key %2").arg(name, keyColumnOf(name)),
+            OnFailure::StopUpgrade,
+            [name](const QSqlDatabase &db) { return addKeyColumn(db, name); }};
 }
 
 // Runs an UPDATE and tells how many rows it touched.
@@ -194,8 +203,8 @@ QList<UpgradeStep> buildSteps()
         addColumn(22, "PC", "PAUSEDT"),
         createTable(23, "RATES"),
         addColumn(24, "ACCOUNTING", "RATEPERHOUR"),
-        UpgradeStep{25, QStringLiteral("PC key %1").arg(QLatin1String(PC_KEY_COLUMN)),
-                    OnFailure::StopUpgrade, addPcKey},
+        addKey(25, "PC"),
+        addKey(26, "BILLOTHERS"),
     };
 }
 

@@ -1,4 +1,4 @@
-#include "upgrade/pckeyrebuild.h"
+#include "upgrade/keycolumnrebuild.h"
 
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
@@ -8,8 +8,7 @@
 
 namespace {
 
-const QString PC = QStringLiteral("PC");
-const QString REBUILT_PC = QStringLiteral("PC_UPGRADE_NEW");
+const QString REBUILT_SUFFIX = QStringLiteral("_UPGRADE_NEW");
 
 struct ExistingColumn {
     QString name;
@@ -22,12 +21,13 @@ QString quotedName(QString name)
         + QLatin1Char('"');
 }
 
-// The columns of PC as the database defines them.
-std::optional<QList<ExistingColumn>> existingColumns(const QSqlDatabase &db, QString *why)
+// The columns of table as the database defines them.
+std::optional<QList<ExistingColumn>> existingColumns(const QSqlDatabase &db, const QString &table,
+                                                     QString *why)
 {
     auto query = runQuery(
         db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)"),
-        {PC}, why);
+        {table}, why);
     if (!query)
         return std::nullopt;
     QList<ExistingColumn> columns;
@@ -45,13 +45,14 @@ std::optional<QList<ExistingColumn>> existingColumns(const QSqlDatabase &db, QSt
     return columns;
 }
 
-// The statements of the indexes and triggers that dropping PC takes with it.
-std::optional<QStringList> dependentObjects(const QSqlDatabase &db, QString *why)
+// The statements of the indexes and triggers that dropping table takes with it.
+std::optional<QStringList> dependentObjects(const QSqlDatabase &db, const QString &table,
+                                            QString *why)
 {
     auto query = runQuery(db,
                           QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
                                          "'trigger') AND UPPER(tbl_name) = ? AND sql IS NOT NULL"),
-                          {PC}, why);
+                          {table.toUpper()}, why);
     if (!query)
         return std::nullopt;
     QStringList statements;
@@ -69,9 +70,10 @@ bool inLayout(const CafeTable &layout, const QString &column)
     return false;
 }
 
-QStringList rebuildStatements(const QList<ExistingColumn> &existing, const QStringList &dependents)
+QStringList rebuildStatements(const CafeTable &layout, const QList<ExistingColumn> &existing,
+                              const QStringList &dependents)
 {
-    const CafeTable &layout = *cafeTable(PC);
+    const QString rebuilt = layout.name + REBUILT_SUFFIX;
     QStringList definitions;
     for (const CafeColumn &column : layout.columns)
         definitions.append(columnDefinition(SqlEngine::Sqlite, column));
@@ -84,33 +86,47 @@ QStringList rebuildStatements(const QList<ExistingColumn> &existing, const QStri
     const QString copiedList = copied.join(QLatin1String(", "));
     return QStringList{
                QStringLiteral("CREATE TABLE %1 (%2)")
-                   .arg(REBUILT_PC, definitions.join(QLatin1String(", "))),
+                   .arg(rebuilt, definitions.join(QLatin1String(", "))),
                QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                   .arg(REBUILT_PC, copiedList, PC),
-               QStringLiteral("DROP TABLE %1").arg(PC),
-               QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(REBUILT_PC, PC),
+                   .arg(rebuilt, copiedList, layout.name),
+               QStringLiteral("DROP TABLE %1").arg(layout.name),
+               QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, layout.name),
            }
     + dependents;
 }
 
 } // namespace
 
-StepOutcome addPcKey(const QSqlDatabase &db)
+QString keyColumnOf(const QString &table)
 {
-    if (columnExists(db, PC, QLatin1String(PC_KEY_COLUMN)))
+    const CafeTable *layout = cafeTable(table);
+    if (!layout)
+        return {};
+    for (const CafeColumn &column : layout->columns) {
+        if (column.type == ColumnType::Counter)
+            return column.name;
+    }
+    return {};
+}
+
+StepOutcome addKeyColumn(const QSqlDatabase &db, const QString &table)
+{
+    const CafeTable *layout = cafeTable(table);
+    Q_ASSERT(layout && !keyColumnOf(table).isEmpty());
+    if (columnExists(db, table, keyColumnOf(table)))
         return StepOutcome::nothingToDo(QStringLiteral("column there already"));
     QString why;
-    const auto existing = existingColumns(db, &why);
+    const auto existing = existingColumns(db, table, &why);
     if (!existing)
         return StepOutcome::failed(why);
     if (existing->isEmpty())
-        return StepOutcome::failed(QStringLiteral("there is no table PC"));
-    const auto dependents = dependentObjects(db, &why);
+        return StepOutcome::failed(QStringLiteral("there is no table %1").arg(table));
+    const auto dependents = dependentObjects(db, table, &why);
     if (!dependents)
         return StepOutcome::failed(why);
-    for (const QString &statement : rebuildStatements(*existing, *dependents)) {
+    for (const QString &statement : rebuildStatements(*layout, *existing, *dependents)) {
         if (!runStatement(db, statement, {}, &why))
             return StepOutcome::failed(QStringLiteral("%1: %2").arg(statement, why));
     }
-    return StepOutcome::done(QStringLiteral("PC rebuilt with the key column"));
+    return StepOutcome::done(QStringLiteral("table rebuilt with the key column"));
 }

@@ -1,0 +1,94 @@
+#pragma once
+
+// Whole-database views for tests that must see whether anything changed: the layout (tables,
+// columns with their definitions, indexes) and a dump of every object and row.
+
+#include "server/core/db/sqlrunner.h"
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+// Every row as "type:value|type:value|...", NULL for a null value.
+inline QStringList queryRows(const QSqlDatabase &db, const QString &sql,
+                             const QVariantList &values = {})
+{
+    QString error;
+    auto query = runQuery(db, sql, values, &error);
+    if (!query) {
+        ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
+        return {};
+    }
+    QStringList rows;
+    while (query->next()) {
+        QStringList fields;
+        for (int i = 0; i < query->record().count(); ++i) {
+            const QVariant value = query->value(i);
+            fields.append(value.isNull()
+                              ? QStringLiteral("NULL")
+                              : QLatin1String(value.typeName()) + QLatin1Char(':') + value.toString());
+        }
+        rows.append(fields.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+// The first column of every row, as text.
+inline QStringList queryTexts(const QSqlDatabase &db, const QString &sql,
+                              const QVariantList &values = {})
+{
+    QString error;
+    auto query = runQuery(db, sql, values, &error);
+    if (!query) {
+        ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
+        return {};
+    }
+    QStringList texts;
+    while (query->next())
+        texts.append(query->value(0).toString());
+    return texts;
+}
+
+// Table (upper case) -> its columns as "NAME TYPE notnull default pk", sorted, and its
+// indexes as "index NAME"; column order is left out, since added columns come last.
+inline QMap<QString, QStringList> databaseLayout(const QSqlDatabase &db)
+{
+    QMap<QString, QStringList> layout;
+    for (const QString &name :
+         queryTexts(db,
+                    QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                   "name NOT LIKE 'sqlite_%'"))) {
+        QStringList entries;
+        for (const QString &column : queryRows(
+                 db,
+                 QStringLiteral("SELECT upper(name), upper(type), \"notnull\", dflt_value, pk "
+                                "FROM pragma_table_info(?)"),
+                 {name}))
+            entries.append(column);
+        for (const QString &index :
+             queryTexts(db, QStringLiteral("SELECT name FROM pragma_index_list(?)"), {name}))
+            entries.append(QStringLiteral("index ") + index);
+        entries.sort();
+        layout.insert(name.toUpper(), entries);
+    }
+    return layout;
+}
+
+// Every schema object's SQL and every row of every table, in a stable order.
+inline QStringList databaseDump(const QSqlDatabase &db)
+{
+    QStringList dump = queryRows(db,
+                                 QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                                "ORDER BY type, name"));
+    for (const QString &name :
+         queryTexts(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        dump.append(QStringLiteral("table ") + name);
+        // The name comes from the database's own catalogue.
+        dump += queryRows(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name));
+    }
+    return dump;
+}
