@@ -11,6 +11,9 @@
 #include "server/core/statustext.h"
 #include "server/core/tickinterval.h"
 #include "server/core/ticktimer.h"
+#include "server/stations/clientlogintab.h"
+#include "server/stations/globalvariablespanel.h"
+#include "server/stations/ratespanel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -109,6 +112,9 @@ void frmMain::buildTabs()
     for (int index = 0; index <= int(ConsoleTab::LogWindow); ++index) {
         QWidget *page = nullptr;
         switch (ConsoleTab(index)) {
+        case ConsoleTab::ClientLogin:
+            page = m_clientLogin = new ClientLoginTab(m_context);
+            break;
         case ConsoleTab::Administration:
             page = buildAdministrationTab();
             break;
@@ -150,7 +156,12 @@ QWidget *frmMain::buildAdministrationTab()
     m_slider->setTickInterval(5);
     sliderRow->addWidget(m_slider, 1);
     layout->addLayout(sliderRow);
-    layout->addStretch(1);
+
+    auto *grids = new QHBoxLayout;
+    m_globalVariables = new GlobalVariablesPanel(m_context.cafe, page);
+    grids->addWidget(m_globalVariables);
+    grids->addWidget(new RatesPanel(m_context.cafe, page));
+    layout->addLayout(grids, 1);
     return page;
 }
 
@@ -259,6 +270,7 @@ void frmMain::onSliderMoved(int seconds)
     TickPause pause(*m_context.tick);
     m_context.tick->setInterval(TickInterval::applySliderSeconds(m_context.cafe, seconds));
     m_sliderLabel->setText(TickInterval::sliderCaption(seconds));
+    m_globalVariables->refresh();
 }
 
 void frmMain::onSoundToggled(bool on)

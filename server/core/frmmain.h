@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 
+class ClientLoginTab;
 class DatabaseConfigTab;
+class GlobalVariablesPanel;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -36,6 +38,7 @@ public:
 
     QWidget *tab(ConsoleTab which) const;
     DatabaseConfigTab *databaseConfigTab() const { return m_databaseConfig; }
+    ClientLoginTab *clientLoginTab() const { return m_clientLogin; }
 
     void setProgramCaption(const QString &caption);
     void setOwnerCaption(const QString &owner);
@@ -70,6 +73,8 @@ private:
     ServerContext &m_context;
     QTabWidget *m_tabs = nullptr;
     DatabaseConfigTab *m_databaseConfig = nullptr;
+    ClientLoginTab *m_clientLogin = nullptr;
+    GlobalVariablesPanel *m_globalVariables = nullptr;
     QTreeWidget *m_log = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_largeTime = nullptr;

@@ -1,0 +1,92 @@
+#include "server/stations/globalvariablesmodel.h"
+
+#include "server/core/db/sqlrunner.h"
+#include "server/stations/stationslog.h"
+
+namespace {
+
+QString variableKey(const GlobalVariable &variable)
+{
+    return variable.id;
+}
+
+} // namespace
+
+GlobalVariablesModel::GlobalVariablesModel(const QSqlDatabase &cafe, QObject *parent)
+    : KeyedTableModel(variableKey, parent)
+    , m_cafe(cafe)
+{
+}
+
+bool GlobalVariablesModel::refresh(QString *error)
+{
+    auto query = runQuery(m_cafe, QStringLiteral("SELECT ID, VAL FROM INITVAR"), {}, error);
+    if (!query)
+        return false;
+    QList<GlobalVariable> read;
+    while (query->next())
+        read.append({query->value(0).toString(), query->value(1)});
+    replaceRows(read);
+    return true;
+}
+
+int GlobalVariablesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int GlobalVariablesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : COLUMN_COUNT;
+}
+
+QVariant GlobalVariablesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size()
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const GlobalVariable &variable = m_rows.at(index.row());
+    return index.column() == Variable ? variable.id : variable.value.toString();
+}
+
+QVariant GlobalVariablesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        if (section == Variable)
+            return QStringLiteral("Variable");
+        if (section == Value)
+            return QStringLiteral("Value");
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags GlobalVariablesModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == Value)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool GlobalVariablesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.column() != Value
+        || index.row() >= m_rows.size())
+        return false;
+    const GlobalVariable &shown = m_rows.at(index.row());
+    const QString typed = value.toString();
+    // Written only while the row still holds the value the grid showed.
+    QString error;
+    auto update =
+        shown.value.isNull()
+            ? runQuery(m_cafe,
+                       QStringLiteral("UPDATE INITVAR SET VAL = ? WHERE ID = ? AND VAL IS NULL"),
+                       {typed, shown.id}, &error)
+            : runQuery(m_cafe, QStringLiteral("UPDATE INITVAR SET VAL = ? WHERE ID = ? AND VAL = ?"),
+                       {typed, shown.id, shown.value.toString()}, &error);
+    const bool written = update && update->numRowsAffected() > 0;
+    if (!written)
+        qCWarning(lcStations) << "global variable not written:" << error;
+    refresh();
+    return written;
+}

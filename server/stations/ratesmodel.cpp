@@ -1,0 +1,129 @@
+#include "server/stations/ratesmodel.h"
+
+#include "common/numbermask.h"
+#include "common/rounding.h"
+#include "common/val.h"
+#include "server/core/db/sqlrunner.h"
+#include "server/stations/stationslog.h"
+
+namespace {
+
+qint64 rateKey(const Rates::NamedRate &rate)
+{
+    return rate.id;
+}
+
+QString rateText(double rate)
+{
+    return QString::number(rate, 'g', 15);
+}
+
+// What a typed cell stores: the description cut to its column's width, the rate as money.
+QVariant storedValue(int column, const QString &text)
+{
+    if (column == RatesModel::Description)
+        return text.left(RatesModel::DESCRIPTION_MAX_LENGTH);
+    return roundCurrency(Val(text));
+}
+
+} // namespace
+
+RatesModel::RatesModel(const QSqlDatabase &cafe, RatesEditing editing, QObject *parent)
+    : KeyedTableModel(rateKey, parent)
+    , m_cafe(cafe)
+    , m_editing(editing)
+{
+}
+
+bool RatesModel::refresh(QString *error)
+{
+    const std::optional<QList<Rates::NamedRate>> read = Rates::namedRates(m_cafe, error);
+    if (!read)
+        return false;
+    replaceRows(*read);
+    return true;
+}
+
+std::optional<Rates::NamedRate> RatesModel::rateAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return std::nullopt;
+    return m_rows.at(row);
+}
+
+int RatesModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return int(m_rows.size()) + (m_editing == RatesEditing::Editable ? 1 : 0);
+}
+
+int RatesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : COLUMN_COUNT;
+}
+
+QVariant RatesModel::data(const QModelIndex &index, int role) const
+{
+    const std::optional<Rates::NamedRate> rate = rateAt(index.row());
+    if (!rate || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    if (index.column() == Description)
+        return rate->description;
+    return role == Qt::DisplayRole ? formatNumber(rate->rate, NumberMask::Fixed2)
+                                   : rateText(rate->rate);
+}
+
+QVariant RatesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        if (section == Description)
+            return QStringLiteral("Description");
+        if (section == Rate)
+            return QStringLiteral("Rates");
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section == m_rows.size())
+        return QStringLiteral("*"); // the line that adds a rate
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags RatesModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_editing == RatesEditing::Editable)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool RatesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || m_editing != RatesEditing::Editable
+        || index.column() >= COLUMN_COUNT)
+        return false;
+    QString error;
+    const bool written = index.row() < m_rows.size()
+                             ? write(index.row(), index.column(), value.toString(), &error)
+                             : addRate(index.column(), value.toString(), &error);
+    if (!written)
+        qCWarning(lcStations) << "rate not written:" << error;
+    // Re-read so the grid shows the rates as stored, on the line it stood on.
+    refresh();
+    return written;
+}
+
+bool RatesModel::write(int row, int column, const QString &text, QString *error)
+{
+    const QString sql = column == Description
+                            ? QStringLiteral("UPDATE RATES SET DESCRIPT = ? WHERE ID = ?")
+                            : QStringLiteral("UPDATE RATES SET RATE = ? WHERE ID = ?");
+    return runStatement(m_cafe, sql, {storedValue(column, text), m_rows.at(row).id}, error);
+}
+
+bool RatesModel::addRate(int column, const QString &text, QString *error)
+{
+    // A new rate's other cell starts as an empty description or a rate of 0.
+    const QVariant description = column == Description ? storedValue(column, text) : QString();
+    const QVariant rate = column == Rate ? storedValue(column, text) : QVariant(0.0);
+    return runStatement(m_cafe, QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES (?, ?)"),
+                        {description, rate}, error);
+}

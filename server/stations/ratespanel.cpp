@@ -1,0 +1,30 @@
+#include "server/stations/ratespanel.h"
+
+#include "server/stations/gridcelldelegate.h"
+#include "server/stations/gridposition.h"
+#include "server/stations/ratesmodel.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+RatesPanel::RatesPanel(const QSqlDatabase &cafe, QWidget *parent)
+    : QWidget(parent)
+    , m_model(new RatesModel(cafe, RatesEditing::Editable, this))
+{
+    setObjectName(QStringLiteral("RatesPanel"));
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(GRID_NAME);
+    m_grid->setModel(m_model);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    auto *cells = new GridCellDelegate({}, m_grid);
+    cells->setMaxLength(RatesModel::Description, RatesModel::DESCRIPTION_MAX_LENGTH);
+    m_grid->setItemDelegate(cells);
+    keepCurrentCellAcrossResets(*m_grid);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid);
+    m_model->refresh();
+}

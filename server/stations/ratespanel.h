@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+class RatesModel;
+class QTableView;
+class QSqlDatabase;
+
+// The rates grid `DataGridRates` of the Administration tab, where the café's named rates are
+// added and edited: "Description" and "Rates". Each edit is written at once and the grid
+// re-read on the same line. Whether it is enabled is the login's business.
+class RatesPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString GRID_NAME = QStringLiteral("DataGridRates");
+
+    explicit RatesPanel(const QSqlDatabase &cafe, QWidget *parent = nullptr);
+
+    RatesModel &rates() const { return *m_model; }
+
+private:
+    RatesModel *m_model = nullptr;
+    QTableView *m_grid = nullptr;
+};

@@ -1,0 +1,228 @@
+#include "server/stations/stationgridmodel.h"
+
+#include "common/dateformats.h"
+#include "common/numbermask.h"
+#include "common/rounding.h"
+#include "common/val.h"
+#include "server/stations/pctable.h"
+#include "server/stations/stationslog.h"
+
+#include <QLocale>
+
+namespace {
+
+const char *const CAPTIONS[StationGridModel::COLUMN_COUNT] = {
+    "Computer Name", "IP Address", "Start Time", "R/Hr", "U. Min", "R. Min",
+    "P. Min",        "I. Min",     "Login Name", "Status", "Adv P", "Free",
+};
+
+// Minutes as a number is ordinarily written: whole numbers without decimals, others with
+// theirs.
+QString minutesText(double minutes)
+{
+    return QString::number(minutes, 'g', 15);
+}
+
+// The general date of a start time: "12/13/2026 1:05:09 PM".
+QString startText(const QDateTime &start)
+{
+    if (!start.isValid())
+        return QString();
+    return usDate(start.date()) + QLatin1Char(' ')
+           + QLocale::c().toString(start.time(), QStringLiteral("h:mm:ss AP"));
+}
+
+qint64 stationKey(const PcRow &row)
+{
+    return row.id;
+}
+
+// The column a typed cell is written to, and the value it holds once read.
+std::optional<PcField> typedField(int column, const QString &text)
+{
+    switch (column) {
+    case StationGridModel::ComputerName:
+        return PcField{PcColumn::PCNO, text.left(StationGridModel::PCNO_MAX_LENGTH)};
+    case StationGridModel::IpAddress:
+        return PcField{PcColumn::IP, text};
+    case StationGridModel::InitialMinutes:
+        return PcField{PcColumn::SETMIN, Val(text)};
+    case StationGridModel::AdvancePayment:
+        return PcField{PcColumn::ADVPAY, roundCurrency(Val(text))};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+StationGridModel::StationGridModel(const QSqlDatabase &cafe, QObject *parent)
+    : KeyedTableModel(stationKey, parent)
+    , m_cafe(cafe)
+{
+}
+
+bool StationGridModel::refresh(QString *error)
+{
+    std::optional<QList<PcRow>> rows = PcTable::readAll(m_cafe, PcOrder::ByPcNo, error);
+    if (!rows)
+        return false;
+    const int position = m_currentRow;
+    const bool wasEmpty = m_rows.isEmpty();
+    replaceRows(*rows);
+    m_currentRow = position < m_rows.size() ? position : -1;
+    // A cursor over no rows at all comes to the first row once there are some; one that was
+    // left at its end among rows stays there until the operator picks a row.
+    if (wasEmpty && !m_rows.isEmpty())
+        m_currentRow = 0;
+    Q_EMIT currentStationChanged();
+    return true;
+}
+
+void StationGridModel::setCurrentRow(int row)
+{
+    const int moved = row >= 0 && row < m_rows.size() ? row : -1;
+    if (moved == m_currentRow)
+        return;
+    m_currentRow = moved;
+    Q_EMIT currentStationChanged();
+}
+
+std::optional<PcRow> StationGridModel::currentStation() const
+{
+    if (atEnd())
+        return std::nullopt;
+    return m_rows.at(m_currentRow);
+}
+
+void StationGridModel::setNameAddressEditing(NameAddressEditing editing)
+{
+    m_nameAddress = editing;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, ComputerName), index(int(m_rows.size()) - 1, IpAddress));
+}
+
+QString StationGridModel::cellText(const PcRow &row, int column)
+{
+    switch (column) {
+    case ComputerName:
+        return row.pcNo;
+    case IpAddress:
+        return row.ip;
+    case StartTime:
+        return startText(row.start);
+    case RatePerHour:
+        return formatNumber(row.ratePerHour, NumberMask::Thousands2);
+    case UsedMinutes:
+        return minutesText(row.used);
+    case RemainMinutes:
+        return minutesText(row.remain);
+    case PausedMinutes:
+        return minutesText(row.pauseMin);
+    case InitialMinutes:
+        return minutesText(row.setMin);
+    case LoginName:
+        return row.member;
+    case Status:
+        return row.status;
+    case AdvancePayment:
+        return formatNumber(row.advPay, NumberMask::Fixed2);
+    case FreeMinutes:
+        return minutesText(row.freeMin);
+    default:
+        return QString();
+    }
+}
+
+int StationGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int StationGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : COLUMN_COUNT;
+}
+
+QVariant StationGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const PcRow &row = m_rows.at(index.row());
+    if (role == Qt::DisplayRole)
+        return cellText(row, index.column());
+    if (role == Qt::EditRole)
+        return editValue(row, index.column());
+    return {};
+}
+
+QVariant StationGridModel::editValue(const PcRow &row, int column) const
+{
+    switch (column) {
+    case InitialMinutes:
+        return minutesText(row.setMin);
+    case AdvancePayment:
+        return minutesText(row.advPay);
+    default:
+        return cellText(row, column);
+    }
+}
+
+QVariant StationGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= COLUMN_COUNT)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return QString::fromLatin1(CAPTIONS[section]);
+}
+
+Qt::ItemFlags StationGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.row() < m_rows.size()
+        && editable(m_rows.at(index.row()), index.column()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool StationGridModel::editable(const PcRow &row, int column) const
+{
+    switch (column) {
+    case ComputerName:
+    case IpAddress:
+        return m_nameAddress == NameAddressEditing::Editable;
+    case InitialMinutes:
+        // The minutes bought are fixed once the usage runs; a restart adds to them.
+        return !row.inUse();
+    case AdvancePayment:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool StationGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
+        return false;
+    const PcRow &shown = m_rows.at(index.row());
+    const std::optional<PcField> field = typedField(index.column(), value.toString());
+    if (!field || !editable(shown, index.column()))
+        return false;
+
+    // The row may have changed since it was read: a member may have logged in meanwhile.
+    QString error;
+    const std::optional<PcRow> stored = PcTable::read(m_cafe, shown.id, &error);
+    if (!stored || !editable(*stored, index.column())
+        || !PcTable::update(m_cafe, shown.id, {*field}, &error)) {
+        if (!error.isEmpty())
+            qCWarning(lcStations) << "station grid edit not written:" << error;
+        refresh();
+        return false;
+    }
+    const std::optional<PcRow> written = PcTable::read(m_cafe, shown.id);
+    replaceRow(index.row(), written.value_or(*stored));
+    if (index.row() == m_currentRow)
+        Q_EMIT currentStationChanged();
+    return true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "server/stations/keyedtablemodel.h"
+#include "server/stations/pcrow.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Whether the operator may type station names and addresses into the grid: only the chief
+// administrator may.
+enum class NameAddressEditing { Locked, Editable };
+
+// The station grid's cursor `datPCGRID`: every PC row by station number, with a current row
+// that is the selected station of every console operation. The cursor is "at its end" while
+// it stands on no row (an empty table, or a re-read that left fewer rows than its position).
+//
+// Cells the operator may type into: "Computer Name" and "IP Address" (chief administrator
+// only), "I. Min" while the station is idle, and "Adv P". Everything else is the operations'
+// business. Numeric cells read their text's leading number, so a text without one is 0.
+class StationGridModel : public KeyedTableModel<PcRow, qint64>
+{
+    Q_OBJECT
+public:
+    enum Column {
+        ComputerName = 0,
+        IpAddress,
+        StartTime,
+        RatePerHour,
+        UsedMinutes,
+        RemainMinutes,
+        PausedMinutes,
+        InitialMinutes,
+        LoginName,
+        Status,
+        AdvancePayment,
+        FreeMinutes,
+        COLUMN_COUNT
+    };
+
+    // PCNO is kept in text(30) wherever it is copied to.
+    static constexpr int PCNO_MAX_LENGTH = 30;
+
+    explicit StationGridModel(const QSqlDatabase &cafe, QObject *parent = nullptr);
+
+    // Re-reads the rows and keeps the cursor at the same position, so the operator's selected
+    // station stays selected. While the same stations are listed in the same order the rows
+    // are updated in place, so a cell the operator is typing into survives the tick.
+    bool refresh(QString *error = nullptr);
+
+    int currentRow() const { return m_currentRow; }
+    bool atEnd() const { return m_currentRow < 0; }
+    // Moves the cursor; a row outside the table puts it at its end.
+    void setCurrentRow(int row);
+    std::optional<PcRow> currentStation() const;
+
+    void setNameAddressEditing(NameAddressEditing editing);
+    NameAddressEditing nameAddressEditing() const { return m_nameAddress; }
+
+    // The value a cell shows, formatted as the grid shows it.
+    static QString cellText(const PcRow &row, int column);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    // The cursor moved to another row, or its row was re-read.
+    void currentStationChanged();
+
+private:
+    bool editable(const PcRow &row, int column) const;
+    QVariant editValue(const PcRow &row, int column) const;
+
+    QSqlDatabase m_cafe;
+    int m_currentRow = -1;
+    NameAddressEditing m_nameAddress = NameAddressEditing::Locked;
+};
