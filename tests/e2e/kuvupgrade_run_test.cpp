@@ -8,6 +8,7 @@
 #include "support/oldcafe.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,33 +56,6 @@ QStringList backupsIn(const QString &folder)
 std::string lines(const QStringList &list)
 {
     return list.join(QLatin1Char('\n')).toStdString();
-}
-
-QList<QSqlRecord> records(const QSqlDatabase &db, const QString &sql)
-{
-    QString error;
-    auto query = runQuery(db, sql, {}, &error);
-    if (!query) {
-        ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
-        return {};
-    }
-    QList<QSqlRecord> rows;
-    while (query->next())
-        rows.append(query->record());
-    return rows;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
 }
 
 // The layout of a database that "kuvupgrade --create" makes now.
@@ -256,7 +230,7 @@ TEST_P(UpgradeRunOnLayout, UsageRecordFlagsComeFromMember)
 TEST_P(UpgradeRunOnLayout, StationsKeepTheirUsageAndGetAKey)
 {
     upgradeOnce();
-    const QList<QSqlRecord> rows = records(
+    const QList<QSqlRecord> rows = queryRecords(
         m_cafe->db(),
         QStringLiteral("SELECT PCID, PCNO, START, MEMBERFLAG, ADVPAY FROM PC ORDER BY PCID"));
     ASSERT_EQ(rows.size(), STATIONS.size());
@@ -279,7 +253,7 @@ TEST_P(UpgradeRunOnLayout, StationsKeepTheirUsageAndGetAKey)
 TEST_P(UpgradeRunOnLayout, ChargesKeepTheirValuesAndGetAKey)
 {
     upgradeOnce();
-    const QList<QSqlRecord> rows = records(
+    const QList<QSqlRecord> rows = queryRecords(
         m_cafe->db(),
         QStringLiteral(
             "SELECT BILLOTHERSID, DESCRIPT, AMOUNT FROM BILLOTHERS ORDER BY BILLOTHERSID"));
@@ -337,7 +311,7 @@ TEST_P(UpgradeRunOnLayout, SecondRunChangesNothing)
     const QStringList afterFirst = databaseDump(m_cafe->db());
     const UpgradeRun second = upgradeOnce();
     EXPECT_TRUE(second.out.endsWith(DONE + QLatin1Char('\n'))) << second.out.toStdString();
-    EXPECT_EQ(databaseDump(m_cafe->db()), afterFirst);
+    EXPECT_EQ(lines(databaseDump(m_cafe->db())), lines(afterFirst));
     EXPECT_EQ(backupsIn(m_cafe->folder()).size(), 2);
 }
 
@@ -400,7 +374,7 @@ TEST_P(UpgradeRunWithFailingStep, NamesTheStepAndLeavesTheDatabaseAsItWas)
     EXPECT_TRUE(run.err.contains(GetParam().reason)) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(LEFT_AS_IT_WAS)) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(DONE)) << run.out.toStdString();
-    EXPECT_EQ(databaseDump(cafe.db()), before);
+    EXPECT_EQ(lines(databaseDump(cafe.db())), lines(before));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, UpgradeRunWithFailingStep, ::testing::ValuesIn(FAILING_STEPS),
@@ -462,7 +436,7 @@ TEST(UpgradeRun, SecondCopyForTheSameFolderEndsAtOnce)
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.err.contains(QStringLiteral("already running"))) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-    EXPECT_EQ(databaseDump(cafe.db()), before);
+    EXPECT_EQ(lines(databaseDump(cafe.db())), lines(before));
     EXPECT_TRUE(backupsIn(cafe.folder()).isEmpty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "server/core/db/sqlrunner.h"
 
+#include <QList>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -13,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-// Every row as "type:value|type:value|...", NULL for a null value.
-inline QStringList queryRows(const QSqlDatabase &db, const QString &sql,
-                             const QVariantList &values = {})
+// The rows of a query; a failing query fails the test.
+inline QList<QSqlRecord> queryRecords(const QSqlDatabase &db, const QString &sql,
+                                      const QVariantList &values = {})
 {
     QString error;
     auto query = runQuery(db, sql, values, &error);
@@ -23,14 +24,24 @@ inline QStringList queryRows(const QSqlDatabase &db, const QString &sql,
         ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
         return {};
     }
+    QList<QSqlRecord> rows;
+    while (query->next())
+        rows.append(query->record());
+    return rows;
+}
+
+// Every row as "type:value|type:value|...", NULL for a null value.
+inline QStringList queryRows(const QSqlDatabase &db, const QString &sql,
+                             const QVariantList &values = {})
+{
     QStringList rows;
-    while (query->next()) {
+    for (const QSqlRecord &record : queryRecords(db, sql, values)) {
         QStringList fields;
-        for (int i = 0; i < query->record().count(); ++i) {
-            const QVariant value = query->value(i);
-            fields.append(value.isNull()
-                              ? QStringLiteral("NULL")
-                              : QLatin1String(value.typeName()) + QLatin1Char(':') + value.toString());
+        for (int i = 0; i < record.count(); ++i) {
+            const QVariant value = record.value(i);
+            fields.append(value.isNull() ? QStringLiteral("NULL")
+                                         : QLatin1String(value.typeName()) + QLatin1Char(':')
+                                  + value.toString());
         }
         rows.append(fields.join(QLatin1Char('|')));
     }
@@ -41,15 +52,9 @@ inline QStringList queryRows(const QSqlDatabase &db, const QString &sql,
 inline QStringList queryTexts(const QSqlDatabase &db, const QString &sql,
                               const QVariantList &values = {})
 {
-    QString error;
-    auto query = runQuery(db, sql, values, &error);
-    if (!query) {
-        ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
-        return {};
-    }
     QStringList texts;
-    while (query->next())
-        texts.append(query->value(0).toString());
+    for (const QSqlRecord &record : queryRecords(db, sql, values))
+        texts.append(record.value(0).toString());
     return texts;
 }
 
