@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class QTextDocument;
+
+// Writes a report document to a PDF file on A4 pages, with the report's title as the PDF's
+// title. False, with *error set, when the file cannot be written.
+bool writeReportPdf(const QTextDocument &document, const QString &path, QString *error = nullptr);

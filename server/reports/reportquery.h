@@ -1,0 +1,23 @@
+#pragma once
+
+#include "server/reports/reportdata.h"
+#include "server/reports/reportdefinition.h"
+#include "server/reports/reportfilter.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// Reads a report's groups, detail rows and sums from the café database.
+//
+// Every row of the parent table (a station of PC, an administrator of USERS) forms a group,
+// even without detail rows (its sums are then 0); stations or administrators that appear
+// more than once form one group. Detail rows that the filter lets through are listed under
+// the group whose key equals their PCNO or ADMIN, in START order. A row whose station or
+// administrator is no longer in the parent table forms a group of its own, so that no
+// income drops out of the report. Groups are in key order.
+//
+// Nothing, with *error set, when the query fails.
+std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinition &definition,
+                                     const ReportFilter &filter, QString *error = nullptr);
