@@ -34,6 +34,8 @@ bool ClientChannel::bind(const QHostAddress &address, QString *error)
         return false;
     }
     if (!m_socket.bind(address, port(PortId::ServerCommand))) {
+        qCWarning(lcClientChannel) << "command socket not bound to" << address.toString()
+                                   << port(PortId::ServerCommand) << ":" << m_socket.errorString();
         if (error)
             *error = m_socket.errorString();
         return false;
