@@ -4,7 +4,8 @@
 #include <QString>
 
 // How the station operations reach the stations and the console's station buttons. The
-// program carries it over the client channel (ChannelStationSender); tests record it.
+// program carries it over the client channel (server/comms/channelstationsender.h); tests
+// record it.
 class StationCommandSender
 {
 public:

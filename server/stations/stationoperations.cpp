@@ -257,7 +257,6 @@ UsageRecordOutcome StationOperations::RecordUsage(qint64 stationId, const QStrin
 UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QString &status,
                                                   const ConsoleInputs &inputs)
 {
-    TickPause pause(*m_context.tick);
     UsageRecordTerms terms;
     terms.minimumPercent = Rates::MinMinRatePerHr(m_context.cafe);
     terms.defaultRate = Val(inputs.defaultRate);
