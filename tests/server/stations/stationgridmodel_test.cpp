@@ -1,0 +1,222 @@
+// The station grid's cursor: its twelve columns and their formats, which cells the operator
+// may type into, what a typed cell stores, and the cursor's position across re-reads.
+
+#include "server/stations/stationgridmodel.h"
+#include "support/stationfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Col = StationGridModel::Column;
+
+class StationGridModelTest : public ::testing::Test
+{
+protected:
+    StationGridModel &loaded()
+    {
+        EXPECT_TRUE(model.refresh());
+        return model;
+    }
+
+    QString shown(int row, int column) const
+    {
+        return model.data(model.index(row, column)).toString();
+    }
+
+    bool editable(int row, int column) const
+    {
+        return model.flags(model.index(row, column)).testFlag(Qt::ItemIsEditable);
+    }
+
+    StationFixture f;
+    StationGridModel model{f.cafe.db()};
+};
+
+TEST_F(StationGridModelTest, ColumnsCarryTheirCaptionsAndFormats)
+{
+    f.addStationInUse(QStringLiteral("PC07"), 12,
+                      {{PcColumn::RATEPERHOUR, 1234.5}, {PcColumn::USED, 12.35},
+                       {PcColumn::REMAIN, 62.65}, {PcColumn::PAUSEMIN, 0.67},
+                       {PcColumn::SETMIN, 60}, {PcColumn::ADVPAY, 5},
+                       {PcColumn::FREEMIN, 15}});
+    loaded();
+    const struct {
+        Col column;
+        const char *caption;
+        const char *text;
+    } columns[] = {
+        {Col::ComputerName, "Computer Name", "PC07"},
+        {Col::IpAddress, "IP Address", "127.0.0.5"},
+        {Col::StartTime, "Start Time", "12/13/2026 9:48:00 AM"},
+        {Col::RatePerHour, "R/Hr", "1,234.50"},
+        {Col::UsedMinutes, "U. Min", "12.35"},
+        {Col::RemainMinutes, "R. Min", "62.65"},
+        {Col::PausedMinutes, "P. Min", "0.67"},
+        {Col::InitialMinutes, "I. Min", "60"},
+        {Col::LoginName, "Login Name", "Anonymous"},
+        {Col::Status, "Status", "STARTED"},
+        {Col::AdvancePayment, "Adv P", "5.00"},
+        {Col::FreeMinutes, "Free", "15"},
+    };
+    ASSERT_EQ(model.columnCount(), int(std::size(columns)));
+    for (const auto &c : columns) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(model.headerData(c.column, Qt::Horizontal).toString(), QLatin1String(c.caption));
+        EXPECT_EQ(shown(0, c.column), QLatin1String(c.text));
+    }
+}
+
+TEST_F(StationGridModelTest, IdleStationShowsNoStartTimeAndAfternoonStartsShowPm)
+{
+    f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.5"));
+    f.clock.setNow(QDateTime(QDate(2026, 12, 13), QTime(13, 5, 9)));
+    f.addStationInUse(QStringLiteral("PC02"), 0, {});
+    loaded();
+    EXPECT_EQ(shown(0, Col::StartTime), QString());
+    EXPECT_EQ(shown(1, Col::StartTime), QStringLiteral("12/13/2026 1:05:09 PM"));
+}
+
+TEST_F(StationGridModelTest, RowsAreListedByStationNumber)
+{
+    for (const char *name : {"PC3", "PC1", "PC2"})
+        f.addStation(QLatin1String(name), QStringLiteral("127.0.0.5"));
+    loaded();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(shown(0, Col::ComputerName), QStringLiteral("PC1"));
+    EXPECT_EQ(shown(2, Col::ComputerName), QStringLiteral("PC3"));
+}
+
+TEST_F(StationGridModelTest, OnlyNamesAddressesIdleMinutesAndAdvancePaymentTakeTyping)
+{
+    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    f.addStationInUse(QStringLiteral("PC2"), 5, {{PcColumn::SETMIN, 30}});
+    loaded();
+    const QList<int> nameAndAddress{Col::ComputerName, Col::IpAddress};
+    for (NameAddressEditing rights : {NameAddressEditing::Locked, NameAddressEditing::Editable}) {
+        model.setNameAddressEditing(rights);
+        for (int row : {0, 1}) {
+            const bool idle = row == 0;
+            for (int column = 0; column < Col::COLUMN_COUNT; ++column) {
+                bool expected = column == Col::AdvancePayment;
+                if (nameAndAddress.contains(column))
+                    expected = rights == NameAddressEditing::Editable;
+                if (column == Col::InitialMinutes)
+                    expected = idle;
+                EXPECT_EQ(editable(row, column), expected)
+                    << "row " << row << " column " << column << " rights " << int(rights);
+            }
+        }
+    }
+}
+
+TEST_F(StationGridModelTest, TypedCellsAreStoredAsTheirColumnsHoldThem)
+{
+    const struct {
+        Col column;
+        const char *typed;
+        const char *field;
+        QVariant stored;
+    } cases[] = {
+        {Col::InitialMinutes, "45", "SETMIN", 45.0},
+        {Col::InitialMinutes, "12.5 min", "SETMIN", 12.5},
+        {Col::InitialMinutes, "abc", "SETMIN", 0.0},
+        {Col::InitialMinutes, "", "SETMIN", 0.0},
+        {Col::AdvancePayment, "12.50", "ADVPAY", 12.5},
+        {Col::AdvancePayment, "1.23456", "ADVPAY", 1.2346},
+        {Col::AdvancePayment, "none", "ADVPAY", 0.0},
+        {Col::IpAddress, "127.0.0.9", "IP", QStringLiteral("127.0.0.9")},
+        {Col::ComputerName, "O'Brien's corner", "PCNO", QStringLiteral("O'Brien's corner")},
+        {Col::ComputerName, "A station name far longer than thirty characters", "PCNO",
+         QStringLiteral("A station name far longer than")},
+    };
+    const qint64 id = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"),
+                                   {{PcColumn::SETMIN, 60}, {PcColumn::ADVPAY, 3}});
+    loaded().setNameAddressEditing(NameAddressEditing::Editable);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(model.setData(model.index(0, c.column), QString::fromLatin1(c.typed)));
+        const QVariant stored = f.station(id)[QLatin1String(c.field)];
+        if (c.stored.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(stored.toDouble(), c.stored.toDouble());
+        else
+            EXPECT_EQ(stored.toString(), c.stored.toString());
+        EXPECT_EQ(model.rows().at(0).id, id);
+    }
+}
+
+TEST_F(StationGridModelTest, CellsThatTakeNoTypingWriteNothing)
+{
+    const qint64 id = f.addStationInUse(QStringLiteral("PC1"), 5,
+                                        {{PcColumn::SETMIN, 30}, {PcColumn::REMAIN, 25}});
+    loaded();
+    for (Col column : {Col::RemainMinutes, Col::FreeMinutes, Col::InitialMinutes, Col::ComputerName}) {
+        SCOPED_TRACE(int(column));
+        EXPECT_FALSE(model.setData(model.index(0, column), QStringLiteral("99")));
+    }
+    const QVariantMap row = f.station(id);
+    EXPECT_DOUBLE_EQ(row[QStringLiteral("REMAIN")].toDouble(), 25);
+    EXPECT_DOUBLE_EQ(row[QStringLiteral("SETMIN")].toDouble(), 30);
+    EXPECT_EQ(row[QStringLiteral("PCNO")].toString(), QStringLiteral("PC1"));
+}
+
+TEST_F(StationGridModelTest, InitialMinutesOfAStationStartedSinceTheGridReadItAreKept)
+{
+    const qint64 id = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"),
+                                   {{PcColumn::SETMIN, 60}});
+    loaded();
+    ASSERT_TRUE(editable(0, Col::InitialMinutes));
+    // A member logs in at the station while the operator is typing.
+    f.exec(QStringLiteral("UPDATE PC SET START = ?, SETMIN = 120 WHERE PCID = ?"), {f.when(0), id});
+
+    EXPECT_FALSE(model.setData(model.index(0, Col::InitialMinutes), QStringLiteral("30")));
+    EXPECT_DOUBLE_EQ(f.station(id)[QStringLiteral("SETMIN")].toDouble(), 120);
+    EXPECT_EQ(shown(0, Col::InitialMinutes), QStringLiteral("120"));
+    EXPECT_FALSE(editable(0, Col::InitialMinutes));
+}
+
+TEST_F(StationGridModelTest, ReReadKeepsTheCursorOnItsPosition)
+{
+    const qint64 second = f.addStation(QStringLiteral("PC2"), QStringLiteral("127.0.0.6"));
+    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    f.addStation(QStringLiteral("PC3"), QStringLiteral("127.0.0.7"));
+    loaded();
+    EXPECT_EQ(model.currentRow(), 0);
+    model.setCurrentRow(1);
+    f.exec(QStringLiteral("UPDATE PC SET STATUS = 'RQ30' WHERE PCID = ?"), {second});
+
+    ASSERT_TRUE(model.refresh());
+    EXPECT_EQ(model.currentRow(), 1);
+    ASSERT_TRUE(model.currentStation());
+    EXPECT_EQ(model.currentStation()->id, second);
+    EXPECT_EQ(model.currentStation()->status, QStringLiteral("RQ30"));
+}
+
+TEST_F(StationGridModelTest, CursorPastTheRowsReadIsAtItsEnd)
+{
+    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    f.addStation(QStringLiteral("PC2"), QStringLiteral("127.0.0.6"));
+    loaded().setCurrentRow(1);
+    f.exec(QStringLiteral("DELETE FROM PC WHERE PCNO = 'PC2'"));
+
+    ASSERT_TRUE(model.refresh());
+    EXPECT_TRUE(model.atEnd());
+    EXPECT_FALSE(model.currentStation());
+    // It stays there across re-reads until a row is chosen.
+    ASSERT_TRUE(model.refresh());
+    EXPECT_TRUE(model.atEnd());
+    model.setCurrentRow(0);
+    EXPECT_FALSE(model.atEnd());
+}
+
+TEST_F(StationGridModelTest, EmptyTableIsAtItsEndUntilAStationIsAdded)
+{
+    loaded();
+    EXPECT_TRUE(model.atEnd());
+    ASSERT_TRUE(PcTable::addPlaceholder(f.cafe.db()));
+    ASSERT_TRUE(model.refresh());
+    ASSERT_FALSE(model.atEnd());
+    EXPECT_EQ(model.currentStation()->pcNo, QStringLiteral("New Host"));
+}
+
+} // namespace
