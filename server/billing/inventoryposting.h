@@ -9,7 +9,12 @@ struct OtherCharge;
 
 // Where a saved bill's other charges go besides the café database: the sales journal of
 // the inventory system, when an inventory database is in use. A save calls postChargeLine
-// for every charge it settles and then postJournalHeader once with their sum.
+// for every charge it settles and then postJournalHeader once with their sum, inside the
+// café database's transaction of the save.
+//
+// NOTE: the journal lives on another connection, so the café transaction cannot take it
+// along; a posting that writes must hold its rows until the café transaction has committed,
+// or a save that fails after posting leaves a journal entry for a bill that was not saved.
 class InventoryPosting
 {
 public:
