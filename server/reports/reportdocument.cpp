@@ -21,10 +21,40 @@ const QColor RULE_COLOUR(0x80, 0x80, 0x80);
 
 enum class Weight { Normal, Bold };
 enum class Shade { None, Band, Group };
+enum class Rule { None, Above };
 
 bool isNumeric(FieldFormat format)
 {
     return format != FieldFormat::Text;
+}
+
+// Room a column needs, relative to a column of minutes: a moment takes twice that room; a
+// name, and an amount with the sums under it (a currency prefix, thousands), half as much again.
+double widthWeight(FieldFormat format)
+{
+    switch (format) {
+    case FieldFormat::DateTime:
+        return 2.0;
+    case FieldFormat::Text:
+    case FieldFormat::Money:
+        return 1.5;
+    case FieldFormat::WholeMinutes:
+    case FieldFormat::Minutes:
+        break;
+    }
+    return 1.0;
+}
+
+QList<QTextLength> columnWidths(const QList<ReportColumn> &columns)
+{
+    double total = 0;
+    for (const ReportColumn &column : columns)
+        total += widthWeight(column.format);
+    QList<QTextLength> widths;
+    for (const ReportColumn &column : columns)
+        widths.append(QTextLength(QTextLength::PercentageLength,
+                                  100.0 * widthWeight(column.format) / total));
+    return widths;
 }
 
 class ReportTableWriter
@@ -42,6 +72,7 @@ public:
         format.setBorderBrush(QBrush(RULE_COLOUR));
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderCollapse(true);
+        format.setColumnWidthConstraints(columnWidths(definition.columns));
         m_table = cursor.insertTable(rowCount, int(definition.columns.size()), format);
     }
 
@@ -98,32 +129,39 @@ private:
         for (const ReportSum &sum : m_definition.sums)
             firstSum = std::min(firstSum, m_definition.columnOf(sum.field));
         for (int c = 0; c < columnCount(); ++c)
-            writeCell(c, QString(), Qt::AlignLeft, Weight::Bold, shade);
+            writeCell(c, QString(), Qt::AlignLeft, Weight::Bold, shade, Rule::Above);
         if (firstSum > 0) {
             m_table->mergeCells(m_row, 0, 1, firstSum);
-            writeCell(0, label, Qt::AlignRight, Weight::Bold, shade);
+            writeCell(0, label, Qt::AlignRight, Weight::Bold, shade, Rule::Above);
         }
         for (int i = 0; i < m_definition.sums.size(); ++i) {
             const ReportSum &sum = m_definition.sums[i];
             const NumberMask mask = level == Level::Group ? sum.groupMask : sum.grandMask;
             writeCell(m_definition.columnOf(sum.field), formatNumber(sums.value(i), mask),
-                      Qt::AlignRight, Weight::Bold, shade);
+                      Qt::AlignRight, Weight::Bold, shade, Rule::Above);
         }
         ++m_row;
     }
 
     void writeCell(int column, const QString &text, Qt::Alignment alignment, Weight weight,
-                   Shade shade)
+                   Shade shade, Rule rule = Rule::None)
     {
         QTextTableCell cell = m_table->cellAt(m_row, column);
         QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
         if (shade != Shade::None)
             cellFormat.setBackground(shade == Shade::Band ? BAND_SHADE : GROUP_SHADE);
+        if (rule == Rule::Above) {
+            cellFormat.setTopBorder(1);
+            cellFormat.setTopBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            cellFormat.setTopBorderBrush(QBrush(RULE_COLOUR));
+        }
         cell.setFormat(cellFormat);
 
         QTextCursor cursor = cell.firstCursorPosition();
         QTextBlockFormat block = cursor.blockFormat();
         block.setAlignment(alignment);
+        // A figure or caption broken over two lines is misread; the table widens instead.
+        block.setNonBreakableLines(true);
         cursor.setBlockFormat(block);
         QTextCharFormat chars;
         chars.setFontWeight(weight == Weight::Bold ? QFont::Bold : QFont::Normal);
@@ -157,6 +195,13 @@ void writeTitle(QTextCursor &cursor, const QString &title)
 }
 
 } // namespace
+
+QPageLayout::Orientation pageOrientation(const ReportDefinition &definition)
+{
+    constexpr int PORTRAIT_COLUMNS = 5;
+    return definition.columns.size() > PORTRAIT_COLUMNS ? QPageLayout::Landscape
+                                                        : QPageLayout::Portrait;
+}
 
 std::unique_ptr<QTextDocument> buildReportDocument(const ReportDefinition &definition,
                                                    const QString &title, const ReportData &data)

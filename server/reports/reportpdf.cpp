@@ -16,7 +16,8 @@ bool fail(QString *error, const QString &why)
 
 } // namespace
 
-bool writeReportPdf(const QTextDocument &document, const QString &path, QString *error)
+bool writeReportPdf(const QTextDocument &document, QPageLayout::Orientation orientation,
+                    const QString &path, QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -24,6 +25,7 @@ bool writeReportPdf(const QTextDocument &document, const QString &path, QString 
     {
         QPdfWriter writer(&file);
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(orientation);
         writer.setTitle(document.metaInformation(QTextDocument::DocumentTitle));
         writer.setCreator(QStringLiteral("KUV"));
         document.print(&writer);

@@ -9,11 +9,17 @@
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace income {
 
@@ -150,6 +156,46 @@ inline void fill(const QSqlDatabase &db)
         add(db, c);
     for (const CashRecord &c : CASH_RECORDS)
         add(db, c);
+}
+
+// A busy Saturday, 18 July 2026, 8 AM to 10 PM: ten stations (PC09 and PC10 at the gaming
+// rate), two shifts of administrators, walk-in customers and members, some free and paused
+// minutes, and the last usages of the night not paid yet.
+inline const QDate BUSY_DAY(2026, 7, 18);
+
+inline void fillBusyDay(const QSqlDatabase &db)
+{
+    static const int SESSION_MINUTES[] = {60, 45, 120, 30, 90, 15, 75, 180, 40, 65, 25};
+    static const int GAP_MINUTES[] = {5, 20, 10, 45, 0, 15, 30};
+    static const char *const MEMBERS[] = {"juan", "pedro", "ana.reyes"};
+    const QDateTime opening(BUSY_DAY, QTime(8, 0));
+    const QDateTime closing(BUSY_DAY, QTime(22, 0));
+
+    addAdministrator(db, QStringLiteral("maria"));
+    for (int station = 1; station <= 10; ++station) {
+        const QString pcNo = QStringLiteral("PC%1").arg(station, 2, 10, QLatin1Char('0'));
+        addStation(db, pcNo, QStringLiteral("127.0.0.%1").arg(station + 10));
+        const double rate = station >= 9 ? 30 : 20;
+        QDateTime start = opening.addSecs(60 * (station * 7 % 25));
+        for (int i = 0; start < closing; ++i) {
+            const int minutes = SESSION_MINUTES[(station * 3 + i) % std::size(SESSION_MINUTES)];
+            const bool member = (station + i) % 5 == 0;
+            const double freeMin = (station + 2 * i) % 7 == 0 ? 10 : 0;
+            const double pauseMin = (station * i) % 9 == 4 ? 7.5 : 0;
+            const double charged = std::max(0.0, minutes - freeMin);
+            const QString startText = toDbDateTime(start);
+            const QByteArray startBytes = startText.toLatin1();
+            const QByteArray pcBytes = pcNo.toLatin1();
+            UsageRecord r{pcBytes.constData(), startBytes.constData(), charged, rate,
+                          std::round(charged * rate / 60.0 * 100.0) / 100.0,
+                          start.time() < QTime(21, 0) || station % 3 != 0,
+                          start.time() < QTime(15, 0) ? "admin" : "maria",
+                          member ? MEMBERS[(station + i) % std::size(MEMBERS)] : "Anonymous",
+                          freeMin, pauseMin};
+            add(db, r);
+            start = start.addSecs(60 * (minutes + GAP_MINUTES[(station + i) % std::size(GAP_MINUTES)]));
+        }
+    }
 }
 
 } // namespace income

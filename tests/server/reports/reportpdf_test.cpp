@@ -1,0 +1,124 @@
+#include "server/reports/reportdocument.h"
+#include "server/reports/reportpdf.h"
+#include "server/reports/reportquery.h"
+#include "server/reports/reportrequest.h"
+#include "support/incomefixture.h"
+#include "support/tempcafe.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QLocale US(QLocale::English, QLocale::UnitedStates);
+
+// The text of a PDF as pdftotext reads it, blanks run together.
+QString pdfText(const QString &path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext (poppler-utils) failed: "
+                      << pdftotext.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+}
+
+struct RenderedReport {
+    QString title;
+    QString text;
+};
+
+// Renders list entry `index` of the daily list for `day` to a PDF at `path`.
+RenderedReport renderDaily(const QSqlDatabase &db, int index, PaidFilter paid, const QDate &day,
+                           const QString &path)
+{
+    const auto request = reportRequest(ReportPeriod::Daily, index, paid, day, US);
+    if (!request) {
+        ADD_FAILURE() << "no report " << index;
+        return {};
+    }
+    const ReportDefinition &definition = reportDefinition(request->layout);
+    QString error;
+    const auto data = readReport(db, definition, request->filter, &error);
+    if (!data) {
+        ADD_FAILURE() << error.toStdString();
+        return {};
+    }
+    const auto document = buildReportDocument(definition, request->title, *data);
+    if (!writeReportPdf(*document, pageOrientation(definition), path, &error))
+        ADD_FAILURE() << error.toStdString();
+    return {request->title, pdfText(path)};
+}
+
+TEST(ReportPdf, ThePrintedReportShowsTitleCaptionsGroupSumsAndGrandSum)
+{
+    TempCafe cafe;
+    income::fill(cafe.db());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    const RenderedReport report = renderDaily(cafe.db(), 0, PaidFilter::All, QDate(2026, 7, 15),
+                                              dir.filePath(QStringLiteral("day.pdf")));
+    const QString &text = report.text;
+    EXPECT_TRUE(text.contains(QStringLiteral("ALL PC INCOME FOR THE DAY Wednesday, July 15, 2026")))
+        << text.toStdString();
+    for (const char *caption : {"MEMBER:", "AMOUNT:", "USED MINS:", "START:", "PAUSE MINS:",
+                                "FREE MINS:", "RATE/HR:"})
+        EXPECT_TRUE(text.contains(QLatin1String(caption))) << caption;
+    EXPECT_TRUE(text.contains(QStringLiteral("Host Name: PC2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("07/15/2026 01:00 PM 12.50")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total for PC2 PHP66.10")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total for PC3 PHP0.00"))); // a station without usage
+    EXPECT_TRUE(text.contains(QStringLiteral("Grand Total Php106.10")));
+    EXPECT_FALSE(text.contains(QStringLiteral("21.00"))); // 15 July of last year
+}
+
+TEST(ReportPdf, CashCountSumsAmountAndCashButNotChange)
+{
+    TempCafe cafe;
+    income::fill(cafe.db());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    const RenderedReport report = renderDaily(cafe.db(), 4, PaidFilter::All, QDate(2026, 7, 15),
+                                              dir.filePath(QStringLiteral("cash.pdf")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("CASH COUNT PER ADMIN FOR Wednesday, July 15, 2026")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("CASH RECEiVED:")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Total for maria Php56.25 120.00")))
+        << report.text.toStdString();
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Grand Total PHP82.25 170.00")));
+}
+
+// Also writes the sample report of the documentation when KUV_SAMPLE_REPORT_PDF names a file.
+TEST(ReportPdf, ABusyDayRunsOverSeveralPagesWithTheCaptionsOnEachPage)
+{
+    TempCafe cafe;
+    income::fillBusyDay(cafe.db());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = qEnvironmentVariable("KUV_SAMPLE_REPORT_PDF");
+    const QString path = sample.isEmpty() ? dir.filePath(QStringLiteral("busy.pdf")) : sample;
+
+    const RenderedReport report = renderDaily(cafe.db(), 0, PaidFilter::Paid, income::BUSY_DAY, path);
+    EXPECT_TRUE(report.text.contains(QStringLiteral("PAID PC INCOME FOR THE DAY Saturday, July 18, 2026")));
+    EXPECT_GT(report.text.count(QStringLiteral("RATE/HR:")), 1); // the page header repeats
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Total for PC10 PHP")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Grand Total Php")));
+}
+
+TEST(ReportPdf, AnUnwritableFileIsReported)
+{
+    QTextDocument document(QStringLiteral("report"));
+    QString error;
+    EXPECT_FALSE(writeReportPdf(document, QPageLayout::Portrait,
+                                QStringLiteral("/nonexistent-folder/report.pdf"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
