@@ -139,7 +139,7 @@ StepOutcome fillStationDefaults(const QSqlDatabase &db)
     return outcome;
 }
 
-// Adds the row unless the table has one whose keyColumn holds the same value (exact case).
+// Adds the row unless the table has one with the same value (exact case) in the first column.
 StepOutcome addRowUnlessPresent(const QSqlDatabase &db, const QString &table,
                                 const QStringList &columns, const QVariantList &values)
 {
