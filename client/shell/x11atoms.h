@@ -14,8 +14,6 @@ public:
     X11Atoms &operator=(const X11Atoms &) = delete;
 
     bool isValid() const { return m_valid; }
-    // Also carries the connection for the xcb-ewmh request helpers.
-    xcb_ewmh_connection_t *ewmh() { return &m_ewmh; }
     const xcb_ewmh_connection_t &net() const { return m_ewmh; }
 
     xcb_atom_t wmState() const { return m_wmState; }

@@ -31,7 +31,6 @@ X11Desktop::X11Desktop(xcb_connection_t *connection, int screenNumber, QObject *
     , m_connection(connection)
     , m_screen(screenOf(connection, screenNumber))
     , m_root(m_screen ? m_screen->root : xcb_window_t(XCB_WINDOW_NONE))
-    , m_screenNumber(screenNumber)
     , m_atoms(connection)
     , m_windows(connection, m_atoms, m_root)
     , m_grab(connection)
@@ -141,19 +140,20 @@ void X11Desktop::holdInputForCurrentState()
 
 void X11Desktop::hidePanels()
 {
-    for (xcb_window_t frame : m_windows.panelFrames()) {
-        xcb_unmap_window(m_connection, frame);
-        if (!m_hiddenPanels.contains(frame))
-            m_hiddenPanels += frame;
+    for (const X11WindowList::Panel &panel : m_windows.panels()) {
+        xcb_unmap_window(m_connection, panel.window);
+        if (!m_hiddenPanels.contains(panel))
+            m_hiddenPanels += panel;
     }
     xcb_flush(m_connection);
 }
 
 void X11Desktop::showPanels()
 {
-    // A panel that has gone since makes the server answer BadWindow, which is harmless.
-    for (xcb_window_t frame : std::as_const(m_hiddenPanels))
-        xcb_map_window(m_connection, frame);
+    for (const X11WindowList::Panel &panel : std::as_const(m_hiddenPanels)) {
+        // A panel that has gone meanwhile is no error worth a message.
+        xcb_discard_reply(m_connection, xcb_map_window_checked(m_connection, panel.window).sequence);
+    }
     m_hiddenPanels.clear();
     xcb_flush(m_connection);
 }
@@ -177,7 +177,15 @@ void X11Desktop::sendToRoot(const xcb_client_message_event_t &message)
 void X11Desktop::minimizeAll()
 {
     if (m_windows.managerSupports(m_atoms.net()._NET_SHOWING_DESKTOP)) {
-        xcb_ewmh_request_change_showing_desktop(m_atoms.ewmh(), m_screenNumber, 1);
+        // Managers take this message as meant for the root only when it names the root
+        // (xcb-ewmh's helper names no window).
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = m_root;
+        message.type = m_atoms.net()._NET_SHOWING_DESKTOP;
+        message.data.data32[0] = 1;
+        sendToRoot(message);
         xcb_flush(m_connection);
         return;
     }
@@ -235,10 +243,8 @@ bool X11Desktop::closeByTitle(const QString &title)
     for (xcb_window_t window : m_windows.programWindows()) {
         if (m_windows.title(window) != title)
             continue;
-        if (m_windows.managerSupports(m_atoms.net()._NET_CLOSE_WINDOW)) {
-            xcb_ewmh_request_close_window(m_atoms.ewmh(), m_screenNumber, window,
-                                          XCB_CURRENT_TIME, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
-        } else if (m_windows.takesDeleteWindow(window)) {
+        if (m_windows.takesDeleteWindow(window)) {
+            // The polite close every toolkit understands, with or without a window manager.
             xcb_client_message_event_t message{};
             message.response_type = XCB_CLIENT_MESSAGE;
             message.format = 32;

@@ -62,14 +62,13 @@ private:
     xcb_connection_t *m_connection;
     xcb_screen_t *m_screen;
     xcb_window_t m_root;
-    int m_screenNumber;
     X11Atoms m_atoms;
     X11WindowList m_windows;
     X11InputGrab m_grab;
     X11KeyBlocker m_keys;
     xcb_window_t m_covering = XCB_WINDOW_NONE;
     xcb_window_t m_freezeWindow = XCB_WINDOW_NONE;
-    QList<xcb_window_t> m_hiddenPanels;
+    QList<X11WindowList::Panel> m_hiddenPanels;
     QTimer m_stackingCheck;
     bool m_filtering = false;
 };

@@ -77,6 +77,13 @@ bool X11WindowList::isViewable(xcb_window_t window) const
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+bool X11WindowList::isOverrideRedirect(xcb_window_t window) const
+{
+    X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return attributes && attributes->override_redirect;
+}
+
 bool X11WindowList::isOrdinaryTopLevel(xcb_window_t rootChild) const
 {
     X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
@@ -148,17 +155,20 @@ QList<xcb_window_t> X11WindowList::programWindows() const
     return candidates;
 }
 
-QList<xcb_window_t> X11WindowList::panelFrames() const
+QList<X11WindowList::Panel> X11WindowList::panels() const
 {
-    QList<xcb_window_t> frames;
+    QList<Panel> found;
     for (xcb_window_t child : rootChildren()) {
         if (!isViewable(child))
             continue;
         const xcb_window_t client = clientBelow(child);
-        if (isPanel(client ? client : child))
-            frames += child;
+        const xcb_window_t window = client ? client : child;
+        if (!isPanel(window))
+            continue;
+        const bool managed = window != child && !isOverrideRedirect(child);
+        found += Panel{managed ? window : child};
     }
-    return frames;
+    return found;
 }
 
 QString X11WindowList::title(xcb_window_t window) const

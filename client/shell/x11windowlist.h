@@ -25,9 +25,19 @@ public:
     // window manager lists them, else bottom to top.
     QList<xcb_window_t> programWindows() const;
 
-    // The children of the root that hold a task bar or panel: a window of type dock, or
-    // one that reserves a screen edge.
-    QList<xcb_window_t> panelFrames() const;
+    struct Panel
+    {
+        // What to unmap and map again: a panel the window manager manages is withdrawn
+        // through its own window (the manager lets go of it, and takes it up anew when it
+        // is mapped); any other (no manager, or the manager's own task bar) through its
+        // top-level window, which nobody redirects.
+        xcb_window_t window;
+        bool operator==(const Panel &) const = default;
+    };
+
+    // The mapped task bars and panels: windows of type dock, or ones that reserve a screen
+    // edge.
+    QList<Panel> panels() const;
 
     // The children of the root, bottom to top.
     QList<xcb_window_t> rootChildren() const;
@@ -39,6 +49,7 @@ public:
     bool takesDeleteWindow(xcb_window_t window) const;
 
     bool isViewable(xcb_window_t window) const;
+    bool isOverrideRedirect(xcb_window_t window) const;
 
 private:
     struct Property
