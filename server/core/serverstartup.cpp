@@ -5,6 +5,9 @@
 #include "common/getvarini.h"
 #include "common/programfolder.h"
 #include "common/singleinstance.h"
+#include "server/comms/channelstationsender.h"
+#include "server/comms/clientchannel.h"
+#include "server/comms/listeneraddress.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/databaseconfigtab.h"
@@ -28,8 +31,12 @@
 #include "server/people/autorun.h"
 #include "server/people/consolerightsapplier.h"
 #include "server/people/frmlogin.h"
+#include "server/people/memberspanel.h"
+#include "server/people/membersview.h"
 #include "server/people/passwordchange.h"
+#include "server/stations/clientlogintab.h"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLayout>
@@ -145,7 +152,9 @@ std::optional<StartupError> ServerStartup::loadConsole()
 
     m_console->showSoundSwitch(SoundSwitch::read(*m_registry));
     consoleStartDatabases();
+    loadMembers();
     loadLogin();
+    prepareCommandSocket();
     return consoleStartTick();
 }
 
@@ -206,6 +215,29 @@ void ServerStartup::loadLogin()
                 onLoginSucceeded(userName);
             });
     connect(m_login.get(), &frmlogin::shutdownRequested, this, &ServerStartup::ShutDown);
+}
+
+// The member list on the account connection and its "Account Records" frame, before the
+// login's rights are first applied to the console.
+void ServerStartup::loadMembers()
+{
+    auto *members = new MembersView(m_context.account);
+    auto *tab = qobject_cast<QBoxLayout *>(m_console->databaseConfigTab()->layout());
+    auto *panel = new MembersPanel(*members, m_console->databaseConfigTab());
+    members->setParent(panel); // outlives the frame's member box, which shows it
+    if (tab)
+        tab->insertWidget(tab->count() - 1, panel);
+}
+
+// The command socket is bound where the listeners are. A port that is taken leaves the
+// socket unbound: commands still go out, from a port the system picks, and no reply comes.
+void ServerStartup::prepareCommandSocket()
+{
+    m_channel = std::make_unique<ClientChannel>(*m_status, *m_tick);
+    m_channel->bind(listenerAddress(ServerRegistry::read(*m_registry, ServerRegistry::SERVER_IP)));
+    m_stationSender = std::make_unique<ChannelStationSender>(*m_channel);
+    if (ClientLoginTab *stations = m_console->clientLoginTab())
+        stations->connectChannel(*m_channel);
 }
 
 // From here on the login window is in charge: the program is registered to start with the

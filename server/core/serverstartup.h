@@ -13,6 +13,8 @@
 class ActivityLog;
 class AdminLogin;
 class AdministratorsView;
+class ChannelStationSender;
+class ClientChannel;
 class Announcer;
 class PasswordChange;
 class Clock;
@@ -51,6 +53,9 @@ public:
     ServerContext &context() { return m_context; }
     frmMain *console() const { return m_console.get(); }
     frmlogin *loginWindow() const { return m_login.get(); }
+    // The command socket, and the station operations' way to the stations through it.
+    ClientChannel *channel() const { return m_channel.get(); }
+    ChannelStationSender *stationSender() const { return m_stationSender.get(); }
 
     // Stops the tick and ends the program; the stations keep what their rows hold.
     void ShutDown();
@@ -63,6 +68,8 @@ private:
     std::optional<StartupError> consoleStartTick();
     void showCaptions();
     void loadLogin();
+    void loadMembers();
+    void prepareCommandSocket();
     void handOverToLogin();
     void onLoginSucceeded(const QString &userName);
     InventoryUse inventoryUse() const;
@@ -85,4 +92,6 @@ private:
     std::unique_ptr<AdminLogin> m_adminLogin;
     std::unique_ptr<PasswordChange> m_passwordChange;
     std::unique_ptr<frmlogin> m_login;
+    std::unique_ptr<ClientChannel> m_channel;
+    std::unique_ptr<ChannelStationSender> m_stationSender;
 };

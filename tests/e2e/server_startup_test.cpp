@@ -2,6 +2,7 @@
 // what a start does to the café database.
 
 #include "common/ctlreg.h"
+#include "support/loopbackserver.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
 
@@ -16,8 +17,10 @@ namespace {
 
 const QString KUV = QStringLiteral("server/kuv");
 
+// Also keeps the server's sockets on the loopback.
 QStringList headlessIn(const QString &folder)
 {
+    keepServerOnLoopback(folder);
     return {QStringLiteral("--home"), folder, QStringLiteral("--headless")};
 }
 

@@ -2,11 +2,15 @@
 // the login window takes over, a login shows the console with the user's rights, and
 // minimising the console logs the administrator out.
 
+#include "server/comms/clientchannel.h"
+#include "server/core/databaseconfigtab.h"
 #include "server/core/frmmain.h"
 #include "server/core/serverstartup.h"
 #include "server/people/frmlogin.h"
 #include "support/consolefixture.h"
 #include "support/environmentguard.h"
+#include "support/loopbackserver.h"
+#include "support/portoffset.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +18,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +30,7 @@ struct StartedServer {
         , clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0)))
         , startup(ServerOptions{cafe.folder(), DisplayMode::Windows}, ProgramVersion{2, 1, 7}, prompter, clock)
     {
+        keepServerOnLoopback(cafe.folder());
     }
 
     void logIn(const QString &name, const QString &password)
@@ -90,4 +96,32 @@ TEST(ServerStartupInProcess, WrongPasswordKeepsTheConsoleHiddenButLogsTheAttempt
     EXPECT_FALSE(server.startup.console()->isVisible());
     EXPECT_EQ(server.logMessages().first(), QStringLiteral("Login -> admin"));
     EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
+}
+
+TEST(ServerStartupInProcess, ConsoleComesWithItsCommandSocketAndTheMembersFrame)
+{
+    StartedServer server;
+    QUdpSocket probe;
+    ASSERT_TRUE(bindAsServerCommandPort(probe, QHostAddress(LOOPBACK_SERVER_IP)));
+    probe.close();
+    ASSERT_FALSE(server.startup.run().has_value()) << server.prompter.texts().join(u'|').toStdString();
+
+    ClientChannel *channel = server.startup.channel();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(channel->isBound());
+    EXPECT_EQ(channel->localAddress(), QHostAddress(LOOPBACK_SERVER_IP));
+    EXPECT_EQ(channel->localPort(), port(PortId::ServerCommand));
+    auto *newClient = server.startup.console()->findChild<QPushButton *>(QStringLiteral("cmdAddHost"));
+    ASSERT_NE(newClient, nullptr);
+    channel->SetStationButtons(ButtonState::Disabled);
+    EXPECT_FALSE(newClient->isEnabled());
+    channel->SetStationButtons(ButtonState::Enabled);
+    EXPECT_TRUE(newClient->isEnabled());
+
+    auto *members = server.startup.console()->databaseConfigTab()->findChild<QWidget *>(
+        QStringLiteral("fraAccountRecords"));
+    ASSERT_NE(members, nullptr);
+    EXPECT_FALSE(members->isEnabled());
+    server.logIn(QStringLiteral("admin"), TempCafe::ADMIN_PASSWORD);
+    EXPECT_TRUE(members->isEnabled());
 }
