@@ -1,0 +1,142 @@
+// The station table check at start-up: missing values filled, usages brought up to date,
+// inconsistent usages discarded, the tick switched on.
+
+#include "server/stations/stationstatus.h"
+#include "support/stationfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Result { Unchanged, Discarded, UpdatedTo, EndedByCheck };
+
+struct CheckCase {
+    const char *name;
+    double minutesAgo;
+    double used, setMin, freeMin, remain;
+    Result result;
+    double usedAfter, remainAfter; // for UpdatedTo
+};
+
+void PrintTo(const CheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class InUse : public ::testing::TestWithParam<CheckCase>
+{
+protected:
+    StationFixture f;
+};
+
+TEST_P(InUse, CheckRepairsTheUsage)
+{
+    const CheckCase &c = GetParam();
+    const qint64 id = f.addStationInUse(QStringLiteral("PC1"), c.minutesAgo,
+                                        {{PcColumn::USED, c.used}, {PcColumn::SETMIN, c.setMin},
+                                         {PcColumn::FREEMIN, c.freeMin},
+                                         {PcColumn::REMAIN, c.remain},
+                                         {PcColumn::ADVPAY, 20}});
+    const QVariantMap before = f.station(id);
+
+    f.operations.StationTableCheck();
+
+    const QVariantMap row = f.station(id);
+    switch (c.result) {
+    case Result::Unchanged:
+        EXPECT_EQ(row, before);
+        EXPECT_TRUE(f.usageRecords().isEmpty());
+        break;
+    case Result::Discarded:
+        EXPECT_TRUE(row[QStringLiteral("START")].isNull());
+        EXPECT_EQ(row[QStringLiteral("STATUS")].toString(), StationStatus::BLANK);
+        EXPECT_EQ(row[QStringLiteral("SETMIN")].toDouble(), 0);
+        EXPECT_TRUE(f.usageRecords().isEmpty());
+        break;
+    case Result::UpdatedTo:
+        EXPECT_DOUBLE_EQ(row[QStringLiteral("USED")].toDouble(), c.usedAfter);
+        EXPECT_DOUBLE_EQ(row[QStringLiteral("REMAIN")].toDouble(), c.remainAfter);
+        EXPECT_EQ(row[QStringLiteral("START")], before[QStringLiteral("START")]);
+        EXPECT_EQ(row[QStringLiteral("ADVPAY")].toDouble(), 20);
+        EXPECT_TRUE(f.usageRecords().isEmpty());
+        break;
+    case Result::EndedByCheck:
+        EXPECT_TRUE(row[QStringLiteral("START")].isNull());
+        EXPECT_EQ(row[QStringLiteral("STATUS")].toString(), StationStatus::TIMES_UP);
+        EXPECT_EQ(f.usageRecords().size(), 1);
+        EXPECT_EQ(f.logMessages().last().left(24), QStringLiteral("Time's up -> PC1 Used Mi"));
+        break;
+    }
+    EXPECT_TRUE(f.tick.isOn());
+}
+
+const CheckCase CHECK_CASES[] = {
+    {"InconsistentDiscarded", 5, 0, 30, 0, 25, Result::Discarded, 0, 0},
+    {"FreshStartLeft", 5, 0, 30, 0, 30, Result::Unchanged, 0, 0},
+    {"FreshStartWithFreeMinutesLeft", 5, 0, 30, 15, 45, Result::Unchanged, 0, 0},
+    {"NoBoughtMinutesLeft", 5, 0, 0, 0, 25, Result::Unchanged, 0, 0},
+    {"BroughtUpToDate", 20, 12.5, 30, 0, 17.5, Result::UpdatedTo, 20, 10},
+    {"RunOutWhileDownWaitsForTheTick", 45, 12.5, 30, 0, 17.5, Result::UpdatedTo, 45, -15},
+    {"AlreadyRunOutEndedAtOnce", 45, 31, 30, 0, -1, Result::EndedByCheck, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(StationTableCheck, InUse, ::testing::ValuesIn(CHECK_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StationTableCheck, RunOutUsageEndsOnTheFirstTick)
+{
+    StationFixture f;
+    const qint64 id = f.addStationInUse(QStringLiteral("PC1"), 45,
+                                        {{PcColumn::USED, 12.5}, {PcColumn::SETMIN, 30},
+                                         {PcColumn::REMAIN, 17.5}});
+    f.operations.StationTableCheck();
+    ASSERT_FALSE(f.station(id)[QStringLiteral("START")].isNull());
+
+    f.clock.advanceSeconds(20);
+    f.operations.Tick();
+
+    EXPECT_EQ(f.station(id)[QStringLiteral("STATUS")].toString(), StationStatus::TIMES_UP);
+    ASSERT_EQ(f.usageRecords().size(), 1);
+    EXPECT_DOUBLE_EQ(f.usageRecords()[0][QStringLiteral("USEDMINS")].toDouble(), 30);
+    EXPECT_EQ(f.logMessages().last(), QStringLiteral("Time's up -> PC1 Used Minutes 45"));
+}
+
+TEST(StationTableCheck, EmptyTableGainsAPlaceholder)
+{
+    StationFixture f;
+
+    f.operations.StationTableCheck();
+
+    const QList<QVariantMap> rows = f.rowsOf(QStringLiteral("SELECT * FROM PC"), {});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][QStringLiteral("PCNO")].toString(), QStringLiteral("New Host"));
+    EXPECT_EQ(rows[0][QStringLiteral("IP")].toString(), QStringLiteral("N/A"));
+    EXPECT_EQ(rows[0][QStringLiteral("STATUS")].toString(), StationStatus::NEW);
+    EXPECT_TRUE(rows[0][QStringLiteral("START")].isNull());
+    EXPECT_EQ(rows[0][QStringLiteral("MEMBER")].toString(), QString());
+    EXPECT_TRUE(f.tick.isOn());
+}
+
+TEST(StationTableCheck, MissingValuesAreFilled)
+{
+    StationFixture f;
+    const qint64 idle = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"),
+                                     {{PcColumn::STATUS, QStringLiteral("")},
+                                      {PcColumn::ADVPAY, 50}});
+    f.exec(QStringLiteral("UPDATE PC SET MEMBERFLAG = NULL, RATEPERHOUR = NULL, SETMIN = NULL, "
+                          "FREEMIN = NULL, PAUSEMIN = NULL"));
+    const qint64 stopped = f.addStation(QStringLiteral("PC2"), QStringLiteral("127.0.0.6"),
+                                        {{PcColumn::STATUS, QStringLiteral("STOP")}});
+
+    f.operations.StationTableCheck();
+
+    const QVariantMap row = f.station(idle);
+    for (const char *column : {"MEMBERFLAG", "RATEPERHOUR", "SETMIN", "FREEMIN", "PAUSEMIN", "ADVPAY"}) {
+        EXPECT_FALSE(row[QLatin1String(column)].isNull()) << column;
+        EXPECT_EQ(row[QLatin1String(column)].toDouble(), 0) << column;
+    }
+    EXPECT_EQ(row[QStringLiteral("STATUS")].toString(), QStringLiteral(" "));
+    EXPECT_EQ(f.station(stopped)[QStringLiteral("STATUS")].toString(), QStringLiteral("STOP"));
+}
+
+} // namespace
