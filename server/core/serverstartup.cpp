@@ -35,6 +35,7 @@
 #include "server/people/membersview.h"
 #include "server/people/passwordchange.h"
 #include "server/stations/clientlogintab.h"
+#include "server/stations/stationoperations.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -155,6 +156,7 @@ std::optional<StartupError> ServerStartup::loadConsole()
     loadMembers();
     loadLogin();
     prepareCommandSocket();
+    prepareStations();
     return consoleStartTick();
 }
 
@@ -181,7 +183,8 @@ std::optional<StartupError> ServerStartup::consoleStartTick()
         return StartupError{QStringLiteral("Global variables"), error};
     m_tick->setInterval(*interval);
     m_console->showTickInterval(*interval);
-    m_tick->switchOn();
+    // The check brings the usages left in the table up to date and switches the tick on.
+    m_stations->StationTableCheck();
     return std::nullopt;
 }
 
@@ -238,6 +241,15 @@ void ServerStartup::prepareCommandSocket()
     m_stationSender = std::make_unique<ChannelStationSender>(*m_channel);
     if (ClientLoginTab *stations = m_console->clientLoginTab())
         stations->connectChannel(*m_channel);
+}
+
+// The station operations, run by the tick and by the Client Login tab.
+void ServerStartup::prepareStations()
+{
+    m_stations = std::make_unique<StationOperations>(m_context, *m_stationSender);
+    connect(m_tick.get(), &TickTimer::tick, m_stations.get(), &StationOperations::Tick);
+    if (ClientLoginTab *stations = m_console->clientLoginTab())
+        stations->connectOperations(*m_stations);
 }
 
 // From here on the login window is in charge: the program is registered to start with the

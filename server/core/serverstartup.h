@@ -15,6 +15,7 @@ class AdminLogin;
 class AdministratorsView;
 class ChannelStationSender;
 class ClientChannel;
+class StationOperations;
 class Announcer;
 class PasswordChange;
 class Clock;
@@ -56,6 +57,7 @@ public:
     // The command socket, and the station operations' way to the stations through it.
     ClientChannel *channel() const { return m_channel.get(); }
     ChannelStationSender *stationSender() const { return m_stationSender.get(); }
+    StationOperations *stationOperations() const { return m_stations.get(); }
 
     // Stops the tick and ends the program; the stations keep what their rows hold.
     void ShutDown();
@@ -70,6 +72,7 @@ private:
     void loadLogin();
     void loadMembers();
     void prepareCommandSocket();
+    void prepareStations();
     void handOverToLogin();
     void onLoginSucceeded(const QString &userName);
     InventoryUse inventoryUse() const;
@@ -94,4 +97,5 @@ private:
     std::unique_ptr<frmlogin> m_login;
     std::unique_ptr<ClientChannel> m_channel;
     std::unique_ptr<ChannelStationSender> m_stationSender;
+    std::unique_ptr<StationOperations> m_stations;
 };
