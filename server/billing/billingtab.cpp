@@ -61,6 +61,14 @@ QString amountText(const std::optional<Money> &amount, NumberMask mask)
     return amount ? amount->text(mask) : QString();
 }
 
+QFrame *separator(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
 void emphasise(QLabel *label, int extraPoints)
 {
     QFont font = label->font();
@@ -124,7 +132,8 @@ QWidget *BillingTab::buildUsageArea()
     m_usageGrid->setModel(&m_bill.usage());
     m_usageGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_usageGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_usageGrid->horizontalHeader()->setStretchLastSection(true);
+    m_usageGrid->horizontalHeader()->setSectionResizeMode(UnpaidUsageModel::Start, QHeaderView::Stretch);
+    m_usageGrid->horizontalHeader()->setStretchLastSection(false);
     layout->addWidget(m_usageGrid);
     return area;
 }
@@ -169,11 +178,13 @@ QWidget *BillingTab::buildPaymentPanel()
     form->addRow(QStringLiteral("Usage Total :"), m_usageTotal);
     m_othersTotal = amountLabel("lblOthersTotal", panel);
     form->addRow(QStringLiteral("Others Total :"), m_othersTotal);
+    form->addRow(separator(panel));
     m_total = amountLabel("lblTotal", panel);
     emphasise(m_total, 6);
     form->addRow(QStringLiteral("Total :"), m_total);
     m_advancePayment = amountLabel("lblAdvancePayment", panel);
     form->addRow(QStringLiteral("Advance Payment :"), m_advancePayment);
+    form->addRow(separator(panel));
     m_cashReceived = named(new QLineEdit(ZERO_AMOUNT, panel), "txtCashReceived");
     m_cashReceived->setAlignment(Qt::AlignRight);
     QFont cashFont = m_cashReceived->font();

@@ -1,0 +1,338 @@
+// The Billing tab in the console, off screen: entering the tab shows the selected station's
+// bill, the cash field saves it once, a running station's bill cannot be paid, the grids
+// carry the other-charge rules, and the other tabs get their preparations.
+
+#include "server/billing/billinginstaller.h"
+#include "server/billing/billingtab.h"
+#include "server/billing/consoletabpreparations.h"
+#include "server/core/frmmain.h"
+#include "server/core/globalvariables.h"
+#include "server/people/consolerightsapplier.h"
+
+#include "billfixture.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A short silent sound in the WAV format.
+QByteArray silentWav()
+{
+    const QByteArray samples(800, char(0x80));
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(8000)
+        << quint16(1) << quint16(8);
+    out.writeRawData("data", 4);
+    out << quint32(samples.size());
+    out.writeRawData(samples.constData(), int(samples.size()));
+    return wav;
+}
+
+struct BillingTabTest : testing::Test, BillFixture {
+    BillingTabTest()
+    {
+        announcer.setSoundOn(true);
+        tabs = console.findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+        console.show();
+    }
+
+    template<typename Widget>
+    Widget *find(const char *objectName)
+    {
+        auto *widget = console.findChild<Widget *>(QLatin1String(objectName));
+        EXPECT_NE(widget, nullptr) << objectName;
+        return widget;
+    }
+
+    QString text(const char *label) { return find<QLabel>(label)->text(); }
+
+    // Selects the station in the grid and enters the Billing tab.
+    void openBillOf(qint64 stationId)
+    {
+        installed.tab->setSelectedStation(stationId);
+        tabs->setCurrentIndex(int(ConsoleTab::ClientLogin));
+        tabs->setCurrentIndex(int(ConsoleTab::Billing));
+    }
+
+    void leaveCashField()
+    {
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(find<QLineEdit>("txtCashReceived"), &focusOut);
+    }
+
+    qint64 unpaidRows()
+    {
+        return count("SELECT COUNT(*) FROM ACCOUNTING WHERE PAID = 0")
+            + count("SELECT COUNT(*) FROM BILLOTHERS WHERE PAID = 0");
+    }
+
+    frmMain console{context};
+    InstalledBilling installed = installBilling(console, context);
+    QTabWidget *tabs = nullptr;
+};
+
+} // namespace
+
+TEST_F(BillingTabTest, EnterTwiceInTheCashFieldSavesTheBillOnce)
+{
+    for (const char *sound : {"back.wav", "CASHREG.WAV", "type.wav"}) {
+        QFile file(QDir(cafe.folder()).filePath(QLatin1String(sound)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(silentWav());
+    }
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No, 50);
+    addUsage(QStringLiteral("PC01"), 12.50);
+    addUsage(QStringLiteral("PC01"), 7.50);
+    addCharge(QStringLiteral("PC01"), QStringLiteral("Scanning"), 2, 30, 60);
+
+    openBillOf(id);
+
+    EXPECT_EQ(text("txtHostName"), QStringLiteral("PC01"));
+    EXPECT_EQ(text("txtMember"), QStringLiteral("Anonymous"));
+    EXPECT_EQ(text("lblUsageTotal"), QStringLiteral("20.00"));
+    EXPECT_EQ(text("lblOthersTotal"), QStringLiteral("60.00"));
+    EXPECT_EQ(text("lblTotal"), QStringLiteral("80.00"));
+    EXPECT_EQ(text("lblAdvancePayment"), QStringLiteral("50.00"));
+    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("-30.00"));
+    EXPECT_EQ(find<QAbstractItemView>("grdUsage")->model()->rowCount(), 2);
+    EXPECT_EQ(find<QAbstractItemView>("grdOTHERS")->model()->rowCount(), 1);
+    EXPECT_EQ(said, QStringList{QStringLiteral("PC01! Total bill is.. eighty .")});
+    auto *cash = find<QLineEdit>("txtCashReceived");
+    ASSERT_TRUE(cash->isEnabled());
+    EXPECT_TRUE(cash->text().isEmpty());
+    EXPECT_TRUE(find<QPushButton>("cmdSaveBill")->isEnabled());
+
+    cash->setFocus();
+    QTest::keyClicks(cash, QStringLiteral("100"));
+    QTest::keyClick(cash, Qt::Key_Return);
+    QTest::keyClick(cash, Qt::Key_Return);
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 1);
+    EXPECT_EQ(unpaidRows(), 0);
+    EXPECT_DOUBLE_EQ(value("SELECT TOTALAMT FROM CASH").toDouble(), 80);
+    EXPECT_DOUBLE_EQ(value("SELECT CASHRECV FROM CASH").toDouble(), 150);
+    EXPECT_DOUBLE_EQ(value("SELECT CHANGE FROM CASH").toDouble(), 70);
+    EXPECT_EQ(value("SELECT ADMIN FROM CASH").toString(), QStringLiteral("cashier"));
+    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("70.00"));
+    EXPECT_FALSE(find<QPushButton>("cmdSaveBill")->isEnabled());
+    EXPECT_FALSE(find<QAbstractItemView>("grdUsage")->isEnabled());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(BillingTabTest, TheChangeTrailsTheTypingByOneKey)
+{
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No, 50);
+    addUsage(QStringLiteral("PC01"), 80);
+    openBillOf(id);
+    auto *cash = find<QLineEdit>("txtCashReceived");
+    cash->setFocus();
+
+    QTest::keyClick(cash, Qt::Key_5);
+    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("-30.00")); // worked out from ""
+    QTest::keyClick(cash, Qt::Key_0);
+    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("-25.00")); // from "5"
+    leaveCashField();
+    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("20.00")); // from "50"
+    QTest::keyClick(cash, Qt::Key_Backspace);
+    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("20.00")); // still from "50"
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
+}
+
+TEST_F(BillingTabTest, ACashAmountBeyondTheRangeIsRefused)
+{
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No);
+    addUsage(QStringLiteral("PC01"), 80);
+    openBillOf(id);
+    auto *cash = find<QLineEdit>("txtCashReceived");
+    cash->setFocus();
+
+    QTest::keyClicks(cash, QStringLiteral("1000000000000000"));
+
+    EXPECT_EQ(cash->text(), QStringLiteral("100000000000000").left(14));
+    ASSERT_FALSE(prompter.messages().isEmpty());
+    EXPECT_EQ(prompter.messages().constLast().text, Money::OUT_OF_RANGE_MESSAGE);
+    QTest::keyClick(cash, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(value("SELECT CASHRECV FROM CASH").toDouble(), 10000000000000.0);
+}
+
+TEST_F(BillingTabTest, ARunningStationsBillCannotBeSaved)
+{
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::Yes, 20);
+    addUsage(QStringLiteral("PC01"), 30);
+    addCharge(QStringLiteral("PC01"), QStringLiteral("Printing"), 2, 5, 10);
+
+    openBillOf(id);
+
+    EXPECT_EQ(text("lblTotal"), QStringLiteral("40.00"));
+    auto *cash = find<QLineEdit>("txtCashReceived");
+    auto *save = find<QPushButton>("cmdSaveBill");
+    EXPECT_FALSE(cash->isEnabled());
+    EXPECT_FALSE(find<QAbstractItemView>("grdUsage")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("cmdDelOthers")->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("cmdAddOthers")->isEnabled());
+
+    QTest::keyClick(cash, Qt::Key_Return);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(installed.tab->bill().save(QStringLiteral("100")).outcome, SaveOutcome::Refused);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
+    EXPECT_EQ(unpaidRows(), 2);
+}
+
+TEST_F(BillingTabTest, PriceListChargeAndItsQuantityTypedIntoTheGrids)
+{
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No);
+    addUsage(QStringLiteral("PC01"), 20);
+    auto *priceList = find<QAbstractItemView>("grdOthersDesc");
+    EXPECT_FALSE(priceList->isEnabled()); // nobody has logged in yet
+    applyConsoleRights(&console, ConsoleRights(AdminRank::Chief), InventoryUse::None);
+    EXPECT_TRUE(priceList->isEnabled());
+    EXPECT_EQ(find<QLabel>("Label31")->text(), QStringLiteral("Billing Others "));
+
+    QAbstractItemModel *prices = priceList->model();
+    ASSERT_EQ(prices->rowCount(), 1); // the empty row for a new entry
+    ASSERT_TRUE(prices->setData(prices->index(0, 0), QStringLiteral("Dot Matrix Printing")));
+    ASSERT_TRUE(prices->setData(prices->index(0, 1), QStringLiteral("5")));
+    EXPECT_DOUBLE_EQ(value("SELECT UNITPRICE FROM OTHERSDESC WHERE DESCRIPT = 'Dot Matrix Printing'")
+                         .toDouble(), 5);
+
+    openBillOf(id);
+    auto *chooser = find<QComboBox>("cboOthersDesc");
+    EXPECT_EQ(chooser->currentText(), QStringLiteral("Others Description"));
+    ASSERT_EQ(chooser->findText(QStringLiteral("Dot Matrix Printing")), 0);
+    chooser->setCurrentIndex(0);
+    QTest::mouseClick(find<QPushButton>("cmdAddOthers"), Qt::LeftButton);
+
+    auto *others = find<QAbstractItemView>("grdOTHERS");
+    ASSERT_EQ(others->model()->rowCount(), 1);
+    EXPECT_EQ(text("lblOthersTotal"), QStringLiteral("0.00"));
+    const QModelIndex qty = others->model()->index(0, int(ChargeColumn::Qty));
+    others->setCurrentIndex(qty);
+    others->edit(qty);
+    auto *editor = others->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("-1"));
+    EXPECT_EQ(editor->text(), QStringLiteral("0")); // the refused -1 gives way to the old quantity
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("3"));
+    QSignalSpy written(others->model(), &QAbstractItemModel::dataChanged);
+    QTest::keyClick(editor, Qt::Key_Return); // the grid commits the cell on its next turn
+    ASSERT_TRUE(written.wait(2000));
+
+    EXPECT_EQ(others->model()->index(0, int(ChargeColumn::Amount)).data().toString(),
+              QStringLiteral("15.00"));
+    EXPECT_EQ(text("lblOthersTotal"), QStringLiteral("15.00"));
+    EXPECT_EQ(text("lblTotal"), QStringLiteral("35.00"));
+    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("-35.00"));
+
+    others->setCurrentIndex(others->model()->index(0, 0));
+    QTest::mouseClick(find<QPushButton>("cmdDelOthers"), Qt::LeftButton);
+    EXPECT_EQ(others->model()->rowCount(), 0);
+    EXPECT_EQ(text("lblTotal"), QStringLiteral("20.00"));
+}
+
+TEST_F(BillingTabTest, ClickingTheUsageGridAcknowledgesTheFinishedUsage)
+{
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No, 0, QStringLiteral("Anonymous"),
+                                 StationStatus::TIMES_UP);
+    addUsage(QStringLiteral("PC01"), 20);
+    openBillOf(id);
+    QSignalSpy changed(installed.tab, &BillingTab::stationsChanged);
+    auto *usage = find<QAbstractItemView>("grdUsage");
+    const QRect cell = usage->visualRect(usage->model()->index(0, 0));
+
+    QTest::mouseClick(usage->viewport(), Qt::LeftButton, {}, cell.center());
+
+    EXPECT_EQ(value("SELECT STATUS FROM PC WHERE PCID = ?", {id}).toString(), StationStatus::OPEN);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(BillingTabTest, OtherTabsArePreparedWhenEntered)
+{
+    const qint64 id = addStation(QStringLiteral("PC07"), Running::No);
+    installed.tab->setSelectedStation(id);
+    auto *hostName = new QLabel(QStringLiteral("old"), console.tab(ConsoleTab::ClientUtilities));
+    hostName->setObjectName(QStringLiteral("lblMiscHostName"));
+    auto *calendar = new QCalendarWidget(console.tab(ConsoleTab::Reports));
+    calendar->setObjectName(QStringLiteral("RptCalendar"));
+    calendar->setSelectedDate(QDate(2020, 1, 1));
+    auto *connected = new QLabel(console.tab(ConsoleTab::DatabaseConfiguration));
+    connected->setObjectName(QStringLiteral("Label15"));
+    auto *serverIp = new QLineEdit(console.tab(ConsoleTab::Administration));
+    serverIp->setObjectName(QStringLiteral("TxtServerIP"));
+    installed.tabPreparations->setConnectionCountSource([] { return 3; });
+    installed.tabPreparations->setServerAddressSource([] { return QStringLiteral("127.0.0.1"); });
+
+    tabs->setCurrentIndex(int(ConsoleTab::ClientUtilities));
+    tabs->setCurrentIndex(int(ConsoleTab::Reports));
+    tabs->setCurrentIndex(int(ConsoleTab::DatabaseConfiguration));
+    tabs->setCurrentIndex(int(ConsoleTab::Administration));
+
+    EXPECT_EQ(hostName->text(), QStringLiteral("PC07"));
+    EXPECT_EQ(calendar->selectedDate(), clock.now().date());
+    EXPECT_EQ(connected->text(), QStringLiteral("3 Connected Clients Requesting for Login"));
+    EXPECT_EQ(serverIp->text(), QStringLiteral("127.0.0.1"));
+}
+
+// Renders the tab with a real bill; with KUV_BILLING_SCREENSHOT set, the picture is saved
+// there (docs/billing.png is made this way).
+TEST_F(BillingTabTest, ScreenshotOfABill)
+{
+    for (const auto &[description, price] : {std::pair{"Dot Matrix Printing", 5.0},
+                                             std::pair{"Colour Printing", 15.0},
+                                             std::pair{"Scanning", 10.0},
+                                             std::pair{"Bottled Water", 20.0}})
+        addPriceListEntry(QLatin1String(description), price);
+    GlobalVariables::write(cafe.db(), GlobalVariables::RATEPERHR, QStringLiteral("20.00"));
+    const qint64 id = addStation(QStringLiteral("PC05"), Running::No, 50);
+    addStation(QStringLiteral("PC06"), Running::Yes);
+    struct Usage {
+        int hoursAgo;
+        int minutes;
+        int pause;
+        double amount;
+    };
+    for (const Usage &u : {Usage{7, 112, 0, 37.50}, Usage{5, 180, 4, 60}, Usage{2, 37, 0, 12.50}})
+        run("INSERT INTO ACCOUNTING (PCNO, START, USEDMINS, RATEPERMINS, AMOUNT, PAID, ADMIN, "
+            "MEMBER, MEMBERFLAG, PAUSEMIN) VALUES ('PC05', ?, ?, 0.3333, ?, 0, 'admin', "
+            "'Anonymous', 0, ?)",
+            {toDbDateTime(clock.now().addSecs(-3600 * u.hoursAgo)), u.minutes, u.amount, u.pause});
+    addCharge(QStringLiteral("PC05"), QStringLiteral("Dot Matrix Printing"), 6, 5, 30);
+    addCharge(QStringLiteral("PC05"), QStringLiteral("Colour Printing"), 2, 15, 30);
+    addCharge(QStringLiteral("PC05"), QStringLiteral("Bottled Water"), 1, 20, 20);
+    console.setUserName(QStringLiteral("cashier"));
+    console.resize(1180, 720);
+    openBillOf(id);
+    auto *cash = find<QLineEdit>("txtCashReceived");
+    cash->setFocus();
+    QTest::keyClicks(cash, QStringLiteral("200"));
+    leaveCashField();
+    EXPECT_EQ(text("lblTotal"), QStringLiteral("190.00"));
+    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("60.00"));
+    EXPECT_EQ(find<QLineEdit>("txtRatePerHour")->text(), QStringLiteral("20.00"));
+
+    QCoreApplication::sendPostedEvents(); // lay the new texts out before taking the picture
+    const QPixmap picture = console.grab();
+    ASSERT_FALSE(picture.isNull());
+    const QString target = qEnvironmentVariable("KUV_BILLING_SCREENSHOT");
+    if (!target.isEmpty())
+        EXPECT_TRUE(picture.save(target, "PNG"));
+}
