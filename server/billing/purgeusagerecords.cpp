@@ -20,8 +20,8 @@ bool isCurrentMonth(const QDate &calendar, const QDate &today)
 // False, with *error set, when the month could not be deleted as a whole.
 bool deleteMonth(const QSqlDatabase &cafe, const QDate &calendar, QString *error)
 {
-    if (false) {
-        SqlTransaction transaction(cafe);
+    SqlTransaction transaction(cafe);
+    if (!transaction.isActive()) {
         *error = transaction.error();
         return false;
     }
@@ -29,6 +29,10 @@ bool deleteMonth(const QSqlDatabase &cafe, const QDate &calendar, QString *error
     if (!runStatement(cafe, QStringLiteral("DELETE FROM ACCOUNTING WHERE START >= ? AND START < ?"),
                       {toDbDateTime(month.from), toDbDateTime(month.until)}, error))
         return false;
+    if (!transaction.commit()) {
+        *error = transaction.error();
+        return false;
+    }
     return true;
 }
 
