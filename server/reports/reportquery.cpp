@@ -1,6 +1,7 @@
 #include "server/reports/reportquery.h"
 
 #include "common/rounding.h"
+#include "server/billing/dateserial.h"
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 
@@ -23,7 +24,7 @@ struct Condition {
 QVariant momentValue(MomentKind kind, const QDateTime &when)
 {
     if (kind == MomentKind::DateSerial)
-        return toDbDateSerial(when);
+        return toDateSerial(when);
     return toDbDateTime(when);
 }
 

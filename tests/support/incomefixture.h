@@ -6,6 +6,7 @@
 // customers, on the report day 15 July 2026, on other days of that month, on 15 July 2025
 // and in June and August. Every amount is different, so a row is known by its amount.
 
+#include "server/billing/dateserial.h"
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 
@@ -97,7 +98,7 @@ inline void add(const QSqlDatabase &db, const OtherCharge &c)
         QStringLiteral("INSERT INTO BILLOTHERS (PCNO, ADMIN, MEMBER, DESCRIPT, QTY, UNITPRICE, "
                        "AMOUNT, START, PAID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {QLatin1String(c.pcNo), QLatin1String(c.admin), QLatin1String(c.member),
-         QLatin1String(c.description), 1, c.amount, c.amount, toDbDateSerial(at(c.start)),
+         QLatin1String(c.description), 1, c.amount, c.amount, toDateSerial(at(c.start)),
          c.paid ? 1 : 0});
 }
 

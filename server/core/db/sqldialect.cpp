@@ -5,8 +5,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <cmath>
-
 SqlEngine engineOf(const QSqlDatabase &db)
 {
     // The ODBC driver reports the engine behind the data source the same way.
@@ -53,32 +51,6 @@ QDateTime fromDbDateTime(const QVariant &stored)
     if (stored.typeId() == QMetaType::QDateTime)
         return stored.toDateTime();
     return QDateTime::fromString(stored.toString(), QLatin1String(DB_DATETIME_FORMAT));
-}
-
-namespace {
-
-const QDate DATE_SERIAL_ZERO(1899, 12, 30);
-constexpr qint64 MSECS_PER_DAY = 86400000;
-
-} // namespace
-
-double toDbDateSerial(const QDateTime &when)
-{
-    return double(DATE_SERIAL_ZERO.daysTo(when.date()))
-        + double(when.time().msecsSinceStartOfDay()) / double(MSECS_PER_DAY);
-}
-
-QDateTime fromDbDateSerial(const QVariant &stored)
-{
-    bool ok = false;
-    const double serial = stored.isNull() ? 0.0 : stored.toDouble(&ok);
-    if (!ok)
-        return {};
-    // Counted in whole milliseconds, so a time of day never rounds into the next day.
-    const qint64 total = std::llround(serial * double(MSECS_PER_DAY));
-    const auto days = qint64(std::floor(double(total) / double(MSECS_PER_DAY)));
-    const auto msecs = int(total - days * MSECS_PER_DAY);
-    return QDateTime(DATE_SERIAL_ZERO.addDays(days), QTime::fromMSecsSinceStartOfDay(msecs));
 }
 
 bool tableExists(const QSqlDatabase &db, const QString &table)

@@ -33,12 +33,6 @@ QString toDbDateTime(const QDateTime &when);
 // Null QDateTime for a null or unreadable value.
 QDateTime fromDbDateTime(const QVariant &stored);
 
-// A moment kept in a Number column (BILLOTHERS.START) is a date serial: whole days since
-// 30 December 1899, the time of day as the fraction. Local time, like the DateTime columns.
-double toDbDateSerial(const QDateTime &when);
-// Null QDateTime for a null or non-numeric value.
-QDateTime fromDbDateSerial(const QVariant &stored);
-
 // Table and column tests compare names without regard to case: PostgreSQL folds unquoted
 // names to lower case, and SQLite treats names that differ only in case as the same.
 bool tableExists(const QSqlDatabase &db, const QString &table);
