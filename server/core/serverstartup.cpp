@@ -5,6 +5,7 @@
 #include "common/getvarini.h"
 #include "common/programfolder.h"
 #include "common/singleinstance.h"
+#include "server/billing/billinginstaller.h"
 #include "server/comms/channelstationsender.h"
 #include "server/comms/clientchannel.h"
 #include "server/comms/listeneraddress.h"
@@ -155,6 +156,7 @@ std::optional<StartupError> ServerStartup::loadConsole()
     consoleStartDatabases();
     loadMembers();
     loadLogin();
+    installBilling(*m_console, m_context);
     prepareCommandSocket();
     prepareStations();
     return consoleStartTick();
