@@ -7,6 +7,8 @@
 #include "server/billing/othersdescpanel.h"
 #include "server/core/frmmain.h"
 #include "server/core/servercontext.h"
+#include "server/stations/clientlogintab.h"
+#include "server/stations/stationgridmodel.h"
 
 #include <QLayout>
 #include <QTabWidget>
@@ -26,6 +28,23 @@ std::unique_ptr<InventoryPosting> makeInventoryPosting(ServerContext &)
     return std::make_unique<NoInventoryPosting>();
 }
 
+// The bill is always the station grid's current row.
+void followStationGrid(frmMain &console, BillingTab &tab)
+{
+    ClientLoginTab *login = console.clientLoginTab();
+    if (!login)
+        return;
+    StationGridModel &stations = login->stations();
+    const auto follow = [&tab, &stations] {
+        if (const std::optional<PcRow> station = stations.currentStation())
+            tab.setSelectedStation(station->id);
+        else
+            tab.clearSelectedStation();
+    };
+    QObject::connect(&stations, &StationGridModel::currentStationChanged, &tab, follow);
+    follow();
+}
+
 } // namespace
 
 InstalledBilling installBilling(frmMain &console, ServerContext &context)
@@ -41,6 +60,7 @@ InstalledBilling installBilling(frmMain &console, ServerContext &context)
     administration->layout()->addWidget(
         new OthersDescPanel(*descriptions, context.inventoryInUse, *context.prompter, administration));
 
+    followStationGrid(console, *tab);
     InstalledBilling installed;
     installed.tab = tab;
     if (auto *tabs = console.findChild<QTabWidget *>(QStringLiteral("SSTab1")))

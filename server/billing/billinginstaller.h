@@ -12,5 +12,6 @@ struct InstalledBilling {
 };
 
 // Puts the Billing tab into the console's "Billing" page and the price list of other
-// charges into its "Administration" page, and prepares each tab when it is entered.
+// charges into its "Administration" page, lets the bill follow the station grid's current
+// row, and prepares each tab when it is entered.
 InstalledBilling installBilling(frmMain &console, ServerContext &context);
