@@ -14,5 +14,8 @@ inline const QString TIMES_UP = QStringLiteral("TIME'S UP");
 inline const QString OPEN = QStringLiteral("OPEN");
 // Set by the station table check on an empty status and on a usage it had to discard.
 inline const QString BLANK = QStringLiteral(" ");
+// The station's computer answered / did not answer a ping.
+inline const QString ALIVE = QStringLiteral("ALIVE");
+inline const QString DEAD = QStringLiteral("DEAD");
 
 } // namespace StationStatus
