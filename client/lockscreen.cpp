@@ -42,7 +42,7 @@ LockScreen::LockScreen(LockScreenView &view, StationShell &shell, const Clock &c
     m_timer1.setObjectName(u"Timer1"_s);
     m_timer1.setInterval(WATCHDOG_INTERVAL_MS);
     m_timer1.start();
-    connect(&m_delayedLock, &::DelayedLock::due, this, &LockScreen::delayedLockDue);
+    connect(&m_delayedLock, &DelayedLockTimer::due, this, &LockScreen::delayedLockDue);
 }
 
 QString LockScreen::versionLine(int major, int minor, int revision)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/clientcountdown.h"
-#include "client/delayedlock.h"
+#include "client/delayedlocktimer.h"
 #include "client/stationactions.h"
 
 #include <QHostAddress>
@@ -59,7 +59,7 @@ public:
     QString programFolder() const { return m_programFolder; }
 
     ClientCountdown &countdown() { return m_countdown; }
-    ::DelayedLock &delayedLock() { return m_delayedLock; }
+    DelayedLockTimer &delayedLock() { return m_delayedLock; }
     // `Timer1`, 800 ms, running from start-up: the countdown and clock watchdog tick.
     QTimer &watchdogTimer() { return m_timer1; }
     LockScreenView &view() { return m_view; }
@@ -99,7 +99,7 @@ private:
     LockState m_lockState = LockState::None;
     FreezeState m_freezeState = FreezeState::None;
     ClientCountdown m_countdown;
-    ::DelayedLock m_delayedLock;
+    DelayedLockTimer m_delayedLock;
     QTimer m_timer1;
     QHostAddress m_commandRemote;
 };

@@ -14,7 +14,6 @@
 #include "common/ports.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -77,14 +76,14 @@ StationProgram::~StationProgram() = default;
 bool StationProgram::claimStation()
 {
     // One station program per program folder: a second copy would fight over the screen.
-    const QByteArray key = QCryptographicHash::hash(m_options.programFolder.toUtf8(),
-                                                    QCryptographicHash::Sha1)
-                               .toHex()
-                               .left(16);
-    m_instanceLock = std::make_unique<QLockFile>(
-        QDir::temp().filePath(u"kuv-client-"_s + QString::fromLatin1(key) + u".lock"_s));
-    m_instanceLock->setStaleLockTime(0);
-    return m_instanceLock->tryLock(0);
+    m_instanceLock = std::make_unique<QLockFile>(QDir(m_options.programFolder).filePath(u"client.lock"_s));
+    if (m_instanceLock->tryLock(0))
+        return true;
+    if (m_instanceLock->error() == QLockFile::LockFailedError)
+        return false;
+    // A folder the program may not write to cannot tell; the station runs all the same.
+    tell(u"cannot create "_s + QDir(m_options.programFolder).filePath(u"client.lock"_s));
+    return true;
 }
 
 StationProgram::StartResult StationProgram::start()

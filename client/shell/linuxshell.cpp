@@ -21,9 +21,12 @@ std::unique_ptr<X11Desktop> desktopOfApplication()
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return nullptr;
+    char *host = nullptr;
+    int display = 0;
     int screen = 0;
-    if (!xcb_parse_display(qgetenv("DISPLAY").constData(), nullptr, nullptr, &screen))
+    if (!xcb_parse_display(qgetenv("DISPLAY").constData(), &host, &display, &screen))
         screen = 0;
+    std::free(host);
     auto desktop = std::make_unique<X11Desktop>(x11->connection(), screen);
     if (!desktop->isValid())
         return nullptr;

@@ -1,4 +1,4 @@
-#include "client/delayedlock.h"
+#include "client/delayedlocktimer.h"
 #include "common/clock.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@ namespace {
 
 const QDateTime START(QDate(2026, 12, 13), QTime(20, 0, 0));
 
-class DelayedLockTest : public ::testing::Test
+class DelayedLockTimerTest : public ::testing::Test
 {
 protected:
     ManualClock clock{START};
-    DelayedLock lock{clock};
-    QSignalSpy due{&lock, &DelayedLock::due};
+    DelayedLockTimer lock{clock};
+    QSignalSpy due{&lock, &DelayedLockTimer::due};
 
     void after(int seconds)
     {
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(DelayedLockTest, FallsDueSixtySecondsAfterItIsSwitchedOnAndOnlyOnce)
+TEST_F(DelayedLockTimerTest, FallsDueSixtySecondsAfterItIsSwitchedOnAndOnlyOnce)
 {
     lock.switchOn();
     after(59);
@@ -36,7 +36,7 @@ TEST_F(DelayedLockTest, FallsDueSixtySecondsAfterItIsSwitchedOnAndOnlyOnce)
     EXPECT_EQ(due.count(), 1);
 }
 
-TEST_F(DelayedLockTest, SwitchingOnAgainKeepsTheFirstMoment)
+TEST_F(DelayedLockTimerTest, SwitchingOnAgainKeepsTheFirstMoment)
 {
     lock.switchOn();
     after(40);
@@ -45,7 +45,7 @@ TEST_F(DelayedLockTest, SwitchingOnAgainKeepsTheFirstMoment)
     EXPECT_EQ(due.count(), 1);
 }
 
-TEST_F(DelayedLockTest, SwitchingOffCancelsIt)
+TEST_F(DelayedLockTimerTest, SwitchingOffCancelsIt)
 {
     lock.switchOn();
     after(30);
@@ -55,7 +55,7 @@ TEST_F(DelayedLockTest, SwitchingOffCancelsIt)
     EXPECT_FALSE(lock.isOn());
 }
 
-TEST_F(DelayedLockTest, StillFallsDueWhenTheClockIsSetBack)
+TEST_F(DelayedLockTimerTest, StillFallsDueWhenTheClockIsSetBack)
 {
     lock.switchOn();
     after(30);
@@ -68,7 +68,7 @@ TEST_F(DelayedLockTest, StillFallsDueWhenTheClockIsSetBack)
     EXPECT_EQ(due.count(), 1);
 }
 
-TEST_F(DelayedLockTest, NothingFallsDueWhileOff)
+TEST_F(DelayedLockTimerTest, NothingFallsDueWhileOff)
 {
     after(3600);
     EXPECT_EQ(due.count(), 0);

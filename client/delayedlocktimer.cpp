@@ -1,4 +1,4 @@
-#include "delayedlock.h"
+#include "delayedlocktimer.h"
 
 #include "common/clock.h"
 
@@ -10,16 +10,16 @@ constexpr int TICK_MS = 1000;
 
 } // namespace
 
-DelayedLock::DelayedLock(const Clock &clock, QObject *parent)
+DelayedLockTimer::DelayedLockTimer(const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
 {
     m_timer.setObjectName(u"Timer2"_s);
     m_timer.setInterval(TICK_MS);
-    connect(&m_timer, &QTimer::timeout, this, &DelayedLock::tick);
+    connect(&m_timer, &QTimer::timeout, this, &DelayedLockTimer::tick);
 }
 
-void DelayedLock::switchOn()
+void DelayedLockTimer::switchOn()
 {
     if (m_due)
         return;
@@ -28,13 +28,13 @@ void DelayedLock::switchOn()
     m_timer.start();
 }
 
-void DelayedLock::switchOff()
+void DelayedLockTimer::switchOff()
 {
     m_due.reset();
     m_timer.stop();
 }
 
-void DelayedLock::tick()
+void DelayedLockTimer::tick()
 {
     if (!m_due)
         return;

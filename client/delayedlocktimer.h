@@ -13,13 +13,13 @@ class Clock;
 // first of several requests sets the moment; switching it off cancels it. When the clock
 // is set back meanwhile, the moment moves back with it, so the wait still ends (a clock
 // set back by a customer is exactly when the lock must come).
-class DelayedLock : public QObject
+class DelayedLockTimer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int DELAY_SECONDS = 60;
 
-    explicit DelayedLock(const Clock &clock, QObject *parent = nullptr);
+    explicit DelayedLockTimer(const Clock &clock, QObject *parent = nullptr);
 
     void switchOn();
     void switchOff();
