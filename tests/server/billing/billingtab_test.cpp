@@ -8,6 +8,8 @@
 #include "server/core/frmmain.h"
 #include "server/core/globalvariables.h"
 #include "server/people/consolerightsapplier.h"
+#include "server/stations/clientlogintab.h"
+#include "server/stations/stationgridmodel.h"
 
 #include "billfixture.h"
 
@@ -63,10 +65,16 @@ struct BillingTabTest : testing::Test, BillFixture {
 
     QString text(const char *label) { return find<QLabel>(label)->text(); }
 
-    // Selects the station in the grid and enters the Billing tab.
+    // Selects the station in the station grid and enters the Billing tab.
     void openBillOf(qint64 stationId)
     {
-        installed.tab->setSelectedStation(stationId);
+        StationGridModel &stations = console.clientLoginTab()->stations();
+        ASSERT_TRUE(stations.refresh());
+        for (int row = 0; row < stations.rowCount(); ++row) {
+            if (stations.rows().at(row).id == stationId)
+                stations.setCurrentRow(row);
+        }
+        ASSERT_EQ(installed.tab->selectedStation(), stationId);
         tabs->setCurrentIndex(int(ConsoleTab::ClientLogin));
         tabs->setCurrentIndex(int(ConsoleTab::Billing));
     }
@@ -165,7 +173,7 @@ TEST_F(BillingTabTest, ACashAmountBeyondTheRangeIsRefused)
 
     QTest::keyClicks(cash, QStringLiteral("1000000000000000"));
 
-    EXPECT_EQ(cash->text(), QStringLiteral("100000000000000").left(14));
+    EXPECT_EQ(cash->text(), QStringLiteral("10000000000000")); // the 15th digit was refused
     ASSERT_FALSE(prompter.messages().isEmpty());
     EXPECT_EQ(prompter.messages().constLast().text, Money::OUT_OF_RANGE_MESSAGE);
     QTest::keyClick(cash, Qt::Key_Return);
@@ -267,8 +275,9 @@ TEST_F(BillingTabTest, ClickingTheUsageGridAcknowledgesTheFinishedUsage)
 
 TEST_F(BillingTabTest, OtherTabsArePreparedWhenEntered)
 {
-    const qint64 id = addStation(QStringLiteral("PC07"), Running::No);
-    installed.tab->setSelectedStation(id);
+    addStation(QStringLiteral("PC07"), Running::No);
+    ASSERT_TRUE(console.clientLoginTab()->stations().refresh());
+    console.clientLoginTab()->stations().setCurrentRow(0);
     auto *hostName = new QLabel(QStringLiteral("old"), console.tab(ConsoleTab::ClientUtilities));
     hostName->setObjectName(QStringLiteral("lblMiscHostName"));
     auto *calendar = new QCalendarWidget(console.tab(ConsoleTab::Reports));
