@@ -35,6 +35,7 @@
 #include "server/people/memberspanel.h"
 #include "server/people/membersview.h"
 #include "server/people/passwordchange.h"
+#include "server/reports/reportstab.h"
 #include "server/stations/clientlogintab.h"
 #include "server/stations/stationoperations.h"
 
@@ -156,6 +157,7 @@ std::optional<StartupError> ServerStartup::loadConsole()
     consoleStartDatabases();
     loadMembers();
     loadLogin();
+    m_console->tab(ConsoleTab::Reports)->layout()->addWidget(new ReportsTab(m_context));
     installBilling(*m_console, m_context);
     prepareCommandSocket();
     prepareStations();
