@@ -19,6 +19,7 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -31,9 +32,9 @@ constexpr int TWIPS_PER_PIXEL = 15;
 constexpr int ANIMATION_MARGIN = 300 / TWIPS_PER_PIXEL;
 constexpr int ANIMATION_LEFT = 100 / TWIPS_PER_PIXEL;
 
-// The login frame keeps fixed distances from the right edge of the window.
+// The login frame keeps fixed distances from the right edge of the window and stands in
+// the middle of its height.
 constexpr int FRAME_RIGHT_MARGIN = 56;
-constexpr int FRAME_TOP = 96;
 constexpr int FRAME_WIDTH = 440;
 constexpr int FRAME_PADDING = 28;
 constexpr int CAPTION_WIDTH = 170;
@@ -375,20 +376,21 @@ void Form1::placeLoginFrame()
 {
     const int left = width() - FRAME_RIGHT_MARGIN - FRAME_WIDTH;
     const int frameHeight = ROW_TOP + ROW_COUNT * ROW_PITCH + SECTION_GAP + FRAME_BOTTOM_PADDING;
-    m_shape1->setGeometry(left, FRAME_TOP, FRAME_WIDTH, frameHeight);
-    m_lines[0]->setGeometry(left, FRAME_TOP, FRAME_WIDTH, TOP_LINE_WIDTH);
-    m_lines[1]->setGeometry(left, FRAME_TOP + frameHeight - EDGE_LINE_WIDTH, FRAME_WIDTH, EDGE_LINE_WIDTH);
-    m_lines[2]->setGeometry(left, FRAME_TOP, EDGE_LINE_WIDTH, frameHeight);
-    m_lines[3]->setGeometry(left + FRAME_WIDTH - EDGE_LINE_WIDTH, FRAME_TOP, EDGE_LINE_WIDTH, frameHeight);
+    const int top = std::max(0, (height() - frameHeight) / 2);
+    m_shape1->setGeometry(left, top, FRAME_WIDTH, frameHeight);
+    m_lines[0]->setGeometry(left, top, FRAME_WIDTH, TOP_LINE_WIDTH);
+    m_lines[1]->setGeometry(left, top + frameHeight - EDGE_LINE_WIDTH, FRAME_WIDTH, EDGE_LINE_WIDTH);
+    m_lines[2]->setGeometry(left, top, EDGE_LINE_WIDTH, frameHeight);
+    m_lines[3]->setGeometry(left + FRAME_WIDTH - EDGE_LINE_WIDTH, top, EDGE_LINE_WIDTH, frameHeight);
 
     const int inner = left + FRAME_PADDING;
     const int innerWidth = FRAME_WIDTH - 2 * FRAME_PADDING;
     const int fieldLeft = inner + CAPTION_WIDTH + COLUMN_GAP;
     const int fieldWidth = innerWidth - CAPTION_WIDTH - COLUMN_GAP;
-    m_lblSoftwareName->setGeometry(inner, FRAME_TOP + 22, innerWidth, 40);
+    m_lblSoftwareName->setGeometry(inner, top + 22, innerWidth, 40);
 
-    auto rowTop = [](int row) {
-        return FRAME_TOP + ROW_TOP + row * ROW_PITCH + (row >= 5 ? SECTION_GAP : 0);
+    auto rowTop = [top](int row) {
+        return top + ROW_TOP + row * ROW_PITCH + (row >= 5 ? SECTION_GAP : 0);
     };
     auto place = [&](int row, QWidget *caption, QWidget *field, int width) {
         caption->setGeometry(inner, rowTop(row), CAPTION_WIDTH, ROW_HEIGHT);
