@@ -15,6 +15,7 @@ namespace {
 
 constexpr qreal BODY_POINT_SIZE = 9;
 constexpr qreal TITLE_POINT_SIZE = 14;
+constexpr qreal TITLE_GAP = 8;
 const QColor BAND_SHADE(0xe6, 0xe6, 0xe6);
 const QColor GROUP_SHADE(0xf4, 0xf4, 0xf4);
 const QColor RULE_COLOUR(0x80, 0x80, 0x80);
@@ -73,6 +74,7 @@ public:
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderCollapse(true);
         format.setColumnWidthConstraints(columnWidths(definition.columns));
+        format.setTopMargin(TITLE_GAP);
         m_table = cursor.insertTable(rowCount, int(definition.columns.size()), format);
     }
 

@@ -1,6 +1,7 @@
 #include "server/reports/reportpdf.h"
 
-#include <QPageSize>
+#include "server/reports/reportprinting.h"
+
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
@@ -24,11 +25,11 @@ bool writeReportPdf(const QTextDocument &document, QPageLayout::Orientation orie
         return fail(error, file.errorString());
     {
         QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(orientation);
+        writer.setPageLayout(reportPageLayout(orientation));
         writer.setTitle(document.metaInformation(QTextDocument::DocumentTitle));
         writer.setCreator(QStringLiteral("KUV"));
-        document.print(&writer);
+        if (!printReport(document, &writer))
+            return fail(error, QStringLiteral("the PDF could not be drawn"));
     }
     if (!file.commit())
         return fail(error, file.errorString());

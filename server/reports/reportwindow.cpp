@@ -2,6 +2,7 @@
 
 #include "server/core/prompter.h"
 #include "server/reports/reportpdf.h"
+#include "server/reports/reportprinting.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,12 +39,12 @@ ReportWindow::ReportWindow(const QString &layoutName, Prompter &prompter, QWidge
     , m_printer(QPrinter::HighResolution)
 {
     setObjectName(layoutName);
-    m_printer.setPageSize(QPageSize(QPageSize::A4));
+    m_printer.setPageLayout(reportPageLayout(QPageLayout::Portrait));
 
     m_preview = new QPrintPreviewWidget(&m_printer, this);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
         if (m_document)
-            m_document->print(printer);
+            printReport(*m_document, printer);
     });
 
     auto *tools = new QToolBar(this);
@@ -71,7 +72,7 @@ void ReportWindow::showReport(const QString &caption, std::unique_ptr<QTextDocum
     setWindowTitle(caption);
     m_document = std::move(document);
     m_orientation = orientation;
-    m_printer.setPageOrientation(orientation);
+    m_printer.setPageLayout(reportPageLayout(orientation));
     m_printer.setDocName(m_document->metaInformation(QTextDocument::DocumentTitle));
     m_preview->updatePreview();
     show();
@@ -97,7 +98,7 @@ void ReportWindow::print()
         return;
     QPrintDialog dialog(&m_printer, this);
     if (dialog.exec() == QDialog::Accepted)
-        m_document->print(&m_printer);
+        printReport(*m_document, &m_printer);
     m_preview->updatePreview();
 }
 

@@ -108,6 +108,8 @@ TEST(ReportPdf, ABusyDayRunsOverSeveralPagesWithTheCaptionsOnEachPage)
     const RenderedReport report = renderDaily(cafe.db(), 0, PaidFilter::Paid, income::BUSY_DAY, path);
     EXPECT_TRUE(report.text.contains(QStringLiteral("PAID PC INCOME FOR THE DAY Saturday, July 18, 2026")));
     EXPECT_GT(report.text.count(QStringLiteral("RATE/HR:")), 1); // the page header repeats
+    // Every page's footer names the report and counts the pages.
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Saturday, July 18, 2026 Page 2 of ")));
     EXPECT_TRUE(report.text.contains(QStringLiteral("Total for PC10 PHP")));
     EXPECT_TRUE(report.text.contains(QStringLiteral("Grand Total Php")));
 }
