@@ -35,7 +35,6 @@ const QHostAddress SERVER(u"127.0.0.1"_s);
 const QHostAddress STATION(u"127.0.0.2"_s);
 constexpr int START_WAIT_MS = 20000;
 constexpr int WAIT_MS = 5000;
-constexpr int ABSENCE_MS = 400;
 constexpr xcb_keysym_t KEY_A = 'a';
 
 // Where the member user name box sits on a 1024x768 lock screen (the login frame stands
@@ -181,7 +180,7 @@ protected:
         if (!m_probe->focus(window))
             return false;
         m_probe->pressKey(KEY_A);
-        return m_probe->waitForEvent(XCB_KEY_PRESS, window, ABSENCE_MS);
+        return m_probe->received(XCB_KEY_PRESS, window);
     }
 
     QTemporaryDir m_home;

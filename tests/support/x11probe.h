@@ -18,6 +18,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -373,6 +374,16 @@ public:
         QList<Event> taken;
         taken.swap(m_events);
         return taken;
+    }
+
+    // Whether an event of `type` on `window` has arrived. Input this client made through
+    // XTEST (and synced) has been delivered by then, so its absence needs no waiting.
+    bool received(uint8_t type, xcb_window_t window)
+    {
+        sync();
+        const QList<Event> events = takeEvents();
+        return std::any_of(events.cbegin(), events.cend(),
+                           [&](const Event &e) { return e.type == type && e.window == window; });
     }
 
     // Waits for an event of `type` on `window`; false when none came in time.

@@ -81,29 +81,25 @@ public:
     }
 
 private:
-    bool connects() const
-    {
-        xcb_connection_t *c = xcb_connect(m_candidate.toUtf8().constData(), nullptr);
-        const bool ok = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        return ok;
-    }
-
     void tryStart(int number)
     {
-        m_candidate = QStringLiteral(":%1").arg(number);
         m_server = std::make_unique<QProcess>();
         m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // With -displayfd the server writes its display number once it accepts clients;
+        // one that finds the number taken ends without writing anything.
         m_server->start(QStringLiteral("Xvfb"),
-                        {m_candidate, QStringLiteral("-screen"), QStringLiteral("0"),
+                        {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("%1x%2x24").arg(WIDTH).arg(HEIGHT), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        if (!m_server->waitForStarted(START_WAIT_MS))
+        if (!m_server->waitForStarted(START_WAIT_MS)) {
+            m_server.reset();
             return;
-        const bool up = ProgramProcess::waitUntil(
-            [&] { return m_server->state() != QProcess::Running || connects(); }, START_WAIT_MS);
-        if (up && m_server->state() == QProcess::Running)
-            m_name = m_candidate;
+        }
+        ProgramProcess::waitUntil(
+            [&] { return m_server->state() != QProcess::Running || m_server->canReadLine(); }, START_WAIT_MS);
+        if (m_server->state() == QProcess::Running && m_server->canReadLine())
+            m_name = QStringLiteral(":%1").arg(QString::fromLatin1(m_server->readLine()).trimmed());
         else
             m_server.reset();
     }
@@ -176,7 +172,6 @@ private:
             && managerMapsWindows();
     }
 
-    QString m_candidate;
     QString m_name;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_manager;
