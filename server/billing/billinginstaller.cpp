@@ -28,7 +28,8 @@ std::unique_ptr<InventoryPosting> makeInventoryPosting(ServerContext &)
     return std::make_unique<NoInventoryPosting>();
 }
 
-// The bill is always the station grid's current row.
+// The bill is always the station grid's current row, and the grid shows what the tab writes
+// into the station rows.
 void followStationGrid(frmMain &console, BillingTab &tab)
 {
     ClientLoginTab *login = console.clientLoginTab();
@@ -42,6 +43,7 @@ void followStationGrid(frmMain &console, BillingTab &tab)
             tab.clearSelectedStation();
     };
     QObject::connect(&stations, &StationGridModel::currentStationChanged, &tab, follow);
+    QObject::connect(&tab, &BillingTab::stationsChanged, login, &ClientLoginTab::refreshStations);
     follow();
 }
 

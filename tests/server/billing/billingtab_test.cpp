@@ -271,6 +271,7 @@ TEST_F(BillingTabTest, ClickingTheUsageGridAcknowledgesTheFinishedUsage)
 
     EXPECT_EQ(value("SELECT STATUS FROM PC WHERE PCID = ?", {id}).toString(), StationStatus::OPEN);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(console.clientLoginTab()->stations().currentStation()->status, StationStatus::OPEN);
 }
 
 TEST_F(BillingTabTest, OtherTabsArePreparedWhenEntered)
@@ -344,4 +345,28 @@ TEST_F(BillingTabTest, ScreenshotOfABill)
     const QString target = qEnvironmentVariable("KUV_BILLING_SCREENSHOT");
     if (!target.isEmpty())
         EXPECT_TRUE(picture.save(target, "PNG"));
+}
+
+TEST(BillingTabInventory, WithAnInventoryThePriceListIsHiddenAndDescriptionsAreNotTyped)
+{
+    BillFixture fixture;
+    fixture.context.inventoryInUse = true;
+    frmMain console(fixture.context);
+    const InstalledBilling installed = installBilling(console, fixture.context);
+    const qint64 id = fixture.addStation(QStringLiteral("PC01"), Running::No);
+    fixture.addCharge(QStringLiteral("PC01"), QStringLiteral("17> COLA # 25# [ 3]"), 1, 25, 25);
+    installed.tab->setSelectedStation(id);
+    installed.tab->open();
+
+    auto *priceList = console.findChild<QAbstractItemView *>(QStringLiteral("grdOthersDesc"));
+    ASSERT_NE(priceList, nullptr);
+    applyConsoleRights(&console, ConsoleRights(AdminRank::Chief), InventoryUse::InUse);
+    EXPECT_FALSE(priceList->isEnabled());
+    EXPECT_TRUE(priceList->isHidden());
+    EXPECT_EQ(console.findChild<QLabel *>(QStringLiteral("Label31"))->text(),
+              QStringLiteral("Inventory Module is Loaded"));
+    QAbstractItemModel *charges =
+        console.findChild<QAbstractItemView *>(QStringLiteral("grdOTHERS"))->model();
+    EXPECT_FALSE(charges->flags(charges->index(0, int(ChargeColumn::Description))) & Qt::ItemIsEditable);
+    EXPECT_TRUE(charges->flags(charges->index(0, int(ChargeColumn::Qty))) & Qt::ItemIsEditable);
 }
