@@ -17,16 +17,6 @@ namespace {
 const auto MESSAGE_TITLE = u"TCP/IP"_s;
 constexpr int MILLISECONDS_PER_SECOND = 1000;
 
-// A sender on a dual-stack socket arrives as ::ffff:a.b.c.d; people know it as a.b.c.d.
-QString addressText(const QHostAddress &address)
-{
-    if (address.isNull())
-        return QString();
-    bool isIPv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
-}
-
 } // namespace
 
 LockScreen::LockScreen(LockScreenView &view, StationShell &shell, const Clock &clock,
@@ -118,7 +108,7 @@ void LockScreen::ShowLockScreen()
         m_view.showWindow(LockScreenView::WindowStyle::CoverScreen);
         m_lockState = LockState::Show;
     }
-    m_view.setServerAddress(addressText(m_commandRemote));
+    m_view.setServerAddress(m_commandRemote.isNull() ? QString() : m_commandRemote.toString());
     m_view.setRequestEnabled(true);
     m_view.setRequestLabel(REQUEST_LABEL);
 }

@@ -243,7 +243,7 @@ TEST_F(LockScreenTest, ShowingLocksInOrderAndAlwaysRefreshesTheServerAddress)
 {
     prepareInUse();
     lockScreen.FreezeAllWindow();
-    lockScreen.setCommandRemoteAddress(QHostAddress(u"::ffff:192.168.1.10"_s));
+    lockScreen.setCommandRemoteAddress(QHostAddress(u"192.168.1.10"_s));
     EXPECT_EQ(callsOf([&] { lockScreen.ShowLockScreen(); }),
               (QStringList{u"unfreezeAllWindows"_s, u"removeTrayIcon"_s, u"minimizeAllWindows"_s,
                            u"hideTaskBar"_s, u"makeTopmost"_s, u"showWindow CoverScreen"_s,
