@@ -86,7 +86,8 @@ bool GlobalVariablesModel::setData(const QModelIndex &index, const QVariant &val
                        {typed, shown.id, shown.value.toString()}, &error);
     const bool written = update && update->numRowsAffected() > 0;
     if (!written)
-        qCWarning(lcStations) << "global variable not written:" << error;
+        qCWarning(lcStations) << "global variable" << shown.id << "not written:"
+                              << (error.isEmpty() ? QStringLiteral("changed since it was read") : error);
     refresh();
     return written;
 }

@@ -42,10 +42,12 @@ void StationGrid::setEditRights(bool nameAndAddressEditable, bool rowEditing)
 
 bool StationGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
-    const bool editing = QTableView::edit(index, trigger, event);
-    if (editing && trigger != NoEditTriggers)
+    const bool wasEditing = state() == EditingState;
+    const bool handled = QTableView::edit(index, trigger, event);
+    // A click on a column button is handled too, but opens no editor.
+    if (handled && !wasEditing && state() == EditingState)
         Q_EMIT editStarted();
-    return editing;
+    return handled;
 }
 
 void StationGrid::showCursorRow()

@@ -223,11 +223,21 @@ TEST_F(ClientLoginTabTest, TransferButtonNamesTheSelectedStationAndTypingDisable
     EXPECT_FALSE(transfer->isEnabled());
 }
 
-TEST_F(ClientLoginTabTest, NameColumnButtonOpensTheQuickAccessMenu)
+TEST_F(ClientLoginTabTest, NameColumnButtonOrAContextClickOpensTheQuickAccessMenu)
 {
     f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
     m_tab->refreshStations();
+    QPushButton *transfer = control<QPushButton>("cmdTransfer");
+    transfer->setEnabled(true);
+    select(0);
+
     clickColumnButton(0, Col::ComputerName);
+    EXPECT_TRUE(m_tab->quickAccessMenu()->isVisible());
+    // The button opens no editor on the selected row, so the transfer button stays.
+    EXPECT_TRUE(transfer->isEnabled());
+    m_tab->quickAccessMenu()->hide();
+
+    Q_EMIT grid()->customContextMenuRequested(QPoint(5, 5));
     EXPECT_TRUE(m_tab->quickAccessMenu()->isVisible());
     m_tab->quickAccessMenu()->hide();
 }
