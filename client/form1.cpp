@@ -50,6 +50,7 @@ constexpr int TOP_LINE_WIDTH = 4;
 constexpr int EDGE_LINE_WIDTH = 1;
 constexpr int WARNING_TOP = 36;
 constexpr int WARNING_HEIGHT = 44;
+constexpr int CORNER_MARGIN = 8;
 
 const auto TRAY_TIP = u"ZOP Client "_s;
 const auto WINDOW_TITLE = u"ZOP Client"_s;
@@ -179,10 +180,10 @@ void Form1::buildTrayIcon()
     m_mnuFileMenu = new QMenu(u"File"_s, this);
     m_mnuFileMenu->setObjectName(u"mnuFileMenu"_s);
     m_mnuFileMenu->addSeparator()->setObjectName(u"mnuS1"_s);
-    QAction *logout = m_mnuFileMenu->addAction(u"Member Logout"_s);
-    logout->setObjectName(u"mnuLogout"_s);
+    m_mnuLogout = m_mnuFileMenu->addAction(u"Member Logout"_s);
+    m_mnuLogout->setObjectName(u"mnuLogout"_s);
     m_mnuFileMenu->addSeparator()->setObjectName(u"mnuS2"_s);
-    connect(logout, &QAction::triggered, this, &Form1::memberLogoutTriggered);
+    connect(m_mnuLogout, &QAction::triggered, this, &Form1::memberLogoutTriggered);
 
     m_picture1 = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
     m_picture1->setObjectName(u"Picture1"_s);
@@ -342,11 +343,36 @@ void Form1::clearMemberUserName()
 void Form1::addTrayIcon()
 {
     m_picture1->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        showLogoutCorner();
 }
 
 void Form1::removeTrayIcon()
 {
     m_picture1->hide();
+    if (m_logoutCorner)
+        m_logoutCorner->hide();
+}
+
+void Form1::showLogoutCorner()
+{
+    if (!m_logoutCorner) {
+        m_logoutCorner = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                               | Qt::X11BypassWindowManagerHint);
+        m_logoutCorner->setObjectName(u"logoutCorner"_s);
+        auto *logout = new QPushButton(m_mnuLogout->text(), m_logoutCorner);
+        logout->setObjectName(u"logoutCornerButton"_s);
+        logout->setToolTip(TRAY_TIP.trimmed());
+        logout->adjustSize();
+        m_logoutCorner->resize(logout->size());
+        connect(logout, &QPushButton::clicked, m_mnuLogout, &QAction::trigger);
+    }
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        m_logoutCorner->move(area.right() - m_logoutCorner->width() - CORNER_MARGIN,
+                             area.bottom() - m_logoutCorner->height() - CORNER_MARGIN);
+    }
+    m_logoutCorner->show();
 }
 
 void Form1::showMessage(const QString &text, const QString &title)

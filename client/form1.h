@@ -73,6 +73,7 @@ private:
     QPushButton *button(const char *name, const QString &text);
     QFrame *line(const char *name);
     void buildTrayIcon();
+    void showLogoutCorner();
     void placeLoginFrame();
     void placeAnimation();
     void applyStyle(WindowStyle style);
@@ -109,5 +110,9 @@ private:
     QLabel *m_label2;
     QLabel *m_lblTimeStarted;
     QMenu *m_mnuFileMenu;
+    QAction *m_mnuLogout;
     QSystemTrayIcon *m_picture1;
+    // Where the desktop has no notification area, a small window in the corner of the
+    // screen stands in for the tray icon, so a member can always log out.
+    QWidget *m_logoutCorner = nullptr;
 };

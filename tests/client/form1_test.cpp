@@ -174,6 +174,23 @@ TEST_F(Form1Test, TrayMenuOffersMemberLogout)
     EXPECT_FALSE(tray->isVisible());
 }
 
+TEST_F(Form1Test, WithoutANotificationAreaACornerButtonOffersMemberLogout)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    QSignalSpy logout(&form, &Form1::memberLogoutTriggered);
+    form.addTrayIcon();
+    auto *corner = form.findChild<QWidget *>(u"logoutCorner"_s);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->isVisible());
+    auto *button = corner->findChild<QPushButton *>(u"logoutCornerButton"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), u"Member Logout"_s);
+    button->click();
+    EXPECT_EQ(logout.count(), 1);
+    form.removeTrayIcon();
+    EXPECT_FALSE(corner->isVisible());
+}
+
 TEST_F(Form1Test, ButtonsReportTheirClicks)
 {
     QSignalSpy login(&form, &Form1::loginClicked);
