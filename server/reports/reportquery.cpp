@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -156,5 +157,8 @@ std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinit
     if (!data.groups.isEmpty())
         data.groups.last().sums = sums.takeGroup();
     data.grandSums = sums.grand();
+    // Engines sort text by their own collation; the report's order must not depend on it.
+    std::stable_sort(data.groups.begin(), data.groups.end(),
+                     [](const ReportGroup &a, const ReportGroup &b) { return a.key < b.key; });
     return data;
 }

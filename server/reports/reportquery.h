@@ -16,7 +16,8 @@
 // more than once form one group. Detail rows that the filter lets through are listed under
 // the group whose key equals their PCNO or ADMIN, in START order. A row whose station or
 // administrator is no longer in the parent table forms a group of its own, so that no
-// income drops out of the report. Groups are in key order.
+// income drops out of the report. Groups are in the order of their keys' characters
+// ("PC1", "PC10", "PC2"; "SYSTEM" before "admin"), whatever the engine's collation.
 //
 // Nothing, with *error set, when the query fails.
 std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinition &definition,
