@@ -56,15 +56,26 @@ RenderedReport renderDaily(const QSqlDatabase &db, int index, PaidFilter paid, c
     return {request->title, pdfText(path)};
 }
 
-TEST(ReportPdf, ThePrintedReportShowsTitleCaptionsGroupSumsAndGrandSum)
+// A café and a folder for the PDFs.
+class ReportPdfTest : public testing::Test
 {
-    TempCafe cafe;
-    income::fill(cafe.db());
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    const RenderedReport report = renderDaily(cafe.db(), 0, PaidFilter::All, QDate(2026, 7, 15),
-                                              dir.filePath(QStringLiteral("day.pdf")));
+    RenderedReport render(int index, PaidFilter paid, const QDate &day, const QString &path = {})
+    {
+        return renderDaily(m_cafe.db(), index, paid, day,
+                           path.isEmpty() ? m_dir.filePath(QStringLiteral("report.pdf")) : path);
+    }
+
+    TempCafe m_cafe;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ReportPdfTest, ThePrintedReportShowsTitleCaptionsGroupSumsAndGrandSum)
+{
+    income::fill(m_cafe.db());
+    const RenderedReport report = render(0, PaidFilter::All, QDate(2026, 7, 15));
     const QString &text = report.text;
     EXPECT_TRUE(text.contains(QStringLiteral("ALL PC INCOME FOR THE DAY Wednesday, July 15, 2026")))
         << text.toStdString();
@@ -79,15 +90,10 @@ TEST(ReportPdf, ThePrintedReportShowsTitleCaptionsGroupSumsAndGrandSum)
     EXPECT_FALSE(text.contains(QStringLiteral("21.00"))); // 15 July of last year
 }
 
-TEST(ReportPdf, CashCountSumsAmountAndCashButNotChange)
+TEST_F(ReportPdfTest, CashCountSumsAmountAndCashButNotChange)
 {
-    TempCafe cafe;
-    income::fill(cafe.db());
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-
-    const RenderedReport report = renderDaily(cafe.db(), 4, PaidFilter::All, QDate(2026, 7, 15),
-                                              dir.filePath(QStringLiteral("cash.pdf")));
+    income::fill(m_cafe.db());
+    const RenderedReport report = render(4, PaidFilter::All, QDate(2026, 7, 15));
     EXPECT_TRUE(report.text.contains(QStringLiteral("CASH COUNT PER ADMIN FOR Wednesday, July 15, 2026")));
     EXPECT_TRUE(report.text.contains(QStringLiteral("CASH RECEiVED:")));
     EXPECT_TRUE(report.text.contains(QStringLiteral("Total for maria Php56.25 120.00")))
@@ -96,22 +102,17 @@ TEST(ReportPdf, CashCountSumsAmountAndCashButNotChange)
 }
 
 // Also writes the sample report of the documentation when KUV_SAMPLE_REPORT_PDF names a file.
-TEST(ReportPdf, ABusyDayRunsOverSeveralPagesWithTheCaptionsOnEachPage)
+TEST_F(ReportPdfTest, ABusyDayRunsOverSeveralPagesWithTheCaptionsOnEachPage)
 {
-    TempCafe cafe;
-    income::fillBusyDay(cafe.db());
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString sample = qEnvironmentVariable("KUV_SAMPLE_REPORT_PDF");
-    const QString path = sample.isEmpty() ? dir.filePath(QStringLiteral("busy.pdf")) : sample;
-
-    const RenderedReport report = renderDaily(cafe.db(), 0, PaidFilter::Paid, income::BUSY_DAY, path);
+    income::fillBusyDay(m_cafe.db());
+    const RenderedReport report = render(0, PaidFilter::Paid, income::BUSY_DAY,
+                                         qEnvironmentVariable("KUV_SAMPLE_REPORT_PDF"));
     EXPECT_TRUE(report.text.contains(QStringLiteral("PAID PC INCOME FOR THE DAY Saturday, July 18, 2026")));
     EXPECT_GT(report.text.count(QStringLiteral("RATE/HR:")), 1); // the page header repeats
     // Every page's footer names the report and counts the pages.
     EXPECT_TRUE(report.text.contains(QStringLiteral("Saturday, July 18, 2026 Page 2 of ")));
-    EXPECT_TRUE(report.text.contains(QStringLiteral("Total for PC10 PHP")));
-    EXPECT_TRUE(report.text.contains(QStringLiteral("Grand Total Php")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Total for PC10 PHP362.50")));
+    EXPECT_TRUE(report.text.contains(QStringLiteral("Grand Total Php2,501.68")));
 }
 
 TEST(ReportPdf, AnUnwritableFileIsReported)
