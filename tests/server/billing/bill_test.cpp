@@ -311,19 +311,20 @@ TEST_F(BillTest, TypedCellsDeriveAndRefuse)
         ChargeColumn column;
         const char *typed;
         bool taken;
+        int told; // how often the operator is told why
         double qtyAfter, unitPriceAfter, amountAfter;
     };
     const Case cases[] = {
-        {"amount derives unit price", 4, 0, 0, ChargeColumn::Amount, "100", true, 4, 25, 100},
-        {"amount derives quantity", 0, 20, 0, ChargeColumn::Amount, "100", true, 5, 20, 100},
-        {"three at 2.50", 0, 2.5, 0, ChargeColumn::Qty, "3", true, 3, 2.5, 8},
-        {"one at 2.50", 0, 2.5, 0, ChargeColumn::Qty, "1", true, 1, 2.5, 2},
-        {"no number is 0", 3, 5, 15, ChargeColumn::Qty, "abc", true, 0, 5, 0},
-        {"negative quantity", 3, 5, 15, ChargeColumn::Qty, "-1", false, 3, 5, 15},
-        {"negative price", 3, 5, 15, ChargeColumn::UnitPrice, "-5", false, 3, 5, 15},
-        {"negative amount", 3, 5, 15, ChargeColumn::Amount, "-15", false, 3, 5, 15},
-        {"amount out of range", 3, 5, 15, ChargeColumn::Amount, "1e20", false, 3, 5, 15},
-        {"product out of range", 3, 5, 15, ChargeColumn::Qty, "1e15", false, 3, 5, 15},
+        {"amount derives unit price", 4, 0, 0, ChargeColumn::Amount, "100", true, 0, 4, 25, 100},
+        {"amount derives quantity", 0, 20, 0, ChargeColumn::Amount, "100", true, 0, 5, 20, 100},
+        {"three at 2.50", 0, 2.5, 0, ChargeColumn::Qty, "3", true, 0, 3, 2.5, 8},
+        {"one at 2.50", 0, 2.5, 0, ChargeColumn::Qty, "1", true, 0, 1, 2.5, 2},
+        {"no number is 0", 3, 5, 15, ChargeColumn::Qty, "abc", true, 0, 0, 5, 0},
+        {"negative quantity", 3, 5, 15, ChargeColumn::Qty, "-1", false, 0, 3, 5, 15},
+        {"negative price", 3, 5, 15, ChargeColumn::UnitPrice, "-5", false, 0, 3, 5, 15},
+        {"negative amount", 3, 5, 15, ChargeColumn::Amount, "-15", false, 0, 3, 5, 15},
+        {"amount out of range", 3, 5, 15, ChargeColumn::Amount, "1e20", false, 1, 3, 5, 15},
+        {"product out of range", 3, 5, 15, ChargeColumn::Qty, "1e15", false, 1, 3, 5, 15},
     };
     const qint64 id = addStation(QStringLiteral("PC01"), Running::No);
     for (const Case &c : cases) {
@@ -342,8 +343,7 @@ TEST_F(BillTest, TypedCellsDeriveAndRefuse)
         EXPECT_DOUBLE_EQ(row->value(1).toDouble(), c.unitPriceAfter);
         EXPECT_DOUBLE_EQ(row->value(2).toDouble(), c.amountAfter);
         EXPECT_EQ(bill.othersTotal(), money(c.amountAfter));
-        if (QLatin1String(c.name).contains(QLatin1String("range")))
-            EXPECT_EQ(refused.count(), 1);
+        EXPECT_EQ(refused.count(), c.told);
     }
 }
 
