@@ -45,6 +45,8 @@ std::optional<QList<OtherCharge>> settleCharges(const QSqlDatabase &cafe, const 
     return charges;
 }
 
+} // namespace
+
 bool writeCashRecord(const QSqlDatabase &cafe, const CashRecord &cash, QString *error)
 {
     return runStatement(cafe,
@@ -54,8 +56,6 @@ bool writeCashRecord(const QSqlDatabase &cafe, const CashRecord &cash, QString *
                          cash.cashReceived.toDouble(), cash.change.toDouble()},
                         error);
 }
-
-} // namespace
 
 QString transactionReference(const QDateTime &saveTime)
 {
@@ -72,8 +72,14 @@ std::optional<QList<OtherCharge>> saveBill(const QSqlDatabase &cafe, const BillT
         why = transaction.error();
     else if (markUsagePaid(cafe, bill.usageIds, &why))
         settled = settleCharges(cafe, bill, posting, &why);
-    if (settled && writeCashRecord(cafe, bill.cash, &why) && transaction.commit())
+    if (settled && writeCashRecord(cafe, bill.cash, &why) && transaction.commit()) {
+        // The bill is paid whatever the inventory answers; a journal it did not take waits
+        // for the next save and the operator is told through *error.
+        if (!posting.publish(&why) && error)
+            *error = why;
         return settled;
+    }
+    posting.discard();
     if (why.isEmpty())
         why = transaction.error();
     if (error)

@@ -30,6 +30,10 @@ struct BillToSave {
     CashRecord cash;
 };
 
+// Writes one CASH row. The caller puts it into the transaction of the save it belongs to: a
+// saved bill, or a quick bill together with its usage record.
+bool writeCashRecord(const QSqlDatabase &cafe, const CashRecord &cash, QString *error = nullptr);
+
 // The reference of a save: "mmddyy" then "hhmmss" (24-hour), 12 digits: two saves in the same
 // second share it.
 QString transactionReference(const QDateTime &saveTime);
@@ -38,6 +42,7 @@ QString transactionReference(const QDateTime &saveTime);
 // station (read again, so charges added since the bill was opened are settled as well)
 // marked paid and posted to the inventory journal, and the CASH row written; or, when any
 // step fails, nothing changed. Returns the settled charges; nothing with *error set on a
-// failure.
+// failure. The inventory journal is written after the café side has committed: when the
+// inventory does not take it the bill stays saved, and *error tells why.
 std::optional<QList<OtherCharge>> saveBill(const QSqlDatabase &cafe, const BillToSave &bill,
                                            InventoryPosting &posting, QString *error = nullptr);

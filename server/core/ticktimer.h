@@ -16,15 +16,27 @@ public:
 
     void setInterval(int milliseconds);
     int interval() const { return m_timer.interval(); }
-    void switchOn() { m_timer.start(); }
+    // While the tick is held, switching it on does nothing.
+    void switchOn()
+    {
+        if (m_holds == 0)
+            m_timer.start();
+    }
     void switchOff() { m_timer.stop(); }
     bool isOn() const { return m_timer.isActive(); }
+
+    // Keeps the tick off for a window during which no tick may run at all, whatever other
+    // operations switch on at their end meanwhile; the last release switches it on again.
+    void hold();
+    void release();
+    bool isHeld() const { return m_holds > 0; }
 
 Q_SIGNALS:
     void tick();
 
 private:
     QTimer m_timer;
+    int m_holds = 0;
 };
 
 // Switches the tick off for the lifetime of an operation and back on at its end, whatever
@@ -40,6 +52,23 @@ public:
     ~TickPause() { m_tick.switchOn(); }
     TickPause(const TickPause &) = delete;
     TickPause &operator=(const TickPause &) = delete;
+
+private:
+    TickTimer &m_tick;
+};
+
+// Holds the tick for the lifetime of a window that must see no tick.
+class TickHold
+{
+public:
+    explicit TickHold(TickTimer &tick)
+        : m_tick(tick)
+    {
+        m_tick.hold();
+    }
+    ~TickHold() { m_tick.release(); }
+    TickHold(const TickHold &) = delete;
+    TickHold &operator=(const TickHold &) = delete;
 
 private:
     TickTimer &m_tick;

@@ -261,6 +261,7 @@ UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QStrin
     terms.minimumPercent = Rates::MinMinRatePerHr(m_context.cafe);
     terms.defaultRate = Val(inputs.defaultRate);
     terms.billPaid = inputs.billPaid;
+    terms.settlement = inputs.settlement;
     terms.admin = inputs.userName;
     if (terms.admin.trimmed().isEmpty()) {
         terms.admin = ConsoleSession::NOBODY;

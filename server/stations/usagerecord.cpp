@@ -58,6 +58,28 @@ bool commitBoth(SqlTransaction &cafe, SqlTransaction *account, QString *error)
     return true;
 }
 
+// Nothing to charge: the station is cleared with "STOP", together with the settlement when
+// there is one.
+UsageRecordOutcome clearUncharged(const QSqlDatabase &cafe, const PcRow &row,
+                                  const UsageRecordTerms &terms, QString *error)
+{
+    SqlTransaction transaction(cafe);
+    if (!transaction.isActive()) {
+        if (error)
+            *error = transaction.error();
+        return UsageRecordOutcome::Failed;
+    }
+    if ((row.inUse() && !ClearStation(cafe, row.id, StationStatus::STOP, error))
+        || (terms.settlement && !terms.settlement(cafe, error)))
+        return UsageRecordOutcome::Failed;
+    if (!transaction.commit()) {
+        if (error)
+            *error = transaction.error();
+        return UsageRecordOutcome::Failed;
+    }
+    return UsageRecordOutcome::NotChargeable;
+}
+
 } // namespace
 
 UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase &account,
@@ -66,11 +88,8 @@ UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase
 {
     const std::optional<UsageCharge> charge = chargeUsage(row, terms.minimumPercent,
                                                           terms.defaultRate);
-    if (!charge) {
-        if (row.inUse() && !ClearStation(cafe, row.id, StationStatus::STOP, error))
-            return UsageRecordOutcome::Failed;
-        return UsageRecordOutcome::NotChargeable;
-    }
+    if (!charge)
+        return clearUncharged(cafe, row, terms, error);
 
     SqlTransaction cafeTransaction(cafe);
     std::unique_ptr<SqlTransaction> accountTransaction;
@@ -84,6 +103,7 @@ UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase
     }
 
     if (!insertRecord(cafe, row, *charge, terms, error)
+        || (terms.settlement && !terms.settlement(cafe, error))
         || (member && !deductMemberMinutes(account, row.member, charge->usedMinutes, error))
         || !ClearStation(cafe, row.id, status, error)
         || !commitBoth(cafeTransaction, accountTransaction.get(), error))

@@ -19,13 +19,14 @@ struct UsageRecordTerms {
     double defaultRate = 0;    // the rate of a station that has none
     QString admin;             // ADMIN: the administrator at the console
     BillPaid billPaid = BillPaid::No;
+    UsageSettlement settlement; // written with the record, or with the clearing when there is none
 };
 
 // Ends the usage in `row`: writes its usage record (ACCOUNTING) when it is chargeable,
-// deducts the charged minutes from a member with a time limit, and clears the station with
-// `status` (with "STOP" when nothing is charged). Everything happens in one transaction on
-// the café database and one on the account database when that is another one: either all of
-// it is done or, with *error set, nothing.
+// deducts the charged minutes from a member with a time limit, clears the station with
+// `status` (with "STOP" when nothing is charged) and writes the terms' settlement, if any.
+// Everything happens in one transaction on the café database and one on the account
+// database when that is another one: either all of it is done or, with *error set, nothing.
 UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase &account,
                                     const PcRow &row, const QString &status,
                                     const UsageRecordTerms &terms, QString *error = nullptr);
