@@ -1,0 +1,136 @@
+#include "server/billing/frmquickbill.h"
+
+#include "server/core/prompter.h"
+#include "server/core/servercontext.h"
+#include "server/core/ticktimer.h"
+
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString TITLE = QStringLiteral("Quick Bill");
+const QString ZERO_AMOUNT = QStringLiteral("0.00");
+
+template<typename Widget>
+Widget *named(Widget *widget, const char *objectName)
+{
+    widget->setObjectName(QString::fromLatin1(objectName));
+    return widget;
+}
+
+} // namespace
+
+frmQuickBill::frmQuickBill(ServerContext &context, StationOperations &operations,
+                           const ConsoleInputs &inputs, QWidget *parent)
+    : QDialog(parent)
+    , m_context(context)
+    , m_bill(context, operations)
+    , m_inputs(inputs)
+    , m_tickHold(std::make_unique<TickHold>(*context.tick))
+{
+    setObjectName(OBJECT_NAME);
+    setWindowTitle(TITLE);
+    setModal(true);
+    buildControls();
+}
+
+frmQuickBill::~frmQuickBill() = default;
+
+void frmQuickBill::buildControls()
+{
+    auto *form = new QFormLayout;
+    m_hostName = named(new QLabel(this), "txtHostName");
+    m_ratePerHour = named(new QLineEdit(ZERO_AMOUNT, this), "txtRatePerHour");
+    m_ratePerHour->setReadOnly(true);
+    m_usageTotal = named(new QLabel(ZERO_AMOUNT, this), "lblUsageTotal");
+    m_total = named(new QLabel(ZERO_AMOUNT, this), "lblTotal");
+    m_advancePayment = named(new QLabel(ZERO_AMOUNT, this), "lblAdvancePayment");
+    m_cashReceived = named(new QLineEdit(ZERO_AMOUNT, this), "txtCashReceived");
+    m_change = named(new QLabel(this), "lblCashReceived");
+    form->addRow(m_hostName);
+    form->addRow(QStringLiteral("Default Rate/Hour :"), m_ratePerHour);
+    form->addRow(QStringLiteral("Usage Total :"), m_usageTotal);
+    form->addRow(QStringLiteral("Total :"), m_total);
+    form->addRow(QStringLiteral("Advance Payment :"), m_advancePayment);
+    form->addRow(QStringLiteral("Cash Received :"), m_cashReceived);
+    form->addRow(QStringLiteral("[Change(+)/Balance(-) ]"), m_change);
+
+    m_saveBill = named(new QPushButton(QStringLiteral("&Bill/Print"), this), "cmdSaveBill");
+    m_saveBill->setAutoDefault(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_saveBill);
+
+    m_cashReceived->installEventFilter(this);
+    connect(m_saveBill, &QPushButton::clicked, this, &frmQuickBill::saveBill);
+}
+
+bool frmQuickBill::load(qint64 stationId)
+{
+    QString error;
+    const std::optional<QuickBillFigures> figures = m_bill.open(stationId, &error);
+    if (!figures) {
+        if (!error.isEmpty())
+            m_context.prompter->tell(error, TITLE);
+        return false;
+    }
+    m_hostName->setText(figures->hostName);
+    m_ratePerHour->setText(figures->defaultRate);
+    m_cashReceived->clear();
+    m_advancePayment->setText(figures->advancePayment.text(NumberMask::Fixed2));
+    m_saveBill->setEnabled(figures->saveButtonEnabled);
+    m_usageTotal->setText(figures->usageAmount.text(NumberMask::Fixed2));
+    m_total->setText(figures->usageAmount.text(NumberMask::Fixed2));
+    showChange();
+    return true;
+}
+
+void frmQuickBill::showChange()
+{
+    const std::optional<Money> change = m_bill.change(m_cashReceived->text());
+    m_change->setText(change ? change->text(NumberMask::Fixed2NoLeadingZero) : QString());
+}
+
+void frmQuickBill::saveBill()
+{
+    const QuickBillResult result = m_bill.save(m_cashReceived->text(), m_inputs);
+    m_outcome = result.outcome;
+    if (result.change) {
+        m_change->setText(result.change->text(NumberMask::Fixed2NoLeadingZero));
+        m_saveBill->setEnabled(false);
+    }
+    if (!result.message.isEmpty())
+        m_context.prompter->tell(result.message, TITLE, Prompter::Icon::Exclamation);
+    accept();
+}
+
+void frmQuickBill::done(int result)
+{
+    // However the window closes, the tick runs again.
+    m_tickHold.reset();
+    QDialog::done(result);
+}
+
+// The change is worked out from the text before the key takes effect, so it trails the
+// typing by one key until the next key, Enter or leaving the field.
+bool frmQuickBill::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_cashReceived) {
+        if (event->type() == QEvent::KeyPress) {
+            showChange();
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                saveBill();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            showChange();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

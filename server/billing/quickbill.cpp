@@ -1,0 +1,134 @@
+#include "server/billing/quickbill.h"
+
+#include "common/clock.h"
+#include "common/rounding.h"
+#include "common/val.h"
+#include "server/billing/billarithmetic.h"
+#include "server/billing/billsaver.h"
+#include "server/core/servercontext.h"
+#include "server/stations/pctable.h"
+#include "server/stations/rates.h"
+#include "server/stations/stationoperations.h"
+
+namespace {
+
+const QString NOT_SAVED = QStringLiteral("The quick bill was not saved: ");
+
+QuickBillResult failure(const QString &message)
+{
+    return {QuickBillOutcome::Failed, std::nullopt, message};
+}
+
+// A station the stop charges through its usage record: the cash goes into that record's
+// transaction. Any other stop writes no usage record.
+bool stopWritesUsageRecord(const PcRow &station)
+{
+    return station.inUse() && station.used > 0;
+}
+
+} // namespace
+
+bool quickBillOffered(const PcRow &station)
+{
+    return station.used > 0 && station.setMin > 0;
+}
+
+double quickBillAmount(const PcRow &station)
+{
+    const double pause = roundWhole(station.used - station.pauseMin) > 0
+                             ? roundWhole(station.pauseMin)
+                             : 0;
+    return roundWhole(station.ratePerHour * (station.used - pause) / 60);
+}
+
+QuickBill::QuickBill(ServerContext &context, StationOperations &operations)
+    : m_context(context)
+    , m_operations(operations)
+{
+}
+
+std::optional<QuickBillFigures> QuickBill::open(qint64 stationId, QString *error)
+{
+    QString why;
+    const std::optional<PcRow> station = PcTable::read(m_context.cafe, stationId, &why);
+    if (!station) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    const std::optional<Money> amount = Money::fromDouble(quickBillAmount(*station));
+    const std::optional<Money> advance = Money::fromDouble(station->advPay);
+    if (!amount || !advance) {
+        if (error)
+            *error = Money::OUT_OF_RANGE_MESSAGE;
+        return std::nullopt;
+    }
+    m_stationId = stationId;
+    m_figures = {station->pcNo, Rates::DefaultRatePerHr(m_context.cafe), *amount, *advance,
+                 !station->inUse()};
+    return m_figures;
+}
+
+std::optional<Money> QuickBill::change(const QString &cashText) const
+{
+    const std::optional<Money> cash = Money::fromDouble(Val(cashText));
+    if (!cash)
+        return std::nullopt;
+    return BillArithmetic::changeOrBalance(m_figures.advancePayment, *cash, m_figures.usageAmount);
+}
+
+QuickBillResult QuickBill::save(const QString &cashText, ConsoleInputs inputs)
+{
+    const std::optional<Money> cash = Money::fromDouble(Val(cashText));
+    if (!cash)
+        return failure(Money::OUT_OF_RANGE_MESSAGE);
+    if (*cash <= Money())
+        return {QuickBillOutcome::NoCash, std::nullopt, QString()};
+    QuickBillResult result;
+    result.change = change(cashText);
+    const std::optional<Money> received = cash->plus(m_figures.advancePayment);
+    if (!result.change || !received)
+        return failure(Money::OUT_OF_RANGE_MESSAGE);
+    if (m_figures.usageAmount <= Money()) {
+        result.outcome = QuickBillOutcome::NothingOwed;
+        return result;
+    }
+    if (inputs.userName.trimmed().isEmpty())
+        inputs.userName = ConsoleSession::NOBODY;
+    const CashRecord record{m_figures.hostName, m_context.clock->now(), inputs.userName,
+                            m_figures.usageAmount, *received, *result.change};
+    if (!stopWithCash(record, std::move(inputs), &result.message)) {
+        result.message.prepend(NOT_SAVED);
+        result.outcome = QuickBillOutcome::Failed;
+        return result;
+    }
+    result.outcome = QuickBillOutcome::Saved;
+    return result;
+}
+
+bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QString *error)
+{
+    const std::optional<PcRow> station = PcTable::read(m_context.cafe, m_stationId, error);
+    if (!station)
+        return false;
+    inputs.billPaid = BillPaid::Yes;
+    if (!stopWritesUsageRecord(*station)) {
+        // Stopped meanwhile, or never charged: the cash is all there is to write.
+        if (!writeCashRecord(m_context.cafe, cash, error))
+            return false;
+        m_operations.StopStation(m_stationId, inputs);
+        return true;
+    }
+    inputs.settlement = [cash](const QSqlDatabase &cafe, QString *why) {
+        return writeCashRecord(cafe, cash, why);
+    };
+    m_operations.StopStation(m_stationId, inputs);
+    // A stop whose usage record failed leaves the station in use and writes no cash either.
+    const std::optional<PcRow> after = PcTable::read(m_context.cafe, m_stationId, error);
+    if (after && after->inUse()) {
+        *error = QStringLiteral("the usage of ") + cash.pcNo
+                 + QStringLiteral(" could not be recorded; it is still running");
+        return false;
+    }
+    return after.has_value();
+}

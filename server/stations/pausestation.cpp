@@ -1,0 +1,31 @@
+#include "server/stations/pausestation.h"
+
+#include "common/clock.h"
+#include "server/core/servercontext.h"
+#include "server/core/ticktimer.h"
+#include "server/stations/pctable.h"
+#include "server/stations/stationslog.h"
+#include "server/stations/stationstatus.h"
+
+PauseOutcome PauseStation(ServerContext &context, qint64 stationId)
+{
+    TickPause pause(*context.tick);
+    QString error;
+    const std::optional<PcRow> station = PcTable::read(context.cafe, stationId, &error);
+    if (!station) {
+        qCWarning(lcStations) << "pause: station not read:" << error;
+        return PauseOutcome::Failed;
+    }
+    // A pause on an idle station would be carried into its next usage and charged off it.
+    if (!station->inUse())
+        return PauseOutcome::NotInUse;
+    if (station->paused())
+        return PauseOutcome::AlreadyPaused;
+    const PcFields paused{{PcColumn::PAUSEDT, pcDateTimeValue(context.clock->now())},
+                          {PcColumn::STATUS, StationStatus::PAUSE}};
+    if (!PcTable::update(context.cafe, stationId, paused, &error)) {
+        qCWarning(lcStations) << "pause: station not written:" << error;
+        return PauseOutcome::Failed;
+    }
+    return PauseOutcome::Paused;
+}

@@ -1,0 +1,117 @@
+// Pause and continue: the break is counted into PAUSEMIN by the tick while USED and REMAIN
+// go on, continuing is a start of the station in use, and the charge deducts the break. An
+// idle station cannot be paused.
+
+#include "common/rounding.h"
+#include "server/stations/pausestation.h"
+#include "server/stations/stationstatus.h"
+#include "support/stationfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 TICK_SECONDS = 20;
+
+class PauseStationTest : public ::testing::Test
+{
+protected:
+    // A station started at ten o'clock with 60 minutes at 20 an hour.
+    qint64 startedStation()
+    {
+        const qint64 id = f.addStation(u"PC03"_s, u"127.0.0.3"_s,
+                                       {{PcColumn::SETMIN, 60}, {PcColumn::RATEPERHOUR, 20},
+                                        {PcColumn::STATUS, StationStatus::OPEN}});
+        f.operations.StartStation(id, 0, f.inputs());
+        return id;
+    }
+
+    void tickAfter(qint64 seconds)
+    {
+        f.clock.advanceSeconds(seconds);
+        f.operations.Tick();
+    }
+
+    StationFixture f;
+};
+
+TEST_F(PauseStationTest, ABreakOverThreeTicksIsCountedAndDeductedFromTheCharge)
+{
+    f.setVariable(u"MINIMUM_%_RATEPERHR"_s, u"0"_s);
+    const qint64 id = startedStation();
+    tickAfter(5 * 60);
+    const QString pausedAt = f.when(0);
+
+    EXPECT_EQ(PauseStation(f.context, id), PauseOutcome::Paused);
+    EXPECT_EQ(f.station(id)[u"PAUSEDT"_s].toString(), pausedAt);
+    EXPECT_EQ(f.station(id)[u"STATUS"_s].toString(), StationStatus::PAUSE);
+    f.clock.advanceSeconds(10);
+    EXPECT_EQ(PauseStation(f.context, id), PauseOutcome::AlreadyPaused);
+    EXPECT_EQ(f.station(id)[u"PAUSEDT"_s].toString(), pausedAt);
+
+    tickAfter(TICK_SECONDS - 10);
+    tickAfter(TICK_SECONDS);
+    tickAfter(TICK_SECONDS);
+    QVariantMap row = f.station(id);
+    EXPECT_DOUBLE_EQ(row[u"PAUSEMIN"_s].toDouble(), 0.99);
+    EXPECT_EQ(row[u"PAUSEDT"_s].toString(), f.when(0));
+    EXPECT_DOUBLE_EQ(row[u"USED"_s].toDouble(), 6);
+    EXPECT_DOUBLE_EQ(row[u"REMAIN"_s].toDouble(), 54);
+
+    // The part of the break after the last tick is not counted.
+    f.clock.advanceSeconds(15);
+    f.operations.StartStation(id, 0, f.inputs());
+    row = f.station(id);
+    EXPECT_TRUE(row[u"PAUSEDT"_s].isNull());
+    EXPECT_EQ(row[u"STATUS"_s].toString(), StationStatus::STARTED);
+    EXPECT_EQ(f.sender.datagrams(), (QList<QByteArray>{"START60", "START54"}));
+    tickAfter(TICK_SECONDS);
+    EXPECT_DOUBLE_EQ(f.station(id)[u"PAUSEMIN"_s].toDouble(), 0.99);
+
+    f.clock.setNow(StationFixture::TEN_O_CLOCK.addSecs(30 * 60));
+    f.operations.Tick();
+    f.operations.StopStation(id, f.inputs());
+    const QList<QVariantMap> records = f.usageRecords();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_DOUBLE_EQ(records[0][u"USEDMINS"_s].toDouble(), 29); // 30 - 0.99, whole
+    EXPECT_DOUBLE_EQ(records[0][u"PAUSEMIN"_s].toDouble(), 0.99);
+    EXPECT_DOUBLE_EQ(records[0][u"AMOUNT"_s].toDouble(), roundCurrency(20.0 / 60 * 29));
+}
+
+TEST_F(PauseStationTest, APauseSendsNothingAndLeavesTheTickOn)
+{
+    const qint64 id = startedStation();
+    f.sender.sent.clear();
+    f.tick.switchOn();
+
+    EXPECT_EQ(PauseStation(f.context, id), PauseOutcome::Paused);
+
+    EXPECT_TRUE(f.sender.sent.isEmpty());
+    EXPECT_TRUE(f.tick.isOn());
+}
+
+TEST_F(PauseStationTest, AnIdleStationIsNotPausedSoItsNextUsageStartsUnpaused)
+{
+    const qint64 id = f.addStation(u"PC04"_s, u"127.0.0.4"_s,
+                                   {{PcColumn::SETMIN, 30}, {PcColumn::STATUS, StationStatus::STOP}});
+    f.tick.switchOn();
+
+    EXPECT_EQ(PauseStation(f.context, id), PauseOutcome::NotInUse);
+    EXPECT_TRUE(f.station(id)[u"PAUSEDT"_s].isNull());
+    EXPECT_EQ(f.station(id)[u"STATUS"_s].toString(), StationStatus::STOP);
+    EXPECT_TRUE(f.tick.isOn());
+
+    f.clock.advanceSeconds(10 * 60);
+    f.operations.StartStation(id, 0, f.inputs());
+    tickAfter(5 * 60);
+    EXPECT_DOUBLE_EQ(f.station(id)[u"PAUSEMIN"_s].toDouble(), 0);
+}
+
+TEST_F(PauseStationTest, AMissingStationIsAFailure)
+{
+    EXPECT_EQ(PauseStation(f.context, 4711), PauseOutcome::Failed);
+}
+
+} // namespace
