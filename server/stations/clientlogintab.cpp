@@ -8,6 +8,7 @@
 #include "server/stations/stationgridmodel.h"
 #include "server/stations/stationoperations.h"
 #include "server/stations/stationslog.h"
+#include "server/stations/transfertargetlist.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,7 +31,7 @@ struct MenuItem {
 const MenuItem START_ITEM{"mnuStart", "Start"};
 const MenuItem STOP_ITEM{"mnuStop", "Stop"};
 const MenuItem LATER_ITEMS_BEFORE_SEPARATOR[] = {
-    {"mnuQuickBill", "Quick Bill"},
+    {"mnuBill", "Quick Bill"},
     {"mnuPause", "Pause "},
 };
 const MenuItem LATER_ITEMS_AFTER_SEPARATOR[] = {
@@ -102,6 +103,7 @@ QWidget *ClientLoginTab::buildControls()
     auto *buttons = new QHBoxLayout;
     for (QPushButton *button : {m_addHost, m_quickStart, m_updateDetail, m_transfer})
         buttons->addWidget(button);
+    buttons->addWidget(new TransferTargetList(controls));
     buttons->addStretch(1);
     grid->addLayout(buttons, 1, 0, 1, 2);
 
