@@ -1,0 +1,37 @@
+#include "server/comms/listenercontrolsinstaller.h"
+
+#include "server/billing/consoletabpreparations.h"
+#include "server/comms/listenercontrols.h"
+#include "server/comms/requesthandler.h"
+#include "server/comms/requesthandlerqueue.h"
+#include "server/comms/server/listeners.h"
+#include "server/core/frmmain.h"
+#include "server/stations/stationoperations.h"
+
+#include <QLayout>
+
+InstalledListeners installListenerControls(frmMain &console, ServerContext &context,
+                                           StationOperations &operations,
+                                           const AdministratorsView &administrators)
+{
+    InstalledListeners installed;
+    installed.listeners = new Listeners(context, &console);
+    installed.requests = new RequestHandler(context, operations, administrators, &console);
+    new RequestHandlerQueue(installed.listeners->request(), *installed.requests, installed.listeners);
+    QObject::connect(installed.requests, &RequestHandler::stationsChanged, &operations,
+                     &StationOperations::stationsChanged);
+
+    installed.listeners->startWithConsole();
+    QWidget *administration = console.tab(ConsoleTab::Administration);
+    if (QLayout *layout = administration->layout())
+        layout->addWidget(new ListenerControls(*installed.listeners, administration));
+
+    // Entering the Administration tab shows the request listener's address, entering the
+    // Database Configuration tab its count of connections.
+    if (auto *preparations = console.findChild<ConsoleTabPreparations *>()) {
+        const Server &request = installed.listeners->request();
+        preparations->setServerAddressSource([&request] { return request.ServerIP(); });
+        preparations->setConnectionCountSource([&request] { return int(request.ConnectionCount()); });
+    }
+    return installed;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AdministratorsView;
+class ProtocolRequest;
+class StationOperations;
+struct PcRow;
+struct ServerContext;
+
+// One complete request as the request listener received it.
+struct IncomingRequest {
+    QByteArray data;
+    QString remoteIp; // the connection's remote address
+    QString serverIp; // the request listener's own address
+};
+
+// Why a request could not be handled. The console shows it as "CLIENT REQUEST ERROR".
+struct RequestFailure {
+    enum class Kind {
+        FewerThanThreeFields = 1,
+        QuoteInLogin = 2, // a user name or password of a login holds a quote
+        Database = 3,
+    };
+    Kind kind;
+    QString detail;
+
+    static inline const QString TITLE = QStringLiteral("CLIENT REQUEST ERROR");
+    // The error number, ": ", the error text and " Try Again".
+    QString message() const;
+};
+
+// The server's side of the stations' requests: member login, member logout, the login check
+// and the request for minutes, each answered on its own connection. A login starts the
+// member's usage in the station's row, a logout ends it with its usage record, a request
+// for minutes marks the station "RQ" and is announced. A request from the server machine
+// itself is an administrator's login and touches no station.
+//
+// A station is named by its address. A request is taken only from that address: one that
+// names another station is not answered, so no computer can log another one in or out.
+// Every value reaches the database bound, never as SQL text.
+class RequestHandler : public QObject
+{
+    Q_OBJECT
+public:
+    using Reply = std::function<void(const QByteArray &reply)>;
+
+    // The usage a login without a time limit starts: SETMIN and REMAIN, and the reply's minutes.
+    static constexpr qint64 OPEN_ENDED_MINUTES = 999999;
+
+    RequestHandler(ServerContext &context, StationOperations &operations,
+                   const AdministratorsView &administrators, QObject *parent = nullptr);
+
+    // Handles one request to its end, with the tick off: at most one reply goes through
+    // `reply`. A failure ends the handling where it happened (a reply already sent stays
+    // sent) and is returned for report(); nothing is written for a malformed request.
+    std::optional<RequestFailure> handle(const IncomingRequest &request, const Reply &reply);
+
+    // Tells the administrator about a failed request.
+    void report(const RequestFailure &failure);
+
+    // The minutes of a member's login, by the account's INITIALTIME and TIMELEFT: TIMELEFT
+    // as a whole number when both are above 0, nothing (refused) when both are 0, 0 (a usage
+    // without a time limit) for every other combination.
+    static std::optional<qint64> loginMinutes(double initialTime, double timeLeft);
+
+Q_SIGNALS:
+    // Station rows changed: the station grid re-reads them.
+    void stationsChanged();
+
+private:
+    using Outcome = std::optional<RequestFailure>;
+
+    Outcome handleStationRequest(const ProtocolRequest &request, const Reply &reply);
+    Outcome memberLogin(const ProtocolRequest &request, const Reply &reply);
+    Outcome memberLogout(const ProtocolRequest &request, const Reply &reply);
+    Outcome loginCheck(const ProtocolRequest &request, const Reply &reply);
+    Outcome requestForMinutes(const ProtocolRequest &request, const Reply &reply);
+    void requestFromServerMachine(const IncomingRequest &request, const Reply &reply);
+
+    // The member's minutes when the login is accepted; nothing when it is refused.
+    std::optional<qint64> acceptedMinutes(const QString &user, const QString &password,
+                                          double *timeLeft, QString *error);
+    // Whether a station's MEMBER is exactly `user`; nothing when PC cannot be read.
+    std::optional<bool> memberOnStation(const QString &user, QString *error);
+    Outcome startMemberUsage(const QString &user, const QString &ip, qint64 minutes,
+                             double timeLeft);
+    Outcome endUsage(const PcRow &row);
+    // Finds the first station, by address order, whose IP trimmed is exactly `ip`; false
+    // when PC cannot be read.
+    bool findStation(const QString &ip, std::optional<PcRow> *station, QString *error);
+    QDateTime now() const;
+
+    ServerContext &m_context;
+    StationOperations &m_operations;
+    const AdministratorsView &m_administrators;
+};

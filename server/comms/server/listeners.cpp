@@ -1,0 +1,74 @@
+#include "server/comms/server/listeners.h"
+
+#include "common/ports.h"
+#include "server/core/activitylog.h"
+#include "server/core/serverregistry.h"
+#include "server/core/servercontext.h"
+
+Listeners::Listeners(ServerContext &context, QObject *parent)
+    : QObject(parent)
+    , m_context(context)
+{
+    m_request.setObjectName(QStringLiteral("Server1"));
+    m_file.setObjectName(QStringLiteral("Server2"));
+    m_web.setObjectName(QStringLiteral("WEB"));
+    connect(&m_request, &Server::StartFailed, this, [this] {
+        m_requestFailed = true;
+        m_context.log->LogWindow(QStringLiteral("Failed server listening for client request"));
+    });
+}
+
+QString Listeners::serverAddressSetting() const
+{
+    return m_context.registry ? ServerRegistry::read(*m_context.registry, ServerRegistry::SERVER_IP)
+                              : QString();
+}
+
+void Listeners::startWithConsole()
+{
+    const QString address = serverAddressSetting().trimmed();
+    startRequestListener(address);
+    m_file.StartServer(port(PortId::File), address);
+    m_web.StartServer(port(PortId::Web), address);
+    Q_EMIT stateChanged();
+}
+
+bool Listeners::startServing(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    startRequestListener(trimmed);
+    m_file.StartServer(port(PortId::File), trimmed);
+    if (m_context.registry)
+        ServerRegistry::write(*m_context.registry, ServerRegistry::SERVER_IP, trimmed);
+    m_context.log->LogWindow(QStringLiteral("Start server listening for client request"));
+    Q_EMIT stateChanged();
+    return true;
+}
+
+void Listeners::stopServing()
+{
+    m_request.StopServer();
+    m_file.StopServer();
+    m_requestFailed = false;
+    m_context.log->LogWindow(QStringLiteral("Stop server listening for client request"));
+    Q_EMIT stateChanged();
+}
+
+void Listeners::startRequestListener(const QString &address)
+{
+    m_requestFailed = false;
+    m_request.StartServer(port(PortId::Request), address);
+}
+
+QString Listeners::stateText() const
+{
+    return QStringLiteral("Server State [") + (m_requestFailed ? FAILED_STATE : m_request.State())
+           + QLatin1Char(']');
+}
+
+QString Listeners::addressText() const
+{
+    return QStringLiteral("Server IP : ") + m_request.ServerIP();
+}

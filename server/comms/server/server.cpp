@@ -1,0 +1,231 @@
+#include "server/comms/server/server.h"
+
+#include "server/comms/listeneraddress.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+// An IPv4 peer of a dual-stack socket shows as ::ffff:a.b.c.d; people know it as a.b.c.d.
+QString addressText(const QHostAddress &address)
+{
+    if (address.isNull())
+        return QString();
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+Server::SocketState stateOf(const QTcpSocket &socket)
+{
+    using State = Server::SocketState;
+    switch (socket.state()) {
+    case QAbstractSocket::UnconnectedState:
+        return socket.error() == QAbstractSocket::UnknownSocketError ? State::Closed : State::Error;
+    case QAbstractSocket::HostLookupState:
+        return State::ResolvingHost;
+    case QAbstractSocket::ConnectingState:
+        return State::Connecting;
+    case QAbstractSocket::ConnectedState:
+        return State::Connected;
+    case QAbstractSocket::BoundState:
+        return State::Open;
+    case QAbstractSocket::ListeningState:
+        return State::Listening;
+    case QAbstractSocket::ClosingState:
+        return State::PeerClosing;
+    }
+    return State::Closed;
+}
+
+} // namespace
+
+Server::Server(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_listener, &QTcpServer::newConnection, this, &Server::acceptConnections);
+}
+
+Server::~Server()
+{
+    for (auto &[index, socket] : m_connections) {
+        if (socket)
+            socket->disconnect(this);
+    }
+}
+
+bool Server::StartServer(qint32 localPort, const QString &localIp)
+{
+    // Only numeric addresses: a name would have to be looked up.
+    const QHostAddress address = localIp.trimmed().isEmpty() ? listenerAddress(QString())
+                                                             : QHostAddress(localIp.trimmed());
+    if (localPort < 0 || localPort > 65535 || address.isNull()) {
+        Q_EMIT StartFailed();
+        return false;
+    }
+    m_listener.close();
+    m_boundAddress = address;
+    if (!m_listener.listen(address, quint16(localPort))) {
+        Q_EMIT StartFailed();
+        return false;
+    }
+    m_state = RUNNING;
+    Q_EMIT ServerStarted();
+    return true;
+}
+
+void Server::StopServer()
+{
+    m_listener.close();
+    const auto connections = std::exchange(m_connections, {});
+    for (const auto &[index, socket] : connections) {
+        if (socket)
+            discard(socket);
+    }
+    m_state = CLOSED;
+    Q_EMIT ServerStopped();
+}
+
+void Server::acceptConnections()
+{
+    while (QTcpSocket *socket = m_listener.nextPendingConnection())
+        accept(socket);
+}
+
+void Server::accept(QTcpSocket *socket)
+{
+    const int index = highestIndex() + 1;
+    if (index > HIGHEST_INDEX) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const qint16 n = qint16(index);
+    socket->setParent(this);
+    if (m_readLimit > 0)
+        socket->setReadBufferSize(m_readLimit);
+    m_connections[index] = socket;
+    connect(socket, &QTcpSocket::readyRead, this, [this, n] { readArrival(n); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, n] { peerClosed(n); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, n, socket] {
+        if (socket->bytesToWrite() == 0)
+            Q_EMIT SendComplete(n);
+    });
+    Q_EMIT SocketOpened(n, GetLocalPort(n), GetRemoteIP(n), GetRemoteHost(n));
+}
+
+void Server::readArrival(qint16 index)
+{
+    QTcpSocket *socket = socketAt(index);
+    if (!socket || socket->bytesAvailable() <= 0)
+        return;
+    const QByteArray data = socket->readAll();
+    Q_EMIT DataArrival(index, data, qint32(data.size()), GetRemoteIP(index), GetRemoteHost(index));
+}
+
+void Server::peerClosed(qint16 index)
+{
+    QTcpSocket *socket = socketAt(index);
+    if (!socket)
+        return;
+    // What came with the close is still the peer's data.
+    readArrival(index);
+    Q_EMIT SocketClosed(index, GetLocalPort(index), GetRemoteIP(index), GetRemoteHost(index));
+    // The handler may have stopped the server or closed the socket meanwhile.
+    const auto entry = m_connections.find(index);
+    if (entry != m_connections.end() && entry->second == socket)
+        m_connections.erase(entry);
+    discard(socket);
+}
+
+void Server::SendData(qint16 index, const QByteArray &data)
+{
+    QTcpSocket *socket = socketAt(index);
+    if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+        socket->write(data);
+        socket->flush(); // on its way at once, not after the handler is done
+    }
+}
+
+void Server::CloseSocket(qint16 index)
+{
+    const auto entry = m_connections.find(index);
+    if (entry == m_connections.end() || !entry->second)
+        return;
+    QTcpSocket *socket = entry->second;
+    entry->second = nullptr;
+    socket->disconnect(this);
+    // A reply written just before still goes out before the connection ends.
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+}
+
+void Server::discard(QTcpSocket *socket)
+{
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+QTcpSocket *Server::socketAt(qint16 index) const
+{
+    const auto entry = m_connections.find(index);
+    return entry == m_connections.end() ? nullptr : entry->second.data();
+}
+
+int Server::highestIndex() const
+{
+    return m_connections.empty() ? LISTENING_INDEX : m_connections.rbegin()->first;
+}
+
+QString Server::GetRemoteHost(qint16 index) const
+{
+    return GetRemoteIP(index);
+}
+
+QString Server::GetRemoteIP(qint16 index) const
+{
+    const QTcpSocket *socket = socketAt(index);
+    return socket ? addressText(socket->peerAddress()) : QString();
+}
+
+qint32 Server::GetBytesReceived(qint16 index) const
+{
+    const QTcpSocket *socket = socketAt(index);
+    return socket ? qint32(socket->bytesAvailable()) : 0;
+}
+
+qint32 Server::GetLocalPort(qint16 index) const
+{
+    if (index == LISTENING_INDEX)
+        return ServerPort();
+    const QTcpSocket *socket = socketAt(index);
+    return socket ? socket->localPort() : 0;
+}
+
+qint16 Server::GetState(qint16 index) const
+{
+    if (index == LISTENING_INDEX)
+        return qint16(m_listener.isListening() ? SocketState::Listening : SocketState::Closed);
+    const QTcpSocket *socket = socketAt(index);
+    return qint16(socket ? stateOf(*socket) : SocketState::Closed);
+}
+
+qint32 Server::ServerPort() const
+{
+    return m_listener.isListening() ? m_listener.serverPort() : 0;
+}
+
+QString Server::ServerIP() const
+{
+    if (m_listener.isListening())
+        return addressText(m_listener.serverAddress());
+    return addressText(m_boundAddress.isNull() ? listenerAddress(QString()) : m_boundAddress);
+}
+
+qint32 Server::ConnectionCount() const
+{
+    return highestIndex() - LISTENING_INDEX;
+}

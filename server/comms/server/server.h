@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+
+#include <map>
+
+class QTcpSocket;
+
+// The listening component: one listening TCP socket and one socket per accepted connection,
+// each known by a small index. The listening socket is index 1; an accepted connection gets
+// the highest index in use + 1, so an index comes free again only once every higher one has
+// been given up. The server program holds three of them: the request listener, the file
+// listener and the web console listener.
+//
+// Data is passed on as it arrives: a message that comes in two pieces raises DataArrival
+// twice, and putting pieces together is the handler's business. Host names are never looked
+// up: a connection's remote host is its address.
+class Server : public QObject
+{
+    Q_OBJECT
+public:
+    // Socket states as the component reports them.
+    enum class SocketState : qint16 {
+        Closed = 0,
+        Open = 1,
+        Listening = 2,
+        ConnectionPending = 3,
+        ResolvingHost = 4,
+        HostResolved = 5,
+        Connecting = 6,
+        Connected = 7,
+        PeerClosing = 8,
+        Error = 9,
+    };
+
+    static inline const QString RUNNING = QStringLiteral("Running");
+    static inline const QString CLOSED = QStringLiteral("Closed");
+
+    static constexpr qint16 LISTENING_INDEX = 1;
+    // Indexes are 16-bit: a connection that would need a higher one is not accepted.
+    static constexpr int HIGHEST_INDEX = 32767;
+
+    explicit Server(QObject *parent = nullptr);
+    ~Server() override;
+
+    // Binds the listening socket to `localPort` on `localIp` (the machine's primary address
+    // when empty) and listens. A socket already listening is closed first; connections stay.
+    // On failure (port taken, not an address of this machine, not an address at all)
+    // StartFailed is raised and State is left as it was.
+    bool StartServer(qint32 localPort, const QString &localIp = QString());
+    // Closes the listening socket and every connection; State becomes "Closed".
+    void StopServer();
+
+    // Sends on a connection; a missing or closed index is ignored.
+    void SendData(qint16 index, const QByteArray &data);
+    // Closes a connection without an event; its index stays taken until StopServer.
+    void CloseSocket(qint16 index);
+
+    // Errors give empty text or 0.
+    QString GetRemoteHost(qint16 index) const;
+    QString GetRemoteIP(qint16 index) const;
+    qint32 GetBytesReceived(qint16 index) const;
+    qint32 GetLocalPort(qint16 index) const;
+    qint16 GetState(qint16 index) const;
+
+    qint32 ServerPort() const;
+    // The address the listening socket is bound to (or was, or is to be when never started).
+    QString ServerIP() const;
+    // The highest index in use minus 1: the number of open connections only while no lower
+    // one has been given up.
+    qint32 ConnectionCount() const;
+    QString State() const { return m_state; }
+
+    // At most this many bytes of a connection are held unread at a time (0: no limit), so a
+    // handler that refuses an oversized message stops the reading there.
+    void setReadLimit(qint64 bytes) { m_readLimit = bytes; }
+
+Q_SIGNALS:
+    void DataArrival(qint16 index, const QByteArray &data, qint32 bytesTotal,
+                     const QString &remoteIp, const QString &remoteHost);
+    void SendComplete(qint16 index);
+    void SocketOpened(qint16 index, qint32 localPort, const QString &remoteIp,
+                      const QString &remoteHost);
+    void SocketClosed(qint16 index, qint32 localPort, const QString &remoteIp,
+                      const QString &remoteHost);
+    void ServerStarted();
+    void ServerStopped();
+    void StartFailed();
+
+private:
+    void acceptConnections();
+    void accept(QTcpSocket *socket);
+    void readArrival(qint16 index);
+    void peerClosed(qint16 index);
+    QTcpSocket *socketAt(qint16 index) const;
+    int highestIndex() const;
+    void discard(QTcpSocket *socket);
+
+    QTcpServer m_listener;
+    QHostAddress m_boundAddress;
+    QString m_state = CLOSED;
+    qint64 m_readLimit = 0;
+    // Connections by index. A null entry is a connection closed by CloseSocket: its index
+    // stays in use.
+    std::map<int, QPointer<QTcpSocket>> m_connections;
+};

@@ -1,0 +1,501 @@
+// The stations' requests spoken to the request listener over real connections on 127.0.0.x:
+// every reply byte for byte, and what each request does to the station rows, the members,
+// the usage records, the log and the announcer.
+
+#include "server/comms/requesthandler.h"
+#include "server/comms/requesthandlerqueue.h"
+#include "server/comms/server/server.h"
+#include "server/people/administratorsview.h"
+#include "server/people/memberrecord.h"
+#include "server/stations/stationstatus.h"
+#include "support/programprocess.h"
+#include "support/stationfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString SERVER_IP = u"127.0.0.1"_s;
+const QHostAddress SERVER(SERVER_IP);
+const QHostAddress PC05(u"127.0.0.5"_s);
+const QHostAddress PC06(u"127.0.0.6"_s);
+const QHostAddress UNKNOWN(u"127.0.0.9"_s);
+constexpr int WAIT_MS = 5000;
+// How long a request that gets no reply is given to show that none comes.
+constexpr int NO_REPLY_MS = 300;
+
+const QByteArray REFUSAL = "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0";
+
+struct Member {
+    QString name;
+    QString password;
+    double initialTime;
+    double timeLeft;
+};
+
+const Member BOB{u"bob"_s, u"secret"_s, 60, 45};
+const Member ANN{u"ann"_s, u"pw"_s, 60, 0};
+const Member CID{u"cid"_s, u"pw"_s, 0, 0};
+const Member DEE{u"dee"_s, u"pw"_s, 0, 30};
+
+class RequestListenerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(administrators.openEveryone());
+        ASSERT_TRUE(listener.StartServer(0, SERVER_IP));
+        // The address as an operator might have typed it, with a space after it.
+        pc05 = f.addStation(u"PC05"_s, u"127.0.0.5 "_s, {{PcColumn::STATUS, StationStatus::STOP}});
+    }
+
+    void addMember(const Member &m)
+    {
+        const std::optional<QVariant> password = MemberTable::storedPassword(m.password);
+        ASSERT_TRUE(password.has_value());
+        QString error;
+        ASSERT_TRUE(MemberTable::insert(f.cafe.db(), {m.name, *password, m.timeLeft, m.initialTime}, &error))
+            << error.toStdString();
+    }
+
+    std::unique_ptr<QTcpSocket> connectFrom(const QHostAddress &from)
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(socket->bind(from, 0));
+        socket->connectToHost(SERVER, quint16(listener.ServerPort()));
+        EXPECT_TRUE(socket->waitForConnected(WAIT_MS));
+        return socket;
+    }
+
+    // Sends `pieces` as a station at `from` would, one after another, and returns the reply;
+    // nothing when none came.
+    std::optional<QByteArray> ask(const QList<QByteArray> &pieces, const QHostAddress &from = PC05)
+    {
+        std::unique_ptr<QTcpSocket> socket = connectFrom(from);
+        QSignalSpy arrived(&listener, &Server::DataArrival);
+        for (const QByteArray &piece : pieces) {
+            socket->write(piece);
+            socket->flush();
+            EXPECT_TRUE(arrived.wait(WAIT_MS));
+        }
+        return replyOn(*socket);
+    }
+
+    std::optional<QByteArray> ask(const QByteArray &request, const QHostAddress &from = PC05)
+    {
+        return ask(QList<QByteArray>{request}, from);
+    }
+
+    static std::optional<QByteArray> replyOn(QTcpSocket &socket, int waitMs = NO_REPLY_MS)
+    {
+        QSignalSpy replied(&socket, &QTcpSocket::readyRead);
+        if (socket.bytesAvailable() == 0 && !replied.wait(waitMs))
+            return std::nullopt;
+        return socket.readAll();
+    }
+
+    QVariantMap row(qint64 id) const { return f.station(id); }
+    QVariant member(const QString &name, const char *column) const
+    {
+        return f.rowOf(u"SELECT * FROM MEMBERS WHERE USERNAME = ?"_s, {name})[QLatin1String(column)];
+    }
+    QList<QVariantMap> stations() const { return f.rowsOf(u"SELECT * FROM PC ORDER BY PCID"_s, {}); }
+
+    StationFixture f;
+    AdministratorsView administrators{f.cafe.db()};
+    RequestHandler handler{f.context, f.operations, administrators};
+    Server listener;
+    RequestHandlerQueue queue{listener, handler};
+    qint64 pc05 = 0;
+};
+
+// --- Replies byte for byte --------------------------------------------------------------------
+
+struct ReplyCase {
+    const char *name;
+    QList<Member> members;
+    QByteArray request;
+    QHostAddress from;
+    std::optional<QByteArray> reply; // nothing: no reply at all
+};
+
+void PrintTo(const ReplyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Replies : public RequestListenerTest, public ::testing::WithParamInterface<ReplyCase>
+{
+};
+
+TEST_P(Replies, AreExactlyTheProtocolsTexts)
+{
+    const ReplyCase &c = GetParam();
+    for (const Member &m : c.members)
+        addMember(m);
+    EXPECT_EQ(ask(c.request, c.from), c.reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RequestListener, Replies,
+    ::testing::Values(
+        ReplyCase{"login_with_minutes", {BOB}, "LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret", PC05,
+                  "PASSWORDsecret,START45"},
+        ReplyCase{"login_password_echoed_trimmed", {BOB}, "LOGINbob,COMPUTERIP127.0.0.5,PASSWORD secret ",
+                  PC05, "PASSWORDsecret,START45"},
+        ReplyCase{"login_open_ended_no_time_left", {ANN}, "LOGINann,COMPUTERIP127.0.0.5,PASSWORDpw", PC05,
+                  "PASSWORDpw,START999999"},
+        ReplyCase{"login_open_ended_no_initial_time", {DEE}, "LOGINdee,COMPUTERIP127.0.0.5,PASSWORDpw",
+                  PC05, "PASSWORDpw,START999999"},
+        ReplyCase{"login_refused_no_time", {CID}, "LOGINcid,COMPUTERIP127.0.0.5,PASSWORDpw", PC05, REFUSAL},
+        ReplyCase{"login_refused_wrong_password", {BOB}, "LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecrets",
+                  PC05, REFUSAL},
+        ReplyCase{"login_refused_password_case", {BOB}, "LOGINbob,COMPUTERIP127.0.0.5,PASSWORDSecret", PC05,
+                  REFUSAL},
+        ReplyCase{"login_refused_blank_password", {BOB}, "LOGINbob,COMPUTERIP127.0.0.5,PASSWORD  ", PC05,
+                  REFUSAL},
+        ReplyCase{"login_refused_unknown_member", {BOB}, "LOGINeve,COMPUTERIP127.0.0.5,PASSWORDsecret",
+                  PC05, REFUSAL},
+        ReplyCase{"third_tag_misspelt_still_password", {BOB},
+                  "LOGINbob,COMPUTERIP127.0.0.5,PASSWOXDsecret", PC05, "PASSWORDsecret,START45"},
+        ReplyCase{"logout", {}, "LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD", PC05, "LOGOUTKO,WAAYLANG"},
+        ReplyCase{"logout_unknown_station", {}, "LOGOUbob,COMPUTERIP127.0.0.9,PASSWORD", UNKNOWN,
+                  "LOCKTHIS"},
+        ReplyCase{"login_check", {}, "LOGMEbob,COMPUTERIP127.0.0.5,PASSWORDx", PC05, "LOGMECHK,WAAYLANG"},
+        ReplyCase{"login_check_unknown_station", {}, "LOGMEbob,COMPUTERIP127.0.0.9,PASSWORDx", UNKNOWN,
+                  "LOCKTHIS"},
+        ReplyCase{"request_for_minutes", {}, "REQUE30,COMPUTERIP127.0.0.5,PASSWORD", PC05,
+                  "REQUESTM,WAAYLANG"},
+        ReplyCase{"request_unknown_station", {}, "REQUE30,COMPUTERIP127.0.0.9,PASSWORD", UNKNOWN,
+                  "LOCKTHIS"},
+        ReplyCase{"unknown_keyword", {BOB}, "HELLObob,COMPUTERIP127.0.0.5,PASSWORDsecret", PC05,
+                  std::nullopt},
+        ReplyCase{"keyword_in_lower_case", {BOB}, "loginbob,COMPUTERIP127.0.0.5,PASSWORDsecret", PC05,
+                  std::nullopt},
+        ReplyCase{"no_address_tag", {BOB}, "LOGINbob,COMPUTERXX127.0.0.5,PASSWORDsecret", PC05,
+                  std::nullopt},
+        ReplyCase{"names_another_station", {BOB}, "LOGOUbob,COMPUTERIP127.0.0.6,PASSWORD", PC05,
+                  std::nullopt},
+        ReplyCase{"server_machine_administrator", {}, "LOGINadmin,COMPUTERIP127.0.0.1,PASSWORDcafe-admin-pw",
+                  SERVER, "PASSWORDcafe-admin-pw,START999999"},
+        ReplyCase{"server_machine_wrong_password", {}, "LOGINadmin,COMPUTERIP127.0.0.1,PASSWORDnope",
+                  SERVER, REFUSAL},
+        ReplyCase{"server_machine_member_is_no_administrator", {BOB},
+                  "LOGINbob,COMPUTERIP127.0.0.1,PASSWORDsecret", SERVER, REFUSAL},
+        ReplyCase{"server_machine_other_request", {}, "REQUE30,COMPUTERIP127.0.0.1,PASSWORD", SERVER,
+                  std::nullopt}),
+    [](const ::testing::TestParamInfo<ReplyCase> &info) { return std::string(info.param.name); });
+
+// --- What the requests do ---------------------------------------------------------------------
+
+TEST_F(RequestListenerTest, AnAcceptedLoginStartsTheMembersUsageOnTheStation)
+{
+    addMember(BOB);
+    ASSERT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"), QByteArray("PASSWORDsecret,START45"));
+
+    const QVariantMap pc = row(pc05);
+    EXPECT_EQ(pc[u"START"_s].toString(), f.when(0));
+    EXPECT_EQ(pc[u"USED"_s].toDouble(), 0);
+    EXPECT_EQ(pc[u"MEMBER"_s].toString(), u"bob"_s);
+    EXPECT_EQ(pc[u"MEMBERFLAG"_s].toDouble(), 1);
+    EXPECT_EQ(pc[u"SETMIN"_s].toDouble(), 45);
+    EXPECT_EQ(pc[u"REMAIN"_s].toDouble(), 45);
+    EXPECT_EQ(pc[u"STATUS"_s].toString(), StationStatus::STARTED);
+    EXPECT_EQ(f.logMessages(), QStringList{u"Member login -> bob Timeleft -> 45"_s});
+    EXPECT_TRUE(f.tick.isOn());
+}
+
+TEST_F(RequestListenerTest, AnOpenEndedLoginSetsTheOpenEndedMinutes)
+{
+    addMember(ANN);
+    ASSERT_EQ(ask("LOGINann,COMPUTERIP127.0.0.5,PASSWORDpw"), QByteArray("PASSWORDpw,START999999"));
+    EXPECT_EQ(row(pc05)[u"SETMIN"_s].toDouble(), 999999);
+    EXPECT_EQ(row(pc05)[u"REMAIN"_s].toDouble(), 999999);
+    EXPECT_EQ(f.logMessages(), QStringList{u"Member login -> ann Timeleft -> 0"_s});
+}
+
+TEST_F(RequestListenerTest, ARefusedLoginIsLoggedAndChangesNothing)
+{
+    addMember(CID);
+    const QList<QVariantMap> before = stations();
+    ASSERT_EQ(ask("LOGINcid,COMPUTERIP127.0.0.5,PASSWORDpw"), REFUSAL);
+    EXPECT_EQ(stations(), before);
+    EXPECT_EQ(f.logMessages(), QStringList{u"Member login -> cid Invalid Password from 127.0.0.5"_s});
+}
+
+TEST_F(RequestListenerTest, AMemberOnAStationIsRefusedEverywhereEvenThere)
+{
+    addMember(BOB);
+    const qint64 pc06 = f.addStationInUse(u"PC06"_s, 10, {{PcColumn::MEMBER, u"bob"_s},
+                                                          {PcColumn::MEMBERFLAG, 1}});
+    f.exec(u"UPDATE PC SET IP = '127.0.0.6' WHERE PCID = ?"_s, {pc06});
+    for (const QHostAddress &from : {PC05, PC06}) {
+        SCOPED_TRACE(from.toString().toStdString());
+        const QByteArray login = "LOGINbob,COMPUTERIP" + from.toString().toLatin1() + ",PASSWORDsecret";
+        EXPECT_EQ(ask(login, from), REFUSAL);
+    }
+    EXPECT_EQ(row(pc05)[u"MEMBER"_s].toString(), QString());
+    EXPECT_EQ(row(pc06)[u"MEMBER"_s].toString(), u"bob"_s);
+}
+
+TEST_F(RequestListenerTest, ALoginFromAnUnknownAddressAddsItsStation)
+{
+    addMember(BOB);
+    ASSERT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.9,PASSWORDsecret", UNKNOWN),
+              QByteArray("PASSWORDsecret,START45"));
+    const QVariantMap added = f.rowOf(u"SELECT * FROM PC WHERE PCNO = ?"_s, {u"H127.0.0.9"_s});
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_EQ(added[u"IP"_s].toString(), u"127.0.0.9"_s);
+    EXPECT_EQ(added[u"START"_s].toString(), f.when(0));
+    EXPECT_EQ(added[u"MEMBER"_s].toString(), u"bob"_s);
+    EXPECT_EQ(added[u"MEMBERFLAG"_s].toDouble(), 1);
+    EXPECT_EQ(added[u"SETMIN"_s].toDouble(), 999999);
+    EXPECT_EQ(added[u"REMAIN"_s].toDouble(), 999999);
+    EXPECT_EQ(added[u"STATUS"_s].toString(), StationStatus::STARTED);
+}
+
+TEST_F(RequestListenerTest, ALoginOnAStationInUseEndsThatUsageFirst)
+{
+    addMember(BOB);
+    f.exec(u"UPDATE PC SET START = ?, USED = 30, SETMIN = 60, REMAIN = 30, RATEPERHOUR = 20, "
+           "MEMBER = 'Anonymous', STATUS = 'STARTED' WHERE PCID = ?"_s,
+           {f.when(-30 * 60), pc05});
+    ASSERT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"), QByteArray("PASSWORDsecret,START45"));
+
+    const QList<QVariantMap> records = f.usageRecords();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0][u"PCNO"_s].toString(), u"PC05"_s);
+    EXPECT_EQ(records[0][u"USEDMINS"_s].toDouble(), 30);
+    EXPECT_EQ(records[0][u"MEMBERFLAG"_s].toDouble(), 0);
+    EXPECT_EQ(records[0][u"AMOUNT"_s].toDouble(), 10);
+    EXPECT_EQ(f.logMessages(), (QStringList{u"Member force logout -> bob Used Minutes -> 30"_s,
+                                            u"Member login -> bob Timeleft -> 45"_s}));
+    EXPECT_EQ(row(pc05)[u"MEMBER"_s].toString(), u"bob"_s);
+    EXPECT_EQ(row(pc05)[u"START"_s].toString(), f.when(0));
+    EXPECT_EQ(row(pc05)[u"RATEPERHOUR"_s].toDouble(), 0);
+}
+
+TEST_F(RequestListenerTest, ALogoutEndsTheMembersUsageAndDeductsItsMinutes)
+{
+    addMember(BOB);
+    f.exec(u"UPDATE PC SET START = ?, USED = 20, SETMIN = 45, REMAIN = 25, RATEPERHOUR = 30, "
+           "MEMBER = 'bob', MEMBERFLAG = 1, STATUS = 'STARTED' WHERE PCID = ?"_s,
+           {f.when(-20 * 60), pc05});
+    ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGOUTKO,WAAYLANG"));
+
+    const QList<QVariantMap> records = f.usageRecords();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0][u"USEDMINS"_s].toDouble(), 20);
+    EXPECT_EQ(records[0][u"MEMBERFLAG"_s].toDouble(), 1);
+    EXPECT_EQ(records[0][u"MEMBER"_s].toString(), u"bob"_s);
+    EXPECT_EQ(member(u"bob"_s, "TIMELEFT").toDouble(), 25);
+    const QVariantMap pc = row(pc05);
+    EXPECT_TRUE(pc[u"START"_s].isNull());
+    EXPECT_EQ(pc[u"MEMBER"_s].toString(), QString());
+    EXPECT_EQ(pc[u"STATUS"_s].toString(), StationStatus::STOP);
+    EXPECT_EQ(f.logMessages(), QStringList{u"Member logout -> bob Used Minutes -> 20"_s});
+}
+
+TEST_F(RequestListenerTest, ALogoutFromAStationWithoutUsageLeavesItsRow)
+{
+    const QList<QVariantMap> before = stations();
+    ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGOUTKO,WAAYLANG"));
+    EXPECT_EQ(stations(), before);
+    EXPECT_TRUE(f.usageRecords().isEmpty());
+}
+
+TEST_F(RequestListenerTest, ARequestForMinutesMarksTheStationAndIsAnnounced)
+{
+    ASSERT_EQ(ask("REQUE30,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("REQUESTM,WAAYLANG"));
+    EXPECT_EQ(row(pc05)[u"STATUS"_s].toString(), u"RQ30"_s);
+    EXPECT_EQ(f.logMessages(), QStringList{u"Computer requesting  -> PC05 30"_s});
+    EXPECT_EQ(f.said, QStringList{u"PC05. requesting 30."_s});
+}
+
+TEST_F(RequestListenerTest, TheLoginCheckPassesWhateverTheStationDoes)
+{
+    f.exec(u"UPDATE PC SET START = ?, STATUS = 'STARTED' WHERE PCID = ?"_s, {f.when(-60), pc05});
+    EXPECT_EQ(ask("LOGMEbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGMECHK,WAAYLANG"));
+}
+
+TEST_F(RequestListenerTest, ARequestFromTheServerMachineTouchesNoStation)
+{
+    const QList<QVariantMap> before = stations();
+    for (const QByteArray &request : {QByteArray("LOGINadmin,COMPUTERIP127.0.0.1,PASSWORDcafe-admin-pw"),
+                                     QByteArray("LOGOUadmin,COMPUTERIP127.0.0.1,PASSWORD"),
+                                     QByteArray("REQUE30,COMPUTERIP127.0.0.1,PASSWORD")})
+        ask(request, SERVER);
+    EXPECT_EQ(stations(), before);
+    EXPECT_EQ(f.logMessages(), QStringList(3, u"Member login from the same computer"_s));
+}
+
+TEST_F(RequestListenerTest, ARequestNamingAnotherStationIsNotCarriedOut)
+{
+    addMember(BOB);
+    const QList<QVariantMap> before = stations();
+    EXPECT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret", PC06), std::nullopt);
+    EXPECT_EQ(stations(), before);
+    EXPECT_TRUE(f.logMessages().isEmpty());
+}
+
+// --- Malformed and failed requests --------------------------------------------------------------
+
+struct FailedRequestCase {
+    const char *name;
+    QByteArray request;
+    QString message;
+};
+
+TEST_F(RequestListenerTest, AMalformedRequestIsReportedWithoutWritingAnything)
+{
+    addMember(BOB);
+    const QList<FailedRequestCase> cases{
+        {"fewer than three fields", "LOGINbob,COMPUTERIP127.0.0.5",
+         u"1: The request has fewer than three fields Try Again"_s},
+        {"one field", "LOGINbob", u"1: The request has fewer than three fields Try Again"_s},
+        {"quote in the name", "LOGINo'brien,COMPUTERIP127.0.0.5,PASSWORDsecret",
+         u"2: A user name or password holds a quote Try Again"_s},
+        {"quote in the password", "LOGINbob,COMPUTERIP127.0.0.5,PASSWORD' OR '1'='1",
+         u"2: A user name or password holds a quote Try Again"_s},
+    };
+    const QList<QVariantMap> before = stations();
+    for (const FailedRequestCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QTcpSocket> socket = connectFrom(PC05);
+        QSignalSpy closed(&listener, &Server::SocketClosed);
+        socket->write(c.request);
+        socket->flush();
+        // An incomplete request is taken as it is once the station hangs up.
+        socket->disconnectFromHost();
+        ASSERT_TRUE(closed.wait(WAIT_MS));
+        ASSERT_FALSE(f.prompter.messages().isEmpty());
+        EXPECT_EQ(f.prompter.messages().last().text, c.message);
+        EXPECT_EQ(f.prompter.messages().last().title, u"CLIENT REQUEST ERROR"_s);
+    }
+    EXPECT_EQ(f.prompter.messages().size(), cases.size());
+    EXPECT_EQ(stations(), before);
+    EXPECT_TRUE(f.logMessages().isEmpty());
+    // The listener goes on serving.
+    EXPECT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"), QByteArray("PASSWORDsecret,START45"));
+}
+
+TEST_F(RequestListenerTest, AnIncompleteRequestIsTakenAsItIsAfterAWhile)
+{
+    queue.setIncompleteWait(50);
+    std::unique_ptr<QTcpSocket> socket = connectFrom(PC05);
+    socket->write("LOGINbob");
+    socket->flush();
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return !f.prompter.messages().isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(f.prompter.messages().first().text,
+              u"1: The request has fewer than three fields Try Again"_s);
+    EXPECT_EQ(replyOn(*socket), std::nullopt);
+}
+
+TEST_F(RequestListenerTest, ADatabaseFailureIsReportedAndTheNextRequestIsServed)
+{
+    f.exec(u"ALTER TABLE PC RENAME TO PC_AWAY"_s);
+    EXPECT_EQ(ask("LOGMEbob,COMPUTERIP127.0.0.5,PASSWORD"), std::nullopt);
+    ASSERT_EQ(f.prompter.messages().size(), 1);
+    EXPECT_TRUE(f.prompter.messages().first().text.startsWith(u"3: Database error"_s));
+    EXPECT_TRUE(f.prompter.messages().first().text.endsWith(u" Try Again"_s));
+    EXPECT_TRUE(f.tick.isOn());
+
+    f.exec(u"ALTER TABLE PC_AWAY RENAME TO PC"_s);
+    EXPECT_EQ(ask("LOGMEbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGMECHK,WAAYLANG"));
+}
+
+TEST_F(RequestListenerTest, ARequestInPiecesIsAnsweredOnce)
+{
+    addMember(BOB);
+    EXPECT_EQ(ask({"LOGINbob,COMPUT", "ERIP127.0.0.5,PASS", "WORDsecret"}),
+              QByteArray("PASSWORDsecret,START45"));
+    EXPECT_EQ(f.logMessages(), QStringList{u"Member login -> bob Timeleft -> 45"_s});
+}
+
+TEST_F(RequestListenerTest, AnOversizedRequestIsRefusedUnread)
+{
+    std::unique_ptr<QTcpSocket> socket = connectFrom(PC05);
+    const QByteArray huge = "REQUE" + QByteArray(8000, '9') + ",COMPUTERIP127.0.0.5,PASSWORD";
+    socket->write(huge);
+    socket->flush();
+    QSignalSpy gone(socket.get(), &QTcpSocket::disconnected);
+    EXPECT_TRUE(gone.wait(WAIT_MS));
+    EXPECT_EQ(socket->readAll(), QByteArray());
+    EXPECT_EQ(row(pc05)[u"STATUS"_s].toString(), StationStatus::STOP);
+    EXPECT_TRUE(f.prompter.messages().isEmpty());
+    EXPECT_TRUE(f.logMessages().isEmpty());
+}
+
+TEST_F(RequestListenerTest, ARequestArrivingDuringAnotherWaitsItsTurn)
+{
+    std::unique_ptr<QTcpSocket> second;
+    QSignalSpy sent(&listener, &Server::SendComplete);
+    bool secondArrived = false;
+    bool secondAnsweredMeanwhile = true;
+    bool tickOffMeanwhile = false;
+    // The first request's handling waits for events (as a grid refresh may): the second
+    // station's request comes in then.
+    QObject::connect(&handler, &RequestHandler::stationsChanged, &handler, [&] {
+        if (second)
+            return;
+        tickOffMeanwhile = !f.tick.isOn();
+        QSignalSpy arrived(&listener, &Server::DataArrival);
+        second = connectFrom(PC06);
+        second->write("LOGMEx,COMPUTERIP127.0.0.6,PASSWORD");
+        second->flush();
+        secondArrived = ProgramProcess::waitUntil([&] { return !arrived.isEmpty(); }, WAIT_MS);
+        secondAnsweredMeanwhile = !sent.isEmpty();
+    });
+    f.addStation(u"PC06"_s, u"127.0.0.6"_s);
+
+    EXPECT_EQ(ask("REQUE30,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("REQUESTM,WAAYLANG"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(replyOn(*second, WAIT_MS), QByteArray("LOGMECHK,WAAYLANG"));
+    EXPECT_TRUE(secondArrived);
+    EXPECT_FALSE(secondAnsweredMeanwhile);
+    EXPECT_TRUE(tickOffMeanwhile);
+    ASSERT_EQ(sent.count(), 2);
+    EXPECT_EQ(sent.at(0).at(0).value<qint16>(), 2);
+    EXPECT_EQ(sent.at(1).at(0).value<qint16>(), 3);
+}
+
+TEST(RequestCompleteness, TheThirdFieldMustHoldItsTag)
+{
+    const QList<std::pair<QByteArray, bool>> cases{
+        {"LOGINbob", false},
+        {"LOGINbob,COMPUTERIP1.2.3.4", false},
+        {"LOGINbob,COMPUTERIP1.2.3.4,", false},
+        {"LOGINbob,COMPUTERIP1.2.3.4,PASSWOR", false},
+        {"LOGINbob,COMPUTERIP1.2.3.4,PASSWORD", true},
+        {"LOGINbob,COMPUTERIP1.2.3.4,PASSWORDx", true},
+        {",,12345678", true},
+    };
+    for (const auto &[data, complete] : cases)
+        EXPECT_EQ(RequestHandlerQueue::isComplete(data), complete) << data.constData();
+}
+
+TEST(LoginMinutes, FollowTheAccountsTwoNumbers)
+{
+    struct Case {
+        double initialTime, timeLeft;
+        std::optional<qint64> minutes;
+    };
+    const QList<Case> cases{
+        {60, 45, 45}, {60, 45.5, 46}, {60, 44.5, 44}, {60, 0, 0}, {60, -5, 0},
+        {0, 30, 0},   {0, -3, 0},     {0, 0, std::nullopt}, {-1, 10, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(RequestHandler::loginMinutes(c.initialTime, c.timeLeft), c.minutes)
+            << c.initialTime << " / " << c.timeLeft;
+    }
+}
+
+} // namespace
