@@ -10,11 +10,9 @@ struct OtherCharge;
 // Where a saved bill's other charges go besides the café database: the sales journal of
 // the inventory system, when an inventory database is in use. A save calls postChargeLine
 // for every charge it settles and then postJournalHeader once with their sum, inside the
-// café database's transaction of the save.
-//
-// NOTE: the journal lives on another connection, so the café transaction cannot take it
-// along; a posting that writes must hold its rows until the café transaction has committed,
-// or a save that fails after posting leaves a journal entry for a bill that was not saved.
+// café database's transaction of the save. The journal lives on another connection, which
+// the café transaction cannot take along: so a posting only takes note of its rows, and the
+// save calls publish() once the café side has committed (or discard() when it has not).
 class InventoryPosting
 {
 public:
@@ -29,11 +27,16 @@ public:
     virtual bool postJournalHeader(Money othersSum, const QString &name,
                                    const QString &transactionRef, const QDateTime &saveTime,
                                    QString *error) = 0;
+
+    // The café side of the save has committed: writes what was posted for it. False with
+    // *error set when the inventory did not take it; the bill is paid all the same.
+    virtual bool publish(QString *) { return true; }
+
+    // The café side of the save failed: forgets what was posted for it.
+    virtual void discard() {}
 };
 
 // Without an inventory database nothing is posted.
-// FIXME: the posting to INVJH/INVJI comes with the inventory module; until then every café
-// runs with this one.
 class NoInventoryPosting : public InventoryPosting
 {
 public:

@@ -53,6 +53,28 @@ QDateTime fromDbDateTime(const QVariant &stored)
     return QDateTime::fromString(stored.toString(), QLatin1String(DB_DATETIME_FORMAT));
 }
 
+QString numberTextExpression(SqlEngine engine, const QString &expression)
+{
+    // The digits of the magnitude in their shortest exact form (25, 2.5): PostgreSQL writes a
+    // double so, SQLite's printf with 15 significant digits, as many as a double holds.
+    const QString magnitude = QStringLiteral("ABS(%1)").arg(expression);
+    const QString digits = engine == SqlEngine::Postgres
+        ? QStringLiteral("CAST(CAST(%1 AS DOUBLE PRECISION) AS TEXT)").arg(magnitude)
+        : QStringLiteral("printf('%.15g', %1)").arg(magnitude);
+    // STR() writes no zero before the decimal point: 0.5 is " .5".
+    return QStringLiteral("(CASE WHEN %1 IS NULL THEN '' WHEN %1 = 0 THEN ' 0' ELSE "
+                          "(CASE WHEN %1 < 0 THEN '-' ELSE ' ' END) || LTRIM(%2, '0') END)")
+        .arg(expression, digits);
+}
+
+QString concatenationExpression(const QStringList &parts)
+{
+    QStringList texts;
+    for (const QString &part : parts)
+        texts.append(QStringLiteral("COALESCE(CAST(%1 AS TEXT), '')").arg(part));
+    return QStringLiteral("(") + texts.join(QStringLiteral(" || ")) + QStringLiteral(")");
+}
+
 bool tableExists(const QSqlDatabase &db, const QString &table)
 {
     const QStringList tables = db.tables(QSql::Tables);

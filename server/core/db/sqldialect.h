@@ -33,6 +33,16 @@ QString toDbDateTime(const QDateTime &when);
 // Null QDateTime for a null or unreadable value.
 QDateTime fromDbDateTime(const QVariant &stored);
 
+// An SQL expression giving the text the Jet STR() function writes for the number `expression`:
+// the shortest decimal form with a leading blank for zero and positive numbers and the minus
+// sign for negative ones, without a zero before the decimal point (" 25", " 2.5", "-3",
+// " .5"); an empty text for NULL.
+QString numberTextExpression(SqlEngine engine, const QString &expression);
+
+// An SQL expression joining the given expressions into one text the way Jet's & does: a NULL
+// part counts as an empty text instead of making the whole text NULL.
+QString concatenationExpression(const QStringList &parts);
+
 // Table and column tests compare names without regard to case: PostgreSQL folds unquoted
 // names to lower case, and SQLite treats names that differ only in case as the same.
 bool tableExists(const QSqlDatabase &db, const QString &table);
