@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class StationOperations;
+class WebForm;
+struct PcRow;
+struct ServerContext;
+
+// The web console's station page: every station with its times and amounts, and the button
+// bar with which a web user starts, stops, transfers or edits the selected station. The
+// actions run the console's own station operations with the web user as administrator.
+class WebStationPage
+{
+public:
+    // Moves the usage of a station (by key) to the station named target.
+    using Transfer = std::function<void(qint64 sourceId, const QString &target)>;
+
+    WebStationPage(ServerContext &context, StationOperations &operations);
+    void setTransfer(Transfer transfer) { m_transfer = std::move(transfer); }
+
+    // Runs the action the form asks for on its selected station; "" when all went well or
+    // nothing was asked, otherwise a short message for the page.
+    QString runAction(const WebForm &form, const QString &user);
+
+    // The page body in pieces: the button bar, one piece for the free stations' options,
+    // the table heading and one piece per station. token stands in the hidden password.
+    QStringList pieces(const QString &user, const QString &token, const QString &message) const;
+
+private:
+    QString startStation(const PcRow &row, const WebForm &form, const QString &user);
+    QString updateChanges(const PcRow &row, const WebForm &form);
+
+    ServerContext &m_context;
+    StationOperations &m_operations;
+    Transfer m_transfer;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class WebForm;
+struct ServerContext;
+
+// The web console's usage report: a form choosing the order, members or non-members, a
+// period and paid or unpaid records, and the report of the matching usage records with
+// subtotals per administrator or station and a gross total. Every choice is checked
+// against its listed values and reaches the database as a bound value.
+class WebUsageReport
+{
+public:
+    // A report request once checked.
+    struct Choice {
+        QString order;   // "ADMIN", "PCNO" or "START"
+        int memberFlag;  // 0 or 1
+        QString paid;    // "PAID", "NOT PAID" or "PAID AND NOT PAID"
+        QString fromText;
+        QString toText;
+        QDateTime from;
+        QDateTime to;
+    };
+
+    explicit WebUsageReport(ServerContext &context);
+
+    // The form; message, when not empty, says why the last request was refused.
+    QStringList formPieces(const QString &user, const QString &token, const QString &message) const;
+
+    // The checked request, or nothing with *message set.
+    static std::optional<Choice> readChoice(const WebForm &form, QString *message);
+
+    // The report in pieces: the heading, one piece per record, the totals.
+    QStringList reportPieces(const Choice &choice) const;
+
+private:
+    ServerContext &m_context;
+};
