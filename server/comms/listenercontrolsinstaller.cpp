@@ -7,6 +7,7 @@
 #include "server/comms/server/listeners.h"
 #include "server/core/frmmain.h"
 #include "server/stations/stationoperations.h"
+#include "server/web/webconsole.h"
 
 #include <QLayout>
 
@@ -18,6 +19,8 @@ InstalledListeners installListenerControls(frmMain &console, ServerContext &cont
     installed.listeners = new Listeners(context, &console);
     installed.requests = new RequestHandler(context, operations, administrators, &console);
     new RequestHandlerQueue(installed.listeners->request(), *installed.requests, installed.listeners);
+    // The web console answers on the web listener with the same station operations.
+    new WebConsole(installed.listeners->web(), context, operations, installed.listeners);
     QObject::connect(installed.requests, &RequestHandler::stationsChanged, &operations,
                      &StationOperations::stationsChanged);
 
