@@ -1,17 +1,23 @@
 // Saved bills posted to the inventory's sales journal, and the inventory's items as the
 // descriptions of other charges, on an SQLite inventory file and on PostgreSQL through ODBC.
 
+#include "server/billing/billinginstaller.h"
+#include "server/billing/billingtab.h"
 #include "server/billing/billsaver.h"
 #include "server/billing/inventoryitems.h"
 #include "server/billing/inventoryjournal.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
+#include "server/core/frmmain.h"
 
 #include "billfixture.h"
 #include "support/postgresfixture.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSqlQuery>
+#include <QTest>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -112,6 +118,7 @@ protected:
     void TearDown() override
     {
         m_journal.reset();
+        context.inventory = QSqlDatabase();
         m_inventory = QSqlDatabase();
         closeDatabase(CONNECTION);
     }
@@ -341,6 +348,37 @@ TEST_P(InventoryEngineTest, ItemsReadAsDescriptionsWithTheirNumberTexts)
     }
     EXPECT_EQ(items.FindInvItem(QUOTED)->id, QStringLiteral("O'N"));
     EXPECT_FALSE(items.FindInvItem(ORPHAN));
+}
+
+// The console with an inventory database: the drop-down offers its items, and a bill saved
+// in the Billing tab is in the journal.
+TEST_P(InventoryEngineTest, TheConsoleOffersTheItemsAndPostsASavedBill)
+{
+    context.inventory = m_inventory;
+    context.inventoryInUse = true;
+    frmMain console(context);
+    const InstalledBilling installed = installBilling(console, context);
+    auto *drop = console.findChild<QComboBox *>(QStringLiteral("cboOthersDesc"));
+    ASSERT_NE(drop, nullptr);
+    EXPECT_GE(drop->findText(COLA), 0);
+
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No);
+    addCharge(QStringLiteral("PC01"), COLA, 2, 25, 50);
+    installed.tab->setSelectedStation(id);
+    installed.tab->open();
+    auto *cash = console.findChild<QLineEdit *>(QStringLiteral("txtCashReceived"));
+    ASSERT_NE(cash, nullptr);
+    cash->setFocus();
+    QTest::keyClicks(cash, QStringLiteral("50"));
+    QTest::keyClick(cash, Qt::Key_Return);
+
+    EXPECT_EQ(cafeCount("SELECT COUNT(*) FROM CASH"), 1);
+    const auto lines = rows(QStringLiteral("SELECT ITEMID, UNITS, PROFIT FROM INVJI"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0][0].toString(), QStringLiteral("17"));
+    EXPECT_DOUBLE_EQ(lines[0][2].toDouble(), -20);
+    EXPECT_DOUBLE_EQ(unitsOf(QStringLiteral("17")), 98);
+    EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InventoryEngineTest,
