@@ -4,11 +4,14 @@
 #include "client/commandhandler.h"
 #include "client/form1.h"
 #include "client/lockscreen.h"
+#include "client/memberloginform.h"
+#include "client/memberloginscript.h"
 #include "client/policies.h"
 #include "client/proglist.h"
 #include "client/shell/dryruncontrol.h"
 #include "client/shell/linuxshell.h"
 #include "client/shell/systemdcontrol.h"
+#include "client/watchdog.h"
 #include "common/clock.h"
 #include "common/ctlreg.h"
 #include "common/ports.h"
@@ -63,6 +66,10 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
     station.programFolder = m_options.programFolder;
     m_handler = std::make_unique<CommandHandler>(*m_lockScreen, *m_progList, *m_policies,
                                                  m_winsock1, station);
+    m_memberLogin = std::make_unique<MemberLoginForm>(*m_form, *m_lockScreen, m_options.bindAddress);
+    m_watchdog = std::make_unique<Watchdog>(*m_lockScreen, *m_clock);
+    if (m_options.actions == StationOptions::Actions::DryRun)
+        m_script = std::make_unique<MemberLoginScript>(*m_form);
 
     connect(m_form.get(), &Form1::restartClicked, m_lockScreen.get(), &LockScreen::restart);
     connect(m_form.get(), &Form1::shutdownClicked, m_lockScreen.get(), &LockScreen::shutDown);
@@ -99,8 +106,11 @@ StationProgram::StartResult StationProgram::start()
                                                    KUV_VERSION_PATCH));
     bindCommandSocket();
     m_form->setLocalAddress(localAddressText());
-    if (m_options.serverAddress)
+    if (m_options.serverAddress) {
         m_form->setServerAddress(m_options.serverAddress->toString());
+        // The lock screen keeps showing the known server, not only a command's sender.
+        m_lockScreen->setCommandRemoteAddress(*m_options.serverAddress);
+    }
     m_lockScreen->countdown().resetReferenceTime();
     m_lockScreen->showAtStartUp();
     followAutostart();

@@ -16,10 +16,13 @@ class Clock;
 class CommandHandler;
 class Form1;
 class LockScreen;
+class MemberLoginForm;
+class MemberLoginScript;
 class Policies;
 class ProgList;
 class StationShell;
 class SystemControl;
+class Watchdog;
 class ctlReg;
 
 // The station program put together: the registry store, the program list, the shell of the
@@ -60,6 +63,9 @@ private:
     std::unique_ptr<AutostartEntry> m_autostart;
     QUdpSocket m_winsock1;
     std::unique_ptr<CommandHandler> m_handler;
+    std::unique_ptr<MemberLoginForm> m_memberLogin;
+    std::unique_ptr<Watchdog> m_watchdog;
+    std::unique_ptr<MemberLoginScript> m_script;
     std::unique_ptr<QLockFile> m_instanceLock;
     QTimer m_bindRetry;
     bool m_toldBindFailure = false;

@@ -1,0 +1,187 @@
+#include "client/memberlogin.h"
+
+#include "client/memberloginconnection.h"
+#include "client/memberloginview.h"
+#include "client/stationactions.h"
+#include "common/protocolkeywords.h"
+#include "common/protocolreply.h"
+#include "common/protocoltext.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace {
+
+// What the station's member requests come to (info), for the station's journal.
+Q_LOGGING_CATEGORY(lcRequests, "kuv.client.requests", QtInfoMsg)
+
+const QString REQUEST_LABEL = QStringLiteral("Request Minutes :");
+
+// Switches `Timer1` off for the lifetime of a send and on again at its end.
+class WatchdogPause
+{
+public:
+    explicit WatchdogPause(QTimer &timer)
+        : m_timer(timer)
+    {
+        m_timer.stop();
+    }
+    ~WatchdogPause() { m_timer.start(); }
+    WatchdogPause(const WatchdogPause &) = delete;
+    WatchdogPause &operator=(const WatchdogPause &) = delete;
+
+private:
+    QTimer &m_timer;
+};
+
+} // namespace
+
+MemberLogin::MemberLogin(MemberLoginView &view, StationActions &actions, QTimer &timer1,
+                         MemberLoginConnection &connection, QObject *parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_actions(actions)
+    , m_timer1(timer1)
+    , m_connection(connection)
+{
+    connect(&m_connection, &MemberLoginConnection::replyReceived, this, &MemberLogin::handleReply);
+    connect(&m_connection, &MemberLoginConnection::noReply, this, &MemberLogin::noReply);
+}
+
+bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value)
+{
+    m_connection.close();
+    const QString server = trimSpaces(m_view.serverAddressText());
+    if (!m_connection.connectTo(server)) {
+        qCInfo(lcRequests).noquote() << "cannot connect to the server at" << server;
+        return false;
+    }
+    const ProtocolRequest request{kind, value, m_connection.localAddress(), m_view.memberPassword()};
+    if (!m_connection.send(request.build()))
+        return false;
+    qCInfo(lcRequests).noquote() << "sent" << QString::fromLatin1(request.build().left(5)) << "to" << server;
+    return true;
+}
+
+void MemberLogin::Login()
+{
+    const QString user = trimSpaces(m_view.memberUserName());
+    if (user.isEmpty() || trimSpaces(m_view.memberPassword()).isEmpty()) {
+        m_view.focusMemberUserName();
+        return;
+    }
+    bool sent = false;
+    {
+        WatchdogPause pause(m_timer1);
+        m_actions.ShowLoginControls(StationActions::LoginControls::Hidden);
+        sent = sendRequest(ProtocolRequest::Kind::Login, user);
+    }
+    m_pending = sent ? Pending::Login : Pending::Nothing;
+    if (!sent)
+        loginFailed();
+}
+
+void MemberLogin::loginFailed()
+{
+    tell(CONNECTION_ERROR, CONNECTION_TITLE);
+    m_actions.ShowLoginControls(StationActions::LoginControls::Shown);
+    m_view.focusMemberUserName();
+}
+
+void MemberLogin::SendRequest()
+{
+    bool sent = false;
+    {
+        WatchdogPause pause(m_timer1);
+        m_view.setRequestLabel(CONNECTING);
+        m_view.setRequestEnabled(false);
+        sent = sendRequest(ProtocolRequest::Kind::Request, m_view.requestText());
+        if (sent)
+            m_view.focusRequest();
+    }
+    m_pending = sent ? Pending::Request : Pending::Nothing;
+    if (!sent)
+        requestFailed();
+}
+
+void MemberLogin::requestFailed()
+{
+    m_view.setRequestEnabled(true);
+    m_view.setRequestLabel(REQUEST_LABEL);
+    m_view.focusRequest();
+}
+
+void MemberLogin::MemberLogout()
+{
+    const QString user = trimSpaces(m_view.memberUserName());
+    if (user.isEmpty() || user == ANONYMOUS)
+        return;
+    WatchdogPause pause(m_timer1);
+    m_actions.endCountdown();
+    m_actions.DisableCtrlAltDelete(StationActions::CtrlAltDelete::Blocked);
+    m_actions.ShowLockScreen();
+    m_actions.Delay(LOGOUT_DELAY_SECONDS);
+    if (!sendRequest(ProtocolRequest::Kind::Logout, user))
+        return;
+    m_pending = Pending::Logout;
+    m_view.clearMemberUserName();
+}
+
+void MemberLogin::noReply()
+{
+    qCInfo(lcRequests) << "no answer from the server";
+    const Pending pending = std::exchange(m_pending, Pending::Nothing);
+    m_connection.close();
+    if (pending == Pending::Login)
+        loginFailed();
+    else if (pending == Pending::Request)
+        requestFailed();
+}
+
+void MemberLogin::handleReply(const QByteArray &reply)
+{
+    m_pending = Pending::Nothing;
+    const std::optional<ProtocolReply> parsed = ProtocolReply::parse(reply);
+    if (!parsed) {
+        // A login answer without its minutes cannot be carried out; anything else is
+        // simply not meant for this station.
+        if (reply.startsWith(keywordBytes(Keyword::PASSWORD)))
+            tell(INVALID_RESPONSE, CONNECTION_TITLE);
+        else
+            m_connection.close();
+        return;
+    }
+    switch (parsed->kind) {
+    case ProtocolReply::Kind::Password:
+        if (parsed->acceptsLogin(m_view.memberPassword())) {
+            m_view.clearMemberPassword();
+            m_actions.HideLockScreen();
+            m_actions.StartCountdown(parsed->minutes);
+            qCInfo(lcRequests).noquote() << "login accepted: countdown of" << parsed->minutes
+                                         << "minutes started";
+        } else {
+            m_actions.ShowLoginControls(StationActions::LoginControls::Shown);
+            tell(LOGIN_REFUSED, LOGIN_TITLE);
+        }
+        break;
+    case ProtocolReply::Kind::RequestNoted:
+        m_view.setRequestLabel(PLEASE_WAIT);
+        break;
+    case ProtocolReply::Kind::Lock:
+        m_actions.ShowLockScreen();
+        m_actions.endCountdown();
+        m_actions.switchDelayedLock(StationActions::DelayedLock::Off);
+        qCInfo(lcRequests) << "locked at the server's word";
+        break;
+    case ProtocolReply::Kind::LogoutDone:
+    case ProtocolReply::Kind::LoginCheckPassed:
+        break;
+    }
+    m_connection.close();
+}
+
+void MemberLogin::tell(const QString &text, const QString &title)
+{
+    qCInfo(lcRequests).noquote() << "message" << title + QStringLiteral(":") << text;
+    m_view.showMessage(text, title);
+}

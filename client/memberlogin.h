@@ -1,0 +1,64 @@
+#pragma once
+
+#include "common/protocolrequest.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class MemberLoginConnection;
+class MemberLoginView;
+class QTimer;
+class StationActions;
+
+// The member's own requests from the lock screen: "Login" (cmdLogin), "Send Request"
+// (cmdRequest) and "Member Logout" (mnuLogout on the tray menu), and what the station does
+// with the server's reply. Each request goes over a connection of its own; the watchdog
+// `Timer1` is off while one is being sent and on again afterwards, whichever way it went.
+//
+// A login is accepted only when the reply echoes the password typed: the station then
+// unlocks and counts down the member's minutes. A server that cannot be reached, or does
+// not answer in time, takes each request's failure path: a login says so and shows the
+// login controls again, a request for minutes restores its button and label, a logout
+// fails silently.
+class MemberLogin : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString ANONYMOUS = QStringLiteral("Anonymous");
+    static inline const QString CONNECTION_TITLE = QStringLiteral("TCP/IP");
+    static inline const QString CONNECTION_ERROR = QStringLiteral("Error connecting to server.. Try Again");
+    static inline const QString LOGIN_TITLE = QStringLiteral("Login");
+    static inline const QString LOGIN_REFUSED = QStringLiteral("Invalid username and password try again");
+    static inline const QString INVALID_RESPONSE = QStringLiteral("Invalid server response...Try Again");
+    static inline const QString CONNECTING = QStringLiteral("Connecting...");
+    static inline const QString PLEASE_WAIT = QStringLiteral("Please wait....");
+    static constexpr int LOGOUT_DELAY_SECONDS = 2;
+
+    MemberLogin(MemberLoginView &view, StationActions &actions, QTimer &timer1,
+                MemberLoginConnection &connection, QObject *parent = nullptr);
+
+public Q_SLOTS:
+    void Login();
+    void SendRequest();
+    void MemberLogout();
+
+    // One reply of the server, read whole.
+    void handleReply(const QByteArray &reply);
+
+private:
+    enum class Pending { Nothing, Login, Request, Logout };
+
+    // Closes the last connection, connects and sends; false when any step failed.
+    bool sendRequest(ProtocolRequest::Kind kind, const QString &value);
+    void loginFailed();
+    void requestFailed();
+    void noReply();
+    void tell(const QString &text, const QString &title);
+
+    MemberLoginView &m_view;
+    StationActions &m_actions;
+    QTimer &m_timer1;
+    MemberLoginConnection &m_connection;
+    Pending m_pending = Pending::Nothing;
+};

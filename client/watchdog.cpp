@@ -1,0 +1,82 @@
+#include "client/watchdog.h"
+
+#include "client/lockscreen.h"
+#include "client/lockscreenview.h"
+#include "common/clock.h"
+#include "common/rounding.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWatchdog, "kuv.client.watchdog", QtInfoMsg)
+
+constexpr double SECONDS_PER_MINUTE = 60.0;
+
+using CtrlAltDelete = StationActions::CtrlAltDelete;
+using DelayedLock = StationActions::DelayedLock;
+using LoginControls = StationActions::LoginControls;
+
+QString wholeMinutes(qint64 seconds)
+{
+    // Adding 0.0 turns a rounded -0 into 0.
+    return QString::number(roundWhole(double(seconds) / SECONDS_PER_MINUTE) + 0.0, 'f', 0);
+}
+
+} // namespace
+
+Watchdog::Watchdog(LockScreen &lockScreen, const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_lockScreen(lockScreen)
+    , m_clock(clock)
+{
+    connect(&m_lockScreen.watchdogTimer(), &QTimer::timeout, this, &Watchdog::tick);
+}
+
+void Watchdog::tick()
+{
+    keepCountdown();
+    watchClock();
+}
+
+void Watchdog::keepCountdown()
+{
+    ClientCountdown &countdown = m_lockScreen.countdown();
+    if (!countdown.isRunning())
+        return;
+    const qint64 elapsed = countdown.elapsedSeconds();
+    if (elapsed >= countdown.lengthSeconds()) {
+        qCInfo(lcWatchdog) << "countdown over after" << elapsed << "seconds";
+        m_lockScreen.switchDelayedLock(DelayedLock::On);
+        m_lockScreen.endCountdown();
+        m_lockScreen.FreezeAllWindow();
+        m_lockScreen.DisableCtrlAltDelete(CtrlAltDelete::Blocked);
+        if (openMode()) {
+            m_lockScreen.ShowLockScreen();
+            m_lockScreen.ShowLoginControls(LoginControls::Shown);
+        }
+    }
+    m_lockScreen.view().setMinutesUsed(wholeMinutes(elapsed));
+}
+
+void Watchdog::watchClock()
+{
+    ClientCountdown &countdown = m_lockScreen.countdown();
+    QDateTime now = m_clock.now();
+    now = now.addMSecs(-now.time().msec());
+    if (countdown.referenceTime().secsTo(now) >= 0)
+        return;
+    qCInfo(lcWatchdog) << "clock set back behind" << countdown.referenceTime().toString(Qt::ISODate);
+    m_lockScreen.switchDelayedLock(DelayedLock::On);
+    m_lockScreen.endCountdown();
+    m_lockScreen.ShowLockScreen();
+    m_lockScreen.view().setWarning(LockScreen::CLOCK_WARNING);
+    countdown.resetReferenceTime();
+}
+
+bool Watchdog::openMode() const
+{
+    return QFileInfo::exists(QDir(m_lockScreen.programFolder()).filePath(LockScreen::OPEN_MODE_MARKER));
+}
