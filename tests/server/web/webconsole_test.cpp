@@ -23,7 +23,6 @@ namespace {
 
 const QHostAddress ALLOWED(u"127.0.0.2"_s);
 const QHostAddress ALSO_ALLOWED(u"127.0.0.4"_s);
-const QHostAddress STRANGER(u"127.0.0.3"_s);
 const QString PASSWORD = u"open sesame"_s;
 constexpr int WAIT_MS = 5000;
 
@@ -130,7 +129,7 @@ TEST_F(WebConsoleTest, AnswerHasTheHeaderLinesThenTheFrame)
 struct PageCase {
     const char *name;
     QByteArray body;
-    bool stranger;
+    const char *from;
     const char *expected;
     const char *logLine;
 };
@@ -142,7 +141,7 @@ class WebConsolePages : public WebConsoleTest, public ::testing::WithParamInterf
 TEST_P(WebConsolePages, AnswersWithThePage)
 {
     const PageCase &c = GetParam();
-    const QByteArray answer = ask(c.body, c.stranger ? STRANGER : ALLOWED);
+    const QByteArray answer = ask(c.body, QHostAddress(QString::fromLatin1(c.from)));
     EXPECT_TRUE(answer.contains(c.expected)) << answer.toStdString();
     EXPECT_TRUE(logMessages().contains(QString::fromLatin1(c.logLine))) << logMessages().join(u'|').toStdString();
 }
@@ -154,17 +153,19 @@ const char *const LOGIN_FORM = "<input type='password' name='WEBPASSWORD'>\r\n<b
 INSTANTIATE_TEST_SUITE_P(
     Pages, WebConsolePages,
     ::testing::Values(
-        PageCase{"Refusal", "WEBUSERNAME=ana&WEBPASSWORD=open+sesame", true,
+        PageCase{"Refusal", "WEBUSERNAME=ana&WEBPASSWORD=open+sesame", "127.0.0.3",
                  "\r\nYour computer does not have access to KUV web <br>\r\nIP Address 127.0.0.3\r\n</body>",
                  "Web access from :  / IP : 127.0.0.3 is not allowed"},
-        PageCase{"NothingGivesLogin", "", false, LOGIN_FORM, "Web access :  / IP : 127.0.0.2"},
-        PageCase{"ActionWithoutUserIsAnError", "ACTION=1", false, "\r\nPage error <br></body>",
+        PageCase{"LeadingSpaceInTheListDoesNotMatch", "", "127.0.0.6",
+                 "IP Address 127.0.0.6", "Web access from :  / IP : 127.0.0.6 is not allowed"},
+        PageCase{"NothingGivesLogin", "", "127.0.0.2", LOGIN_FORM, "Web access :  / IP : 127.0.0.2"},
+        PageCase{"ActionWithoutUserIsAnError", "ACTION=1", "127.0.0.2", "\r\nPage error <br></body>",
                  "Web access :  / IP : 127.0.0.2"},
-        PageCase{"WrongPasswordGivesLogin", "WEBUSERNAME=ana&WEBPASSWORD=open", false, LOGIN_FORM,
+        PageCase{"WrongPasswordGivesLogin", "WEBUSERNAME=ana&WEBPASSWORD=open", "127.0.0.2", LOGIN_FORM,
                  "Web access : ana / IP : 127.0.0.2"},
-        PageCase{"NameIsCaseSensitive", "WEBUSERNAME=ANA&WEBPASSWORD=open+sesame", false, LOGIN_FORM,
+        PageCase{"NameIsCaseSensitive", "WEBUSERNAME=ANA&WEBPASSWORD=open+sesame", "127.0.0.2", LOGIN_FORM,
                  "Web access : ANA / IP : 127.0.0.2"},
-        PageCase{"PasswordWithSpaceLogsIn", "WEBUSERNAME=ana&WEBPASSWORD=open+sesame", false,
+        PageCase{"PasswordWithSpaceLogsIn", "WEBUSERNAME=ana&WEBPASSWORD=open+sesame", "127.0.0.2",
                  "<input type='submit' name='SUBMIT' value='Refresh'>", "Web access : ana / IP : 127.0.0.2"}),
     [](const auto &info) { return std::string(info.param.name); });
 
