@@ -1,0 +1,305 @@
+// The station's member login, request for minutes and logout against a stand-in request
+// listener on 127.0.0.1, with the station's requests made from 127.0.0.5: what is sent, and
+// what every reply (or its absence) does to the lock screen.
+
+#include "client/lockscreen.h"
+#include "client/memberlogin.h"
+#include "client/memberloginconnection.h"
+#include "client/shell/recordingshell.h"
+#include "common/clock.h"
+#include "common/ctlreg.h"
+#include "support/fakelockscreenwindow.h"
+#include "support/listenerports.h"
+#include "support/programprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QHostAddress SERVER(u"127.0.0.1"_s);
+const QHostAddress STATION(u"127.0.0.5"_s);
+const QDateTime START(QDate(2026, 12, 13), QTime(13, 5, 9));
+constexpr int SHORT_WAIT_MS = 400;
+constexpr int WAIT_MS = 5000;
+// Less than the station waits for the rest of a reply.
+constexpr int PIECE_GAP_MS = 30;
+
+using LockState = LockScreen::LockState;
+using Message = FakeLockScreenWindow::Message;
+
+// The server's side: takes each connection, keeps what arrives and answers with the reply
+// set for it, in the pieces given.
+class StandInListener
+{
+public:
+    StandInListener()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                peers.append(socket->peerAddress());
+                connectionsWhileWatchdogOn.append(watchdog && watchdog->isActive());
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    received.append(socket->readAll());
+                    // Pieces go out a little apart, so each arrives on its own.
+                    int delay = 0;
+                    for (const QByteArray &piece : std::exchange(replyPieces, {})) {
+                        QTimer::singleShot(delay, socket, [socket, piece] {
+                            socket->write(piece);
+                            socket->flush();
+                        });
+                        delay += PIECE_GAP_MS;
+                    }
+                });
+            }
+        });
+    }
+
+    QTcpServer server;
+    QList<QByteArray> replyPieces;
+    QList<QByteArray> received;
+    QList<QHostAddress> peers;
+    QList<bool> connectionsWhileWatchdogOn;
+    const QTimer *watchdog = nullptr;
+};
+
+class MemberLoginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(listenAsRequestPort(listener.server, SERVER));
+        listener.watchdog = &lockScreen.watchdogTimer();
+        lockScreen.prepare();
+        window.serverAddress = SERVER.toString();
+        connection.setWait(SHORT_WAIT_MS);
+    }
+
+    // A member types into the boxes and presses Login; waits until the reply is handled.
+    void logIn(const QString &user, const QString &password, const QByteArray &reply)
+    {
+        window.userName = user;
+        window.password = password;
+        answerWith({reply});
+        login.Login();
+        waitForReply();
+    }
+
+    void answerWith(const QList<QByteArray> &pieces) { listener.replyPieces = pieces; }
+
+    void waitForReply()
+    {
+        QSignalSpy replied(&connection, &MemberLoginConnection::replyReceived);
+        QSignalSpy none(&connection, &MemberLoginConnection::noReply);
+        ASSERT_TRUE(ProgramProcess::waitUntil([&] { return replied.count() + none.count() > 0; }, WAIT_MS));
+    }
+
+    QTemporaryDir folder;
+    ManualClock clock{START};
+    RecordingShell shell;
+    FakeLockScreenWindow window;
+    ctlReg registry{folder.filePath(u"registry.reg"_s)};
+    LockScreen lockScreen{window, shell, clock, registry, folder.path()};
+    StandInListener listener;
+    MemberLoginConnection connection{STATION};
+    MemberLogin login{window, lockScreen, lockScreen.watchdogTimer(), connection};
+};
+
+TEST_F(MemberLoginTest, AnAcceptedLoginUnlocksAndCountsDownTheMembersMinutes)
+{
+    logIn(u" bob "_s, u" secret "_s, "PASSWORDsecret,START45");
+
+    ASSERT_EQ(listener.received, QList<QByteArray>{"LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"});
+    EXPECT_EQ(listener.peers, QList<QHostAddress>{STATION});
+    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
+    EXPECT_TRUE(window.trayIcon);
+    EXPECT_TRUE(lockScreen.countdown().isRunning());
+    EXPECT_EQ(lockScreen.countdown().lengthSeconds(), 45 * 60);
+    EXPECT_EQ(window.password, QString());
+    EXPECT_EQ(window.userName, u" bob "_s); // kept for the logout
+    EXPECT_TRUE(window.messages.isEmpty());
+    EXPECT_TRUE(lockScreen.watchdogTimer().isActive());
+    // The watchdog is off while the login is sent.
+    EXPECT_EQ(listener.connectionsWhileWatchdogOn, QList<bool>{false});
+}
+
+TEST_F(MemberLoginTest, AReplyInPiecesIsReadWhole)
+{
+    window.userName = u"bob"_s;
+    window.password = u"secret"_s;
+    answerWith({"PASSWORDsecret,STA", "RT4", "5"});
+    login.Login();
+    waitForReply();
+    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
+    EXPECT_EQ(lockScreen.countdown().lengthSeconds(), 45 * 60);
+}
+
+struct RefusedLogin {
+    const char *name;
+    QString typedPassword;
+    QByteArray reply;
+};
+
+TEST_F(MemberLoginTest, ARefusalKeepsTheStationLockedAndShowsTheLoginAgain)
+{
+    const QList<RefusedLogin> cases{
+        {"refusal reply", u"secret"_s, "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0"},
+        {"echo differing in letter case", u"secret"_s, "PASSWORDSecret,START45"},
+    };
+    for (const RefusedLogin &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.messages.clear();
+        lockScreen.ShowLoginControls(StationActions::LoginControls::Shown);
+        logIn(u"bob"_s, c.typedPassword, c.reply);
+        EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+        EXPECT_FALSE(lockScreen.countdown().isRunning());
+        EXPECT_TRUE(window.loginControlsShown);
+        EXPECT_EQ(window.messages, (QList<Message>{{MemberLogin::LOGIN_REFUSED, MemberLogin::LOGIN_TITLE}}));
+    }
+}
+
+TEST_F(MemberLoginTest, ALoginWithoutNameOrPasswordSendsNothing)
+{
+    for (const auto &[user, password] : {std::pair{u""_s, u"pw"_s}, std::pair{u"bob"_s, u"  "_s}}) {
+        window.focused.clear();
+        window.userName = user;
+        window.password = password;
+        login.Login();
+        EXPECT_EQ(window.focused, u"txtUsername"_s);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listener.peers.isEmpty());
+    EXPECT_TRUE(lockScreen.watchdogTimer().isActive());
+}
+
+TEST_F(MemberLoginTest, AServerThatCannotBeReachedOrDoesNotAnswerTakesTheErrorPath)
+{
+    const QList<std::pair<const char *, bool>> cases{{"no answer", true}, {"no listener", false}};
+    for (const auto &[name, listening] : cases) {
+        SCOPED_TRACE(name);
+        window.messages.clear();
+        if (!listening)
+            listener.server.close();
+        window.userName = u"bob"_s;
+        window.password = u"secret"_s;
+        answerWith({});
+        login.Login();
+        if (listening)
+            waitForReply();
+        EXPECT_EQ(window.messages,
+                  (QList<Message>{{MemberLogin::CONNECTION_ERROR, MemberLogin::CONNECTION_TITLE}}));
+        EXPECT_TRUE(window.loginControlsShown);
+        EXPECT_EQ(window.focused, u"txtUsername"_s);
+        EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+        EXPECT_TRUE(lockScreen.watchdogTimer().isActive());
+    }
+}
+
+TEST_F(MemberLoginTest, AReplyOfZeroMinutesUnlocksWithAnEmptyCountdown)
+{
+    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START0");
+    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
+    EXPECT_TRUE(lockScreen.countdown().isRunning());
+    EXPECT_EQ(lockScreen.countdown().lengthSeconds(), 0);
+}
+
+TEST_F(MemberLoginTest, ALoginReplyWithoutMinutesIsAnInvalidResponse)
+{
+    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret");
+    EXPECT_EQ(window.messages,
+              (QList<Message>{{MemberLogin::INVALID_RESPONSE, MemberLogin::CONNECTION_TITLE}}));
+    EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+}
+
+TEST_F(MemberLoginTest, ARequestForMinutesIsNotedOnTheLockScreen)
+{
+    window.request = u"30"_s;
+    answerWith({"REQUESTM,WAAYLANG"});
+    login.SendRequest();
+    EXPECT_EQ(window.requestLabel, MemberLogin::CONNECTING);
+    EXPECT_FALSE(window.requestEnabled);
+    EXPECT_EQ(window.focused, u"txtRequest"_s);
+    waitForReply();
+
+    EXPECT_EQ(listener.received, QList<QByteArray>{"REQUE30,COMPUTERIP127.0.0.5,PASSWORD"});
+    EXPECT_EQ(window.requestLabel, MemberLogin::PLEASE_WAIT);
+    EXPECT_FALSE(window.requestEnabled); // until the lock screen is put up again
+}
+
+TEST_F(MemberLoginTest, ARequestThatCannotBeSentRestoresItsButtonSilently)
+{
+    listener.server.close();
+    window.request = u"30"_s;
+    login.SendRequest();
+    EXPECT_TRUE(window.requestEnabled);
+    EXPECT_EQ(window.requestLabel, LockScreen::REQUEST_LABEL);
+    EXPECT_EQ(window.focused, u"txtRequest"_s);
+    EXPECT_TRUE(window.messages.isEmpty());
+    EXPECT_TRUE(lockScreen.watchdogTimer().isActive());
+}
+
+TEST_F(MemberLoginTest, LockThisLocksTheStationAndEndsTheCountdown)
+{
+    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START45");
+    lockScreen.switchDelayedLock(StationActions::DelayedLock::On);
+    window.request = u"10"_s;
+    answerWith({"LOCKTHIS"});
+    login.SendRequest();
+    waitForReply();
+    EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+    EXPECT_FALSE(lockScreen.countdown().isRunning());
+    EXPECT_FALSE(lockScreen.delayedLock().isOn());
+}
+
+TEST_F(MemberLoginTest, OtherRepliesChangeNothing)
+{
+    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START45");
+    for (const QByteArray &reply : {QByteArray("LOGOUTKO,anything"), QByteArray("LOGMECHK,WAAYLANG"),
+                                   QByteArray("HELLO")}) {
+        SCOPED_TRACE(reply.constData());
+        window.request = u"10"_s;
+        answerWith({reply});
+        login.SendRequest();
+        waitForReply();
+        EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
+        EXPECT_TRUE(lockScreen.countdown().isRunning());
+        EXPECT_TRUE(window.messages.isEmpty());
+    }
+}
+
+TEST_F(MemberLoginTest, NoMemberNoLogout)
+{
+    for (const QString &user : {u""_s, u" Anonymous "_s}) {
+        window.userName = user;
+        login.MemberLogout();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listener.peers.isEmpty());
+    EXPECT_TRUE(lockScreen.watchdogTimer().isActive());
+}
+
+TEST_F(MemberLoginTest, AMemberLogoutLocksTheStationAndTellsTheServer)
+{
+    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START45");
+    answerWith({"LOGOUTKO,WAAYLANG"});
+    login.MemberLogout();
+    EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+    EXPECT_FALSE(lockScreen.countdown().isRunning());
+    EXPECT_EQ(shell.taskSwitching, StationShell::TaskSwitching::Blocked);
+    EXPECT_EQ(window.userName, QString());
+    waitForReply();
+    // The password box was emptied by the login: the logout carries an empty password.
+    EXPECT_EQ(listener.received.last(), QByteArray("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"));
+    EXPECT_FALSE(window.loginControlsShown);
+}
+
+} // namespace
