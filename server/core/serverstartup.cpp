@@ -9,6 +9,7 @@
 #include "server/comms/channelstationsender.h"
 #include "server/comms/clientchannel.h"
 #include "server/comms/listeneraddress.h"
+#include "server/comms/listenercontrolsinstaller.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/databaseconfigtab.h"
@@ -161,6 +162,7 @@ std::optional<StartupError> ServerStartup::loadConsole()
     installBilling(*m_console, m_context);
     prepareCommandSocket();
     prepareStations();
+    installListenerControls(*m_console, m_context, *m_stations, *m_administrators);
     return consoleStartTick();
 }
 
