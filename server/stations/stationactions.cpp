@@ -53,6 +53,11 @@ StationActions::StationActions(ClientLoginTab &tab, ServerContext &context,
         m_targets->setOpenCheck([this] { return openTransferTargets(); });
 }
 
+frmQuickBill *StationActions::quickBill() const
+{
+    return m_quickBill.data();
+}
+
 QAction *StationActions::menuItem(const char *objectName) const
 {
     QAction *found = m_tab.quickAccessMenu()->findChild<QAction *>(QString::fromLatin1(objectName));
@@ -166,13 +171,14 @@ void StationActions::transferSelectedStation()
     const std::optional<qint64> source = selectedStationId();
     if (!source || !m_targets)
         return;
+    // No second transfer while this one waits for its stations; the button stays disabled
+    // until the list is clicked again, which shows the stations free then.
+    if (m_transferButton)
+        m_transferButton->setEnabled(false);
     m_tab.grid()->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_transfer.TransferUsage(*source, m_targets->currentText());
     QApplication::restoreOverrideCursor();
     m_tab.refreshStations();
     m_tab.grid()->setEnabled(true);
-    // Until the list is clicked again, which shows the stations free then.
-    if (m_transferButton)
-        m_transferButton->setEnabled(false);
 }

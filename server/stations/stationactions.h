@@ -30,7 +30,7 @@ public:
                    ClientChannel &channel, UsageTransfer::Wait transferWait = WaitSeconds);
 
     // The open quick bill, if any.
-    frmQuickBill *quickBill() const { return m_quickBill.data(); }
+    frmQuickBill *quickBill() const;
 
 public Q_SLOTS:
     void pauseSelectedStation();

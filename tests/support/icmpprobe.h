@@ -35,12 +35,13 @@ inline bool icmpSocketAvailable()
 // namespace. Nothing when the counter cannot be read.
 inline std::optional<qint64> echoRequestsSent()
 {
+    // Files under /proc report no size, so they are read whole rather than up to their end.
     QFile snmp(QStringLiteral("/proc/net/snmp"));
-    if (!snmp.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!snmp.open(QIODevice::ReadOnly))
         return std::nullopt;
     QList<QByteArray> names;
-    while (!snmp.atEnd()) {
-        const QList<QByteArray> fields = snmp.readLine().simplified().split(' ');
+    for (const QByteArray &line : snmp.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.value(0) != "Icmp:")
             continue;
         if (names.isEmpty()) {

@@ -67,11 +67,12 @@ TEST(HostAddresses, NumericAddressesOnlyAndNoNameIsLookedUp)
         EXPECT_TRUE(Ping::HostAddresses(name).isEmpty()) << name.toStdString();
 }
 
-TEST(PingHost, TextsWithoutAnAddressAreDeadAndSendNothing)
+const char *const WITHOUT_ADDRESS[] = {"N/A", "", "   ", "10.0.0.5.7", "300.1.1.1",
+                                       "localhost", "0.0.0.0", "pc1.cafe.example"};
+
+TEST(PingHost, TextsWithoutAnAddressAreDead)
 {
-    const std::optional<qint64> before = echoRequestsSent();
-    for (const char *text : {"N/A", "", "   ", "10.0.0.5.7", "300.1.1.1", "localhost", "0.0.0.0",
-                             "pc1.cafe.example"}) {
+    for (const char *text : WITHOUT_ADDRESS) {
         const QString host = QString::fromLatin1(text);
         EXPECT_FALSE(Ping::PingHost(host, Ping::ECHO_TIMEOUT_MS)) << text;
         Ping::EchoReply reply;
@@ -81,9 +82,26 @@ TEST(PingHost, TextsWithoutAnAddressAreDeadAndSendNothing)
             << text;
         EXPECT_EQ(reply.status, Ping::EchoStatus::BadDestination) << text;
     }
-    if (!before)
-        GTEST_SKIP() << "/proc/net/snmp has no OutEchos counter: whether an echo left is unknown";
-    EXPECT_EQ(echoRequestsSent(), before);
+}
+
+TEST(PingHost, TextsWithoutAnAddressSendNoEcho)
+{
+    // The counter is the whole machine's: another test's echo may fall into one round, but an
+    // echo of our own would fall into every one.
+    constexpr int ROUNDS = 5;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::optional<qint64> before = echoRequestsSent();
+        if (!before)
+            GTEST_SKIP() << "/proc/net/snmp has no OutEchos counter: whether an echo left is unknown";
+        for (const char *text : WITHOUT_ADDRESS) {
+            Ping::PingHost(QString::fromLatin1(text), Ping::ECHO_TIMEOUT_MS);
+            Ping::EchoReply reply;
+            Ping::SendEcho(QString::fromLatin1(text), reply, Ping::ECHO_TIMEOUT_MS);
+        }
+        if (echoRequestsSent() == before)
+            return;
+    }
+    ADD_FAILURE() << "echo requests left in every round";
 }
 
 TEST(PingHost, TheLoopbackAnswersOneEcho)
@@ -102,7 +120,7 @@ TEST(PingHost, TheLoopbackAnswersOneEcho)
     EXPECT_EQ(reply.address, Ping::AddressValue(u"127.0.0.5"_s));
     EXPECT_EQ(reply.data, QByteArray("Echo This"));
     if (before) {
-        EXPECT_EQ(echoRequestsSent(), *before + 2);
+        EXPECT_GE(echoRequestsSent().value_or(0), *before + 2); // other tests may ping too
     }
 }
 

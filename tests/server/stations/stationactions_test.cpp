@@ -40,8 +40,11 @@ protected:
         tab = std::make_unique<ClientLoginTab>(f.context);
         tab->connectOperations(f.operations);
         tab->connectChannel(*channel);
-        actions = new StationActions(*tab, f.context, f.operations, *channel,
-                                     [](double) { QCoreApplication::processEvents(); });
+        actions = new StationActions(*tab, f.context, f.operations, *channel, [this](double) {
+            auto *transfer = tab->findChild<QPushButton *>(u"cmdTransfer"_s);
+            controlsDuringWaits.append(transfer->isEnabled() || tab->grid()->isEnabled());
+            QCoreApplication::processEvents();
+        });
         tab->resize(1000, 500);
         tab->show();
     }
@@ -78,6 +81,8 @@ protected:
     std::unique_ptr<ClientChannel> channel;
     std::unique_ptr<ClientLoginTab> tab;
     StationActions *actions = nullptr; // owned by the tab
+    // At each wait of a transfer: whether the transfer button or the grid could be used.
+    QList<bool> controlsDuringWaits;
 };
 
 TEST_F(StationActionsTest, QuickBillPauseAndPingAreOffered)
@@ -188,6 +193,7 @@ TEST_F(StationActionsTest, TransferListOpensForAStationInUseAndTheButtonMovesThe
     EXPECT_FALSE(f.station(free)[u"START"_s].isNull());
     EXPECT_TRUE(f.station(running)[u"START"_s].isNull());
     EXPECT_EQ(f.station(running)[u"STATUS"_s].toString(), StationStatus::OPEN);
+    EXPECT_EQ(controlsDuringWaits, (QList<bool>{false, false}));
     EXPECT_FALSE(transfer->isEnabled());
     EXPECT_TRUE(tab->grid()->isEnabled());
     EXPECT_EQ(selectedPcNo(), u"PC01"_s);
