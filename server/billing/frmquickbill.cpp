@@ -11,17 +11,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString TITLE = QStringLiteral("Quick Bill");
 const QString ZERO_AMOUNT = QStringLiteral("0.00");
-
-template<typename Widget>
-Widget *named(Widget *widget, const char *objectName)
-{
-    widget->setObjectName(QString::fromLatin1(objectName));
-    return widget;
-}
 
 } // namespace
 
@@ -44,14 +39,27 @@ frmQuickBill::~frmQuickBill() = default;
 void frmQuickBill::buildControls()
 {
     auto *form = new QFormLayout;
-    m_hostName = named(new QLabel(this), "txtHostName");
-    m_ratePerHour = named(new QLineEdit(ZERO_AMOUNT, this), "txtRatePerHour");
+    m_hostName = new QLabel(this);
+    m_ratePerHour = new QLineEdit(ZERO_AMOUNT, this);
     m_ratePerHour->setReadOnly(true);
-    m_usageTotal = named(new QLabel(ZERO_AMOUNT, this), "lblUsageTotal");
-    m_total = named(new QLabel(ZERO_AMOUNT, this), "lblTotal");
-    m_advancePayment = named(new QLabel(ZERO_AMOUNT, this), "lblAdvancePayment");
-    m_cashReceived = named(new QLineEdit(ZERO_AMOUNT, this), "txtCashReceived");
-    m_change = named(new QLabel(this), "lblCashReceived");
+    m_usageTotal = new QLabel(ZERO_AMOUNT, this);
+    m_total = new QLabel(ZERO_AMOUNT, this);
+    m_advancePayment = new QLabel(ZERO_AMOUNT, this);
+    m_cashReceived = new QLineEdit(ZERO_AMOUNT, this);
+    m_change = new QLabel(this);
+    m_saveBill = new QPushButton(QStringLiteral("&Bill/Print"), this);
+    const std::pair<QWidget *, const char *> names[] = {
+        {m_hostName, "txtHostName"},
+        {m_ratePerHour, "txtRatePerHour"},
+        {m_usageTotal, "lblUsageTotal"},
+        {m_total, "lblTotal"},
+        {m_advancePayment, "lblAdvancePayment"},
+        {m_cashReceived, "txtCashReceived"},
+        {m_change, "lblCashReceived"},
+        {m_saveBill, "cmdSaveBill"},
+    };
+    for (const auto &[widget, name] : names)
+        widget->setObjectName(QLatin1String(name));
     form->addRow(m_hostName);
     form->addRow(QStringLiteral("Default Rate/Hour :"), m_ratePerHour);
     form->addRow(QStringLiteral("Usage Total :"), m_usageTotal);
@@ -60,7 +68,6 @@ void frmQuickBill::buildControls()
     form->addRow(QStringLiteral("Cash Received :"), m_cashReceived);
     form->addRow(QStringLiteral("[Change(+)/Balance(-) ]"), m_change);
 
-    m_saveBill = named(new QPushButton(QStringLiteral("&Bill/Print"), this), "cmdSaveBill");
     m_saveBill->setAutoDefault(false);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

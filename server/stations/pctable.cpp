@@ -87,6 +87,16 @@ std::optional<QList<PcRow>> readAll(const QSqlDatabase &db, PcOrder order, QStri
     return rows;
 }
 
+std::optional<PcRow> findByPcNo(const QList<PcRow> &rows, const QString &name)
+{
+    const QString wanted = name.trimmed();
+    for (const PcRow &row : rows) {
+        if (row.pcNo.trimmed() == wanted)
+            return row;
+    }
+    return std::nullopt;
+}
+
 bool update(const QSqlDatabase &db, qint64 id, const PcFields &fields, QString *error)
 {
     if (fields.isEmpty())

@@ -27,6 +27,10 @@ std::optional<PcRow> read(const QSqlDatabase &db, qint64 id, QString *error = nu
 std::optional<QList<PcRow>> readAll(const QSqlDatabase &db, PcOrder order,
                                     QString *error = nullptr);
 
+// The first of `rows` whose PCNO, trimmed, is `name` trimmed: how the console and the web
+// console find a station the operator named.
+std::optional<PcRow> findByPcNo(const QList<PcRow> &rows, const QString &name);
+
 // Writes `fields` into the row with key `id`.
 bool update(const QSqlDatabase &db, qint64 id, const PcFields &fields, QString *error = nullptr);
 

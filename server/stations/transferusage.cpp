@@ -38,17 +38,6 @@ PcFields carriedFields(const PcRow &source)
     };
 }
 
-// The first station, in the table's order, whose trimmed PCNO is the target's name.
-std::optional<PcRow> findTarget(const QList<PcRow> &stations, const QString &targetName)
-{
-    const QString name = targetName.trimmed();
-    for (const PcRow &station : stations) {
-        if (station.pcNo.trimmed() == name)
-            return station;
-    }
-    return std::nullopt;
-}
-
 bool moveUsage(const QSqlDatabase &cafe, const PcRow &source, const PcRow &target, QString *error)
 {
     SqlTransaction transaction(cafe);
@@ -121,7 +110,7 @@ TransferOutcome UsageTransfer::TransferUsage(qint64 sourceId, const QString &tar
         const std::optional<QList<PcRow>> stations =
             source ? PcTable::readAll(m_context.cafe, PcOrder::ByPcNo, &error) : std::nullopt;
         const std::optional<PcRow> target =
-            stations ? findTarget(*stations, targetName) : std::nullopt;
+            stations ? PcTable::findByPcNo(*stations, targetName) : std::nullopt;
         if (!source || !stations) {
             qCWarning(lcStations) << "transfer: stations not read:" << error;
         } else if (!source->inUse()) {

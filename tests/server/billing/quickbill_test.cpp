@@ -240,6 +240,12 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
+    // Opens `window` on the station with key `id`.
+    static void show(frmQuickBill &window, qint64 id)
+    {
+        ASSERT_TRUE(window.load(id));
+        window.show();
+    }
     QString text(frmQuickBill &window, const char *label) const
     {
         QLabel *found = control<QLabel>(window, label);
@@ -251,8 +257,7 @@ TEST_F(QuickBillWindow, ShowsTheStationsFiguresWithBillPrintDisabledWhileItRuns)
 {
     const qint64 id = runningStation();
     frmQuickBill window(f.context, f.operations, f.inputs());
-    ASSERT_TRUE(window.load(id));
-    window.show();
+    show(window, id);
 
     EXPECT_EQ(window.objectName(), u"frmQuickBill"_s);
     EXPECT_EQ(window.windowTitle(), u"Quick Bill"_s);
@@ -282,8 +287,7 @@ TEST_F(QuickBillWindow, ChangeTrailsTheTypingAndEnterSavesThoughTheButtonIsDisab
     auto *window = new frmQuickBill(f.context, f.operations, f.inputs());
     window->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<frmQuickBill> open = window;
-    ASSERT_TRUE(window->load(id));
-    window->show();
+    show(*window, id);
     QLineEdit *cash = control<QLineEdit>(*window, "txtCashReceived");
     cash->setFocus();
 
@@ -305,8 +309,7 @@ TEST_F(QuickBillWindow, NoTickWhileOpenEvenWhenAnotherOperationEnds)
     f.tick.switchOn();
     {
         frmQuickBill window(f.context, f.operations, f.inputs());
-        ASSERT_TRUE(window.load(id));
-        window.show();
+        show(window, id);
         EXPECT_FALSE(f.tick.isOn());
         // A request or the web console changes a station meanwhile and switches the tick on.
         PauseStation(f.context, id);
@@ -325,8 +328,7 @@ TEST_F(QuickBillWindow, CashZeroClosesWithoutWriting)
     const qint64 id = runningStation();
     f.tick.switchOn();
     frmQuickBill window(f.context, f.operations, f.inputs());
-    ASSERT_TRUE(window.load(id));
-    window.show();
+    show(window, id);
     control<QLineEdit>(window, "txtCashReceived")->setText(u"0"_s);
 
     window.saveBill();
