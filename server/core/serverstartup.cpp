@@ -38,6 +38,7 @@
 #include "server/people/passwordchange.h"
 #include "server/reports/reportstab.h"
 #include "server/stations/clientlogintab.h"
+#include "server/stations/stationactions.h"
 #include "server/stations/stationoperations.h"
 
 #include <QBoxLayout>
@@ -254,8 +255,11 @@ void ServerStartup::prepareStations()
 {
     m_stations = std::make_unique<StationOperations>(m_context, *m_stationSender);
     connect(m_tick.get(), &TickTimer::tick, m_stations.get(), &StationOperations::Tick);
-    if (ClientLoginTab *stations = m_console->clientLoginTab())
+    if (ClientLoginTab *stations = m_console->clientLoginTab()) {
         stations->connectOperations(*m_stations);
+        // Pause, ping, quick bill, New Client, Quick Start and transfer; the tab owns them.
+        new StationActions(*stations, m_context, *m_stations, *m_channel);
+    }
 }
 
 // From here on the login window is in charge: the program is registered to start with the
