@@ -244,8 +244,8 @@ RequestHandler::Outcome RequestHandler::endUsage(const PcRow &row)
 
 // --- Logout, login check, request for minutes -----------------------------------------------
 
-RequestHandler::Outcome RequestHandler::memberLogout(const ProtocolRequest &request,
-                                                     const Reply &reply)
+RequestHandler::Outcome RequestHandler::onStation(const ProtocolRequest &request, const Reply &reply,
+                                                  const std::function<Outcome(const PcRow &)> &work)
 {
     QString error;
     std::optional<PcRow> station;
@@ -255,52 +255,53 @@ RequestHandler::Outcome RequestHandler::memberLogout(const ProtocolRequest &requ
         reply(ProtocolReply::lock().build());
         return std::nullopt;
     }
-    m_context.log->LogWindow(QStringLiteral("Member logout -> ") + request.value
-                             + QStringLiteral(" Used Minutes -> ")
-                             + minutesText(station->used - station->pauseMin));
-    if (station->inUse()) {
-        if (Outcome failure = endUsage(*station))
-            return failure;
-    }
-    Q_EMIT stationsChanged();
-    reply(ProtocolReply::logoutDone().build());
-    return std::nullopt;
+    return work(*station);
+}
+
+RequestHandler::Outcome RequestHandler::memberLogout(const ProtocolRequest &request,
+                                                     const Reply &reply)
+{
+    return onStation(request, reply, [&](const PcRow &station) -> Outcome {
+        m_context.log->LogWindow(QStringLiteral("Member logout -> ") + request.value
+                                 + QStringLiteral(" Used Minutes -> ")
+                                 + minutesText(station.used - station.pauseMin));
+        if (station.inUse()) {
+            if (Outcome failure = endUsage(station))
+                return failure;
+        }
+        Q_EMIT stationsChanged();
+        reply(ProtocolReply::logoutDone().build());
+        return std::nullopt;
+    });
 }
 
 RequestHandler::Outcome RequestHandler::loginCheck(const ProtocolRequest &request,
                                                    const Reply &reply)
 {
-    QString error;
-    std::optional<PcRow> station;
-    if (!findStation(request.computerIp, &station, &error))
-        return databaseFailure(error);
-    reply((station ? ProtocolReply::loginCheckPassed() : ProtocolReply::lock()).build());
-    return std::nullopt;
+    return onStation(request, reply, [&](const PcRow &) -> Outcome {
+        reply(ProtocolReply::loginCheckPassed().build());
+        return std::nullopt;
+    });
 }
 
 RequestHandler::Outcome RequestHandler::requestForMinutes(const ProtocolRequest &request,
                                                           const Reply &reply)
 {
     const QString &minutes = request.value;
-    QString error;
-    std::optional<PcRow> station;
-    if (!findStation(request.computerIp, &station, &error))
-        return databaseFailure(error);
-    if (!station) {
-        reply(ProtocolReply::lock().build());
+    return onStation(request, reply, [&](const PcRow &station) -> Outcome {
+        m_context.log->LogWindow(QStringLiteral("Computer requesting  -> ") + station.pcNo
+                                 + QLatin1Char(' ') + minutes);
+        QString error;
+        const bool written = PcTable::update(
+            m_context.cafe, station.id, {{PcColumn::STATUS, REQUESTING_STATUS + minutes}}, &error);
+        Q_EMIT stationsChanged();
+        if (!written)
+            return databaseFailure(error);
+        reply(ProtocolReply::requestNoted().build());
+        m_context.announcer->Announce(station.pcNo + QStringLiteral(". requesting ") + minutes
+                                      + QLatin1Char('.'));
         return std::nullopt;
-    }
-    m_context.log->LogWindow(QStringLiteral("Computer requesting  -> ") + station->pcNo
-                             + QLatin1Char(' ') + minutes);
-    const bool written = PcTable::update(m_context.cafe, station->id,
-                                         {{PcColumn::STATUS, REQUESTING_STATUS + minutes}}, &error);
-    Q_EMIT stationsChanged();
-    if (!written)
-        return databaseFailure(error);
-    reply(ProtocolReply::requestNoted().build());
-    m_context.announcer->Announce(station->pcNo + QStringLiteral(". requesting ") + minutes
-                                  + QLatin1Char('.'));
-    return std::nullopt;
+    });
 }
 
 // A station program on the server machine itself is the administrators' own: it logs in

@@ -77,6 +77,10 @@ private:
     using Outcome = std::optional<RequestFailure>;
 
     Outcome handleStationRequest(const ProtocolRequest &request, const Reply &reply);
+    // Runs `work` on the request's station; a station the table does not hold is told to
+    // lock itself.
+    Outcome onStation(const ProtocolRequest &request, const Reply &reply,
+                      const std::function<Outcome(const PcRow &)> &work);
     Outcome memberLogin(const ProtocolRequest &request, const Reply &reply);
     Outcome memberLogout(const ProtocolRequest &request, const Reply &reply);
     Outcome loginCheck(const ProtocolRequest &request, const Reply &reply);

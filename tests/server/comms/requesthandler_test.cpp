@@ -102,6 +102,22 @@ protected:
         return socket.readAll();
     }
 
+    // PC05 in use for `minutes` minutes, as the tick left it.
+    void useStation(double minutes, const QString &member, double setMin, double rate)
+    {
+        const double memberFlag = member == u"Anonymous"_s ? 0 : 1;
+        f.exec(u"UPDATE PC SET START = ?, USED = ?, SETMIN = ?, REMAIN = ?, RATEPERHOUR = ?, "
+               "MEMBER = ?, MEMBERFLAG = ?, STATUS = 'STARTED' WHERE PCID = ?"_s,
+               {f.when(-minutes * 60), minutes, setMin, setMin - minutes, rate, member, memberFlag, pc05});
+    }
+
+    QVariantMap onlyUsageRecord() const
+    {
+        const QList<QVariantMap> records = f.usageRecords();
+        EXPECT_EQ(records.size(), 1);
+        return records.value(0);
+    }
+
     QVariantMap row(qint64 id) const { return f.station(id); }
     QVariant member(const QString &name, const char *column) const
     {
@@ -265,17 +281,14 @@ TEST_F(RequestListenerTest, ALoginFromAnUnknownAddressAddsItsStation)
 TEST_F(RequestListenerTest, ALoginOnAStationInUseEndsThatUsageFirst)
 {
     addMember(BOB);
-    f.exec(u"UPDATE PC SET START = ?, USED = 30, SETMIN = 60, REMAIN = 30, RATEPERHOUR = 20, "
-           "MEMBER = 'Anonymous', STATUS = 'STARTED' WHERE PCID = ?"_s,
-           {f.when(-30 * 60), pc05});
+    useStation(30, u"Anonymous"_s, 60, 20);
     ASSERT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"), QByteArray("PASSWORDsecret,START45"));
 
-    const QList<QVariantMap> records = f.usageRecords();
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0][u"PCNO"_s].toString(), u"PC05"_s);
-    EXPECT_EQ(records[0][u"USEDMINS"_s].toDouble(), 30);
-    EXPECT_EQ(records[0][u"MEMBERFLAG"_s].toDouble(), 0);
-    EXPECT_EQ(records[0][u"AMOUNT"_s].toDouble(), 10);
+    const QVariantMap record = onlyUsageRecord();
+    EXPECT_EQ(record[u"PCNO"_s].toString(), u"PC05"_s);
+    EXPECT_EQ(record[u"USEDMINS"_s].toDouble(), 30);
+    EXPECT_EQ(record[u"MEMBERFLAG"_s].toDouble(), 0);
+    EXPECT_EQ(record[u"AMOUNT"_s].toDouble(), 10);
     EXPECT_EQ(f.logMessages(), (QStringList{u"Member force logout -> bob Used Minutes -> 30"_s,
                                             u"Member login -> bob Timeleft -> 45"_s}));
     EXPECT_EQ(row(pc05)[u"MEMBER"_s].toString(), u"bob"_s);
@@ -286,16 +299,13 @@ TEST_F(RequestListenerTest, ALoginOnAStationInUseEndsThatUsageFirst)
 TEST_F(RequestListenerTest, ALogoutEndsTheMembersUsageAndDeductsItsMinutes)
 {
     addMember(BOB);
-    f.exec(u"UPDATE PC SET START = ?, USED = 20, SETMIN = 45, REMAIN = 25, RATEPERHOUR = 30, "
-           "MEMBER = 'bob', MEMBERFLAG = 1, STATUS = 'STARTED' WHERE PCID = ?"_s,
-           {f.when(-20 * 60), pc05});
+    useStation(20, u"bob"_s, 45, 30);
     ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGOUTKO,WAAYLANG"));
 
-    const QList<QVariantMap> records = f.usageRecords();
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0][u"USEDMINS"_s].toDouble(), 20);
-    EXPECT_EQ(records[0][u"MEMBERFLAG"_s].toDouble(), 1);
-    EXPECT_EQ(records[0][u"MEMBER"_s].toString(), u"bob"_s);
+    const QVariantMap record = onlyUsageRecord();
+    EXPECT_EQ(record[u"USEDMINS"_s].toDouble(), 20);
+    EXPECT_EQ(record[u"MEMBERFLAG"_s].toDouble(), 1);
+    EXPECT_EQ(record[u"MEMBER"_s].toString(), u"bob"_s);
     EXPECT_EQ(member(u"bob"_s, "TIMELEFT").toDouble(), 25);
     const QVariantMap pc = row(pc05);
     EXPECT_TRUE(pc[u"START"_s].isNull());
