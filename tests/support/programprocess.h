@@ -76,6 +76,13 @@ public:
             ::kill(pid_t(m_process.processId()), signalNumber);
     }
 
+    // Writes to the program's standard input (a dry-run station reads its script there).
+    void writeInput(const QByteArray &bytes)
+    {
+        m_process.write(bytes);
+        m_process.waitForBytesWritten(DEFAULT_WAIT_MS);
+    }
+
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     QString standardError()
     {
