@@ -19,10 +19,12 @@
 #include "server/stations/timeupdate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace {
 
 const QString ANONYMOUS = QStringLiteral("Anonymous");
+constexpr qint64 YIELD_INTERVAL_MS = 5;
 
 // A number of minutes as the log shows it: whole numbers without decimals.
 QString minutesText(double minutes)
@@ -285,28 +287,42 @@ void StationOperations::Tick()
     WalkGuard walking(m_walking);
     TickPause pause(*m_context.tick);
     QString error;
-    const std::optional<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp, &error);
-    if (!rows) {
+    const std::optional<QList<RunningUsage>> usages = readRunningUsages(m_context.cafe, &error);
+    if (!usages) {
         warn("tick: stations not read:", error);
         return;
     }
+    // One reading of the clock for the whole walk: the minutes are written together at its
+    // end, and the next tick catches up whatever the walk took.
+    const StoredMoment walkedAt = StoredMoment::of(now());
     QList<TimeUpdate> updates;
-    for (const PcRow &row : *rows) {
-        if (row.inUse())
-            keepTime(row, updates);
-        // The console stays responsive on a long table; its operations may run meanwhile.
-        QCoreApplication::processEvents();
+    updates.reserve(usages->size());
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    for (const RunningUsage &usage : *usages) {
+        const TimeKept kept = keepTime(usage, walkedAt, updates);
+        // The console stays responsive during a long walk: its clicks and the stations'
+        // requests run in between, after each ended usage and at least every few
+        // milliseconds. (Yielding after every row would cost more than the row itself.)
+        if (kept == TimeKept::UsageEnded || sinceYield.hasExpired(YIELD_INTERVAL_MS)) {
+            QCoreApplication::processEvents();
+            sinceYield.restart();
+        }
     }
     writeUpdates(updates);
     Q_EMIT stationsChanged();
 }
 
-void StationOperations::keepTime(const PcRow &row, QList<TimeUpdate> &updates)
+StationOperations::TimeKept StationOperations::keepTime(const RunningUsage &usage,
+                                                       const StoredMoment &walkedAt,
+                                                       QList<TimeUpdate> &updates)
 {
-    if (timeIsUp(row))
-        endTimedOutUsage(row.id);
-    else
-        updates.append(timeUpdate(row, now()));
+    if (timeIsUp(usage.remain)) {
+        endTimedOutUsage(usage.id);
+        return TimeKept::UsageEnded;
+    }
+    updates.append(timeUpdate(usage, walkedAt));
+    return TimeKept::Updated;
 }
 
 void StationOperations::endTimedOutUsage(qint64 stationId)
@@ -315,7 +331,7 @@ void StationOperations::endTimedOutUsage(qint64 stationId)
     // the usage.
     QString error;
     const std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
-    if (!row || !row->inUse() || !timeIsUp(*row))
+    if (!row || !row->inUse() || !timeIsUp(row->remain))
         return;
     m_context.log->LogWindow(QStringLiteral("Time's up -> ") + row->pcNo
                              + QStringLiteral(" Used Minutes ")
@@ -350,11 +366,12 @@ void StationOperations::StationTableCheck()
     if (!rows)
         warn("check: stations not read:", error);
 
+    const StoredMoment checkedAt = StoredMoment::of(now());
     QList<TimeUpdate> updates;
     for (const PcRow &row : rows.value_or(QList<PcRow>())) {
         switch (checkAction(row)) {
         case CheckAction::UpdateTime:
-            keepTime(row, updates);
+            keepTime(*runningUsage(row), checkedAt, updates);
             break;
         case CheckAction::Discard:
             if (!ClearStation(m_context.cafe, row.id, StationStatus::BLANK, &error))

@@ -10,6 +10,8 @@
 
 class StationCommandSender;
 struct PcRow;
+struct RunningUsage;
+struct StoredMoment;
 struct ServerContext;
 struct TimeUpdate;
 
@@ -57,8 +59,8 @@ public:
                                    const ConsoleInputs &inputs);
 
     // One time-keeping tick: brings every station in use up to date and ends the usages
-    // whose time has run out. A tick that finds another one still walking the table (it
-    // yields to the console after each row) does nothing.
+    // whose time has run out. A tick that finds another one still walking the table (the
+    // walk yields to the console as it goes) does nothing.
     void Tick();
     bool tickWalking() const { return m_walking; }
 
@@ -81,9 +83,11 @@ private:
     void sendToStation(const PcRow &row, const QByteArray &datagram);
     UsageRecordOutcome recordUsage(const PcRow &row, const QString &status,
                                    const ConsoleInputs &inputs);
-    // One row of a walk over the stations: its update is added to `updates`, or its usage
-    // ends when its time is up.
-    void keepTime(const PcRow &row, QList<TimeUpdate> &updates);
+    enum class TimeKept { Updated, UsageEnded };
+    // One usage of a walk over the stations: its update at `walkedAt` is added to `updates`,
+    // or it ends when its time is up.
+    TimeKept keepTime(const RunningUsage &usage, const StoredMoment &walkedAt,
+                  QList<TimeUpdate> &updates);
     void endTimedOutUsage(qint64 stationId);
     void writeUpdates(const QList<TimeUpdate> &updates);
     QDateTime now() const;

@@ -1,6 +1,6 @@
 #include "server/stations/timeupdate.h"
 
-#include "common/rounding.h"
+#include "server/core/db/sqldialect.h"
 #include "server/core/db/sqltransaction.h"
 
 #include <QSqlError>
@@ -8,13 +8,48 @@
 
 namespace {
 
-constexpr double SECONDS_PER_MINUTE = 60;
+constexpr double HUNDREDTHS_PER_MINUTE = 100;
+constexpr qint64 SECONDS_PER_DAY = 86400;
+constexpr qsizetype STORED_LENGTH = 19; // "yyyy-MM-dd HH:mm:ss"
+
+const QString SELECT_RUNNING = QStringLiteral(
+    "SELECT PCID, START, PAUSEDT, REMAIN FROM PC WHERE START IS NOT NULL ORDER BY IP, PCID");
 
 const QString UPDATE_TIME = QStringLiteral(
     "UPDATE PC SET USED = ?, REMAIN = COALESCE(SETMIN, 0) + COALESCE(FREEMIN, 0) - ?, "
     "PAUSEMIN = CASE WHEN PAUSEDT = ? THEN COALESCE(PAUSEMIN, 0) + ? ELSE PAUSEMIN END, "
     "PAUSEDT = CASE WHEN PAUSEDT = ? THEN ? ELSE PAUSEDT END "
     "WHERE PCID = ? AND START = ?");
+
+qint64 wallClockSeconds(const QDate &date, int secondsOfDay)
+{
+    return date.toJulianDay() * SECONDS_PER_DAY + secondsOfDay;
+}
+
+// The digits of text[from, from + count); -1 when one is not a digit.
+int digitsAt(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+std::optional<StoredMoment> parseStored(const QString &text)
+{
+    if (text.size() != STORED_LENGTH || text[4] != u'-' || text[7] != u'-' || text[10] != u' '
+        || text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return StoredMoment{text, wallClockSeconds(date, time.msecsSinceStartOfDay() / 1000)};
+}
 
 bool fail(const QString &why, QString *error)
 {
@@ -23,26 +58,84 @@ bool fail(const QString &why, QString *error)
     return false;
 }
 
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
 } // namespace
+
+StoredMoment StoredMoment::of(const QDateTime &when)
+{
+    return StoredMoment{toDbDateTime(when),
+                        wallClockSeconds(when.date(), when.time().msecsSinceStartOfDay() / 1000)};
+}
+
+std::optional<StoredMoment> StoredMoment::read(const QVariant &stored)
+{
+    if (stored.isNull())
+        return std::nullopt;
+    if (stored.typeId() == QMetaType::QDateTime)
+        return of(stored.toDateTime());
+    return parseStored(stored.toString());
+}
+
+std::optional<QList<RunningUsage>> readRunningUsages(const QSqlDatabase &cafe, QString *error)
+{
+    QSqlQuery query(cafe);
+    query.setForwardOnly(true);
+    if (!query.exec(SELECT_RUNNING)) {
+        fail(query.lastError().text(), error);
+        return std::nullopt;
+    }
+    QList<RunningUsage> usages;
+    while (query.next()) {
+        const std::optional<StoredMoment> start = StoredMoment::read(query.value(1));
+        if (!start)
+            continue;
+        usages.append({query.value(0).toLongLong(), *start, StoredMoment::read(query.value(2)),
+                       query.value(3).toDouble()});
+    }
+    return usages;
+}
+
+std::optional<RunningUsage> runningUsage(const PcRow &row)
+{
+    if (!row.inUse())
+        return std::nullopt;
+    std::optional<StoredMoment> paused;
+    if (row.paused())
+        paused = StoredMoment::of(row.pausedAt);
+    return RunningUsage{row.id, StoredMoment::of(row.start), paused, row.remain};
+}
 
 double minutesFromSeconds(qint64 seconds)
 {
-    return roundTo2(double(seconds) / SECONDS_PER_MINUTE);
+    // Hundredths of a minute are 5/3 of the seconds, so the part to round away is 0, 1/3 or
+    // 2/3 of a hundredth: never a half. Rounding to the nearest in whole numbers gives what
+    // roundTo2 gives, without its decimal text, which a tick would pay for on every station.
+    const qint64 magnitude = seconds < 0 ? -seconds : seconds;
+    const qint64 fifths = magnitude * 5;
+    qint64 hundredths = fifths / 3;
+    if (fifths % 3 == 2)
+        ++hundredths;
+    const double minutes = double(hundredths) / HUNDREDTHS_PER_MINUTE;
+    return seconds < 0 ? -minutes : minutes;
 }
 
-TimeUpdate timeUpdate(const PcRow &row, const QDateTime &now)
+TimeUpdate timeUpdate(const RunningUsage &usage, const StoredMoment &now)
 {
     TimeUpdate update;
-    update.id = row.id;
-    update.start = row.start;
-    update.now = now;
-    const qint64 elapsed = row.start.secsTo(now);
+    update.id = usage.id;
+    update.start = usage.start.text;
+    update.now = now.text;
+    const qint64 elapsed = now.wallSeconds - usage.start.wallSeconds;
     if (elapsed < 0)
         return update;
     update.usedMinutes = minutesFromSeconds(elapsed);
-    if (row.paused()) {
-        update.pausedSince = row.pausedAt;
-        update.pauseMinutes = minutesFromSeconds(row.pausedAt.secsTo(now));
+    if (usage.pausedSince) {
+        update.pausedSince = usage.pausedSince->text;
+        update.pauseMinutes = minutesFromSeconds(now.wallSeconds - usage.pausedSince->wallSeconds);
     }
     return update;
 }
@@ -58,15 +151,15 @@ bool writeTimeUpdates(const QSqlDatabase &cafe, const QList<TimeUpdate> &updates
     if (!query.prepare(UPDATE_TIME))
         return fail(query.lastError().text(), error);
     for (const TimeUpdate &update : updates) {
-        const QVariant pausedSince = pcDateTimeValue(update.pausedSince);
+        const QVariant pausedSince = textOrNull(update.pausedSince);
         query.bindValue(0, update.usedMinutes);
         query.bindValue(1, update.usedMinutes);
         query.bindValue(2, pausedSince);
         query.bindValue(3, update.pauseMinutes);
         query.bindValue(4, pausedSince);
-        query.bindValue(5, pcDateTimeValue(update.now));
+        query.bindValue(5, update.now);
         query.bindValue(6, update.id);
-        query.bindValue(7, pcDateTimeValue(update.start));
+        query.bindValue(7, update.start);
         if (!query.exec())
             return fail(query.lastError().text(), error);
     }

@@ -7,30 +7,61 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
+// A moment as the PC table stores it ("yyyy-MM-dd HH:mm:ss", local time), with its
+// wall-clock reading in seconds. Differences between moments are taken between the
+// wall-clock readings, as between the stored texts themselves; reading them needs no time
+// zone lookup, which keeps a tick over a long table cheap.
+struct StoredMoment {
+    QString text;
+    qint64 wallSeconds = 0;
+
+    static StoredMoment of(const QDateTime &when);
+    // Nothing for a text that is not a stored moment.
+    static std::optional<StoredMoment> read(const QVariant &stored);
+};
+
+// A station in use as the tick sees it.
+struct RunningUsage {
+    qint64 id = 0;
+    StoredMoment start;
+    std::optional<StoredMoment> pausedSince; // PAUSEDT, while paused
+    double remain = 0;                       // REMAIN as the previous tick left it
+};
+
+// The stations in use in the tick's order (by address); nothing with *error set when the
+// table cannot be read. A row whose START is not a moment counts as idle.
+std::optional<QList<RunningUsage>> readRunningUsages(const QSqlDatabase &cafe,
+                                                     QString *error = nullptr);
+
+// The same for one row already read.
+std::optional<RunningUsage> runningUsage(const PcRow &row);
+
+// The stored REMAIN has reached 0: the usage ends on this tick.
+inline bool timeIsUp(double remain)
+{
+    return remain <= 0;
+}
+
 // What one tick brings up to date in one station in use. USED counts wall-clock minutes
 // since START, pauses included; REMAIN is what is left of SETMIN + FREEMIN; a paused usage
 // also counts the minutes since PAUSEDT into PAUSEMIN and moves PAUSEDT on.
 struct TimeUpdate {
     qint64 id = 0;
-    QDateTime start;        // the usage the update belongs to
+    QString start;          // the usage the update belongs to
     double usedMinutes = 0; // USED; REMAIN is SETMIN + FREEMIN less this
-    QDateTime pausedSince;  // the PAUSEDT read; invalid when not paused
+    QString pausedSince;    // the PAUSEDT read; empty when not paused
     double pauseMinutes = 0; // added to PAUSEMIN
-    QDateTime now;          // the new PAUSEDT
+    QString now;            // the new PAUSEDT
 };
-
-// The stored REMAIN has reached 0: the usage ends on this tick.
-inline bool timeIsUp(const PcRow &row)
-{
-    return row.remain <= 0;
-}
 
 // Minutes from seconds, two decimals, halves to even: 125 s gives 2.08.
 double minutesFromSeconds(qint64 seconds);
 
-// The update of a row in use at `now` (whole seconds). A clock that is behind START counts
-// no minutes and leaves the pause alone.
-TimeUpdate timeUpdate(const PcRow &row, const QDateTime &now);
+// The update of a usage at `now`. A clock that is behind START counts no minutes and
+// leaves the pause alone.
+TimeUpdate timeUpdate(const RunningUsage &usage, const StoredMoment &now);
 
 // Writes the updates in one transaction. Each applies only to the usage it was worked out
 // for: a row stopped, restarted or continued in the meantime keeps what that operation

@@ -145,11 +145,21 @@ TEST(Tick, ConsoleInputsChargeTheTimedOutUsage)
     EXPECT_DOUBLE_EQ(f.usageRecords()[0][QStringLiteral("AMOUNT")].toDouble(), 30);
 }
 
+// A station whose time is up, first in the walk's order (by address): the walk yields to the
+// console after ending its usage.
+void addTimedOutStationFirst(StationFixture &f)
+{
+    f.addStation(QStringLiteral("PC0"), QStringLiteral("127.0.0.1"),
+                 {{PcColumn::START, f.when(-31 * 60)}, {PcColumn::SETMIN, 30},
+                  {PcColumn::USED, 30.5}, {PcColumn::REMAIN, -0.5}});
+}
+
 // A tick that starts while another one is still walking the table (inside its yield to the
 // console) must not walk as well.
 TEST(Tick, SecondTickDuringAWalkDoesNothing)
 {
     StationFixture f;
+    addTimedOutStationFirst(f);
     f.addStationInUse(QStringLiteral("PC1"), 10, {{PcColumn::SETMIN, 30}, {PcColumn::REMAIN, 30}});
     f.addStationInUse(QStringLiteral("PC2"), 10, {{PcColumn::SETMIN, 30}, {PcColumn::REMAIN, 30}});
     QSignalSpy walks(&f.operations, &StationOperations::stationsChanged);
@@ -163,6 +173,7 @@ TEST(Tick, SecondTickDuringAWalkDoesNothing)
 
     EXPECT_TRUE(nestedSawWalk);
     EXPECT_EQ(walks.count(), 1);
+    EXPECT_EQ(f.usageRecords().size(), 1);
     EXPECT_FALSE(f.operations.tickWalking());
     EXPECT_TRUE(f.tick.isOn());
 }
@@ -171,6 +182,7 @@ TEST(Tick, SecondTickDuringAWalkDoesNothing)
 TEST(Tick, OperationsDuringTheWalkKeepTheirChanges)
 {
     StationFixture f;
+    addTimedOutStationFirst(f);
     const qint64 stopped = f.addStationInUse(QStringLiteral("PC1"), 10,
                                              {{PcColumn::SETMIN, 30}, {PcColumn::USED, 9},
                                               {PcColumn::REMAIN, 21}});

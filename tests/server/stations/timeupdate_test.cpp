@@ -1,0 +1,52 @@
+// Minutes from seconds and the stored moments the tick reads.
+
+#include "common/rounding.h"
+#include "server/stations/timeupdate.h"
+#include "support/qtprinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TimeUpdate, MinutesFromSecondsRoundLikeMinutesEverywhere)
+{
+    EXPECT_EQ(minutesFromSeconds(125), 2.08);
+    EXPECT_EQ(minutesFromSeconds(40), 0.67);
+    EXPECT_EQ(minutesFromSeconds(20), 0.33);
+    // Every elapsed time up to a few days, and a clock running behind, agrees bit for bit
+    // with the general rounding of minutes.
+    for (qint64 seconds = -3600; seconds <= 4 * 86400; ++seconds)
+        ASSERT_EQ(minutesFromSeconds(seconds), roundTo2(double(seconds) / 60)) << seconds;
+}
+
+TEST(TimeUpdate, StoredMomentsCountWallClockSeconds)
+{
+    const auto moment = [](const char *text) {
+        return StoredMoment::read(QVariant(QString::fromLatin1(text)));
+    };
+    const auto start = moment("2026-12-31 23:59:30");
+    ASSERT_TRUE(start.has_value());
+    const struct {
+        const char *now;
+        double used;
+    } cases[] = {
+        {"2027-01-01 00:01:35", 2.08},
+        {"2026-12-31 23:59:30", 0},
+        {"2027-01-01 23:59:30", 1440},
+        {"2026-12-31 23:58:30", 0}, // clock behind START
+    };
+    for (const auto &c : cases) {
+        const auto now = moment(c.now);
+        ASSERT_TRUE(now.has_value()) << c.now;
+        const TimeUpdate update = timeUpdate(RunningUsage{7, *start, std::nullopt, 10}, *now);
+        EXPECT_EQ(update.usedMinutes, c.used) << c.now;
+        EXPECT_EQ(update.start, QStringLiteral("2026-12-31 23:59:30"));
+        EXPECT_EQ(update.now, QLatin1String(c.now));
+    }
+    for (const char *notAMoment : {"", "2026-12-31", "2026-13-01 10:00:00", "2026-12-31T23:59:30",
+                                   "2026-02-30 10:00:00", "2026-12-31 24:00:00", "yyyy-MM-dd HH:mm:ss"})
+        EXPECT_FALSE(moment(notAMoment).has_value()) << notAMoment;
+    EXPECT_FALSE(StoredMoment::read(QVariant()).has_value());
+}
+
+} // namespace
