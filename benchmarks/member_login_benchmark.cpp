@@ -1,0 +1,321 @@
+// A member login round trip as a station makes it (connect, LOGIN, the reply, close) against
+// the request listener of a café with 500 stations and 10,000 members, next to the parts
+// that bound it: the password-hash check alone, and a bare TCP connect-send-reply on the
+// loopback. The listener runs its own event loop in a thread of its own; the station side
+// is a plain blocking socket.
+//
+// Run: member_login_benchmark. Each benchmark reports the median and the 99th percentile of
+// its 1,000 rounds (microseconds) as counters; the login's time without the hash check is
+// its median less the hash check's median.
+
+#include "common/clock.h"
+#include "common/passwordhash.h"
+#include "server/comms/requesthandler.h"
+#include "server/comms/requesthandlerqueue.h"
+#include "server/comms/server/server.h"
+#include "server/core/activitylog.h"
+#include "server/core/announcer.h"
+#include "server/core/db/cafeconnection.h"
+#include "server/core/db/sqlrunner.h"
+#include "server/core/db/sqltransaction.h"
+#include "server/core/prompter.h"
+#include "server/core/servercontext.h"
+#include "server/core/statustext.h"
+#include "server/core/ticktimer.h"
+#include "server/people/administratorsview.h"
+#include "server/stations/stationcommandsender.h"
+#include "server/stations/stationoperations.h"
+#include "upgrade/cafecreator.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr int STATIONS = 500;
+constexpr int MEMBERS = 10000;
+constexpr int ROUNDS = 1000;
+const QString PASSWORD = QStringLiteral("secret");
+const QString STATION_IP = QStringLiteral("127.0.0.5");
+const QByteArray LOGIN = "LOGINmember5000,COMPUTERIP127.0.0.5,PASSWORDsecret";
+const QByteArray ACCEPTED = "PASSWORDsecret,START45";
+const QByteArray BARE_REPLY = "LOGMECHK,WAAYLANG";
+
+class SilentVoice : public Voice
+{
+public:
+    void say(const QString &) override {}
+};
+
+class SilentPrompter : public Prompter
+{
+public:
+    Answer ask(const QString &, const QString &, Icon, Buttons, Answer defaultAnswer) override
+    {
+        return defaultAnswer;
+    }
+};
+
+class NoCommands : public StationCommandSender
+{
+public:
+    bool SendCommand(const QString &, const QByteArray &) override { return true; }
+    void setStationButtonsEnabled(bool) override {}
+};
+
+bool fill(const QSqlDatabase &db)
+{
+    SqlTransaction transaction(db);
+    QString error;
+    for (int i = 0; i < STATIONS; ++i) {
+        // One station is the one that logs in; the others are spread over the 127.0.1.x range.
+        const QString ip = i == 0 ? STATION_IP : QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250);
+        if (!runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
+                                             "VALUES (?, ?, 0, 0, 0, '', 'STOP')"),
+                          {QStringLiteral("PC%1").arg(i + 1, 3, 10, QLatin1Char('0')), ip}, &error))
+            return false;
+    }
+    // Every member has a hash of its own kind; hashing 10,000 passwords would take minutes,
+    // and only the one that logs in is ever checked.
+    const QString hash = hashPassword(PASSWORD);
+    for (int i = 0; i < MEMBERS; ++i) {
+        if (!runStatement(db, QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) "
+                                             "VALUES (?, ?, 45, 60)"),
+                          {QStringLiteral("member%1").arg(i), hash}, &error))
+            return false;
+    }
+    return transaction.commit();
+}
+
+// The server side: the café, the request listener with its handler, and a bare listener
+// that answers every arrival at once. All of it lives in, and is used from, one thread.
+class ListenerThread : public QThread
+{
+public:
+    explicit ListenerThread(QString databasePath)
+        : m_databasePath(std::move(databasePath))
+    {
+    }
+
+    // The ports of the request listener and of the bare listener, once they listen.
+    std::pair<quint16, quint16> ports() { return m_ports.get_future().get(); }
+
+protected:
+    void run() override
+    {
+        SystemClock clock;
+        ActivityLog log(clock);
+        Announcer announcer(std::make_unique<SilentVoice>());
+        SilentPrompter prompter;
+        StatusText status;
+        TickTimer tick;
+        ConsoleSession session;
+        ServerContext context;
+        QString error;
+        context.cafe = openSqliteDatabase(QStringLiteral("bench-listener"), m_databasePath, &error);
+        context.account = context.cafe;
+        context.inventory = context.cafe;
+        context.clock = &clock;
+        context.log = &log;
+        context.announcer = &announcer;
+        context.prompter = &prompter;
+        context.status = &status;
+        context.tick = &tick;
+        context.session = &session;
+
+        NoCommands sender;
+        StationOperations operations(context, sender);
+        AdministratorsView administrators(context.cafe);
+        RequestHandler handler(context, operations, administrators);
+        Server listener;
+        RequestHandlerQueue queue(listener, handler);
+        listener.StartServer(0, QStringLiteral("127.0.0.1"));
+
+        QTcpServer bare;
+        bare.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QObject::connect(&bare, &QTcpServer::newConnection, &bare, [&bare] {
+            while (QTcpSocket *socket = bare.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write(BARE_REPLY);
+                    socket->flush();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_ports.set_value({quint16(listener.ServerPort()), bare.serverPort()});
+        exec();
+        context = ServerContext();
+    }
+
+private:
+    QString m_databasePath;
+    std::promise<std::pair<quint16, quint16>> m_ports;
+};
+
+struct Cafe {
+    QTemporaryDir dir;
+    QString databasePath;
+    QSqlDatabase db;
+    std::unique_ptr<ListenerThread> thread;
+    quint16 requestPort = 0;
+    quint16 barePort = 0;
+
+    Cafe()
+    {
+        const CreateResult created = createCafeDatabase(dir.path(), QStringLiteral("bench-admin"));
+        QString error;
+        if (created.ok)
+            db = openSqliteDatabase(QStringLiteral("bench-station-side"), created.databasePath, &error);
+        if (!created.ok || !db.isOpen() || !fill(db)) {
+            std::fprintf(stderr, "no café database: %s %s\n", qPrintable(created.message), qPrintable(error));
+            return;
+        }
+        databasePath = created.databasePath;
+        thread = std::make_unique<ListenerThread>(databasePath);
+        thread->start();
+        std::tie(requestPort, barePort) = thread->ports();
+    }
+
+    ~Cafe()
+    {
+        if (thread) {
+            thread->quit();
+            thread->wait();
+        }
+    }
+
+    // The station is free again and the member on none: the next login is accepted.
+    void freeStation()
+    {
+        runStatement(db, QStringLiteral("UPDATE PC SET START = NULL, MEMBER = '', MEMBERFLAG = 0, "
+                                        "SETMIN = 0, REMAIN = 0, STATUS = 'STOP' WHERE IP = ?"),
+                     {STATION_IP});
+    }
+};
+
+// Made in main(), inside the application's lifetime.
+Cafe *g_cafe = nullptr;
+
+Cafe &cafe()
+{
+    return *g_cafe;
+}
+
+// One round as a station makes it, from 127.0.0.5; the reply is read whole.
+bool roundTrip(quint16 port, const QByteArray &request, const QByteArray &reply)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.5", &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0
+              && ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0
+              && ::send(fd, request.constData(), size_t(request.size()), 0) == request.size();
+    QByteArray got;
+    char buffer[256];
+    while (ok && got.size() < reply.size()) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        ok = n > 0;
+        if (ok)
+            got.append(buffer, n);
+    }
+    ::close(fd);
+    return ok && got == reply;
+}
+
+void report(benchmark::State &state, std::vector<double> &micros)
+{
+    if (micros.empty())
+        return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+template<typename Work>
+void timeRounds(benchmark::State &state, Work work, const std::function<void()> &between = {})
+{
+    std::vector<double> micros;
+    micros.reserve(ROUNDS);
+    for (auto _ : state) {
+        if (between) {
+            state.PauseTiming();
+            between();
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (!work()) {
+            state.SkipWithError("round failed");
+            return;
+        }
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        micros.push_back(took.count());
+        state.SetIterationTime(took.count() / 1e6);
+    }
+    report(state, micros);
+}
+
+void MemberLogin(benchmark::State &state)
+{
+    Cafe &c = cafe();
+    timeRounds(state, [&] { return roundTrip(c.requestPort, LOGIN, ACCEPTED); }, [&] { c.freeStation(); });
+}
+BENCHMARK(MemberLogin)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void PasswordHashCheck(benchmark::State &state)
+{
+    const QString hash = hashPassword(PASSWORD);
+    timeRounds(state, [&] { return verifyPassword(hash, PASSWORD); });
+}
+BENCHMARK(PasswordHashCheck)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BareRoundTrip(benchmark::State &state)
+{
+    Cafe &c = cafe();
+    timeRounds(state, [&] { return roundTrip(c.barePort, LOGIN, BARE_REPLY); });
+}
+BENCHMARK(BareRoundTrip)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Cafe made;
+    if (!made.thread)
+        return 1;
+    g_cafe = &made;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
