@@ -6,6 +6,7 @@
 #include "common/programfolder.h"
 #include "common/singleinstance.h"
 #include "server/billing/billinginstaller.h"
+#include "server/billing/billingtab.h"
 #include "server/comms/channelstationsender.h"
 #include "server/comms/clientchannel.h"
 #include "server/comms/listeneraddress.h"
@@ -160,9 +161,9 @@ std::optional<StartupError> ServerStartup::loadConsole()
     loadMembers();
     loadLogin();
     m_console->tab(ConsoleTab::Reports)->layout()->addWidget(new ReportsTab(m_context));
-    installBilling(*m_console, m_context);
+    const InstalledBilling billing = installBilling(*m_console, m_context);
     prepareCommandSocket();
-    prepareStations();
+    prepareStations(billing.tab);
     installListenerControls(*m_console, m_context, *m_stations, *m_administrators);
     return consoleStartTick();
 }
@@ -250,10 +251,17 @@ void ServerStartup::prepareCommandSocket()
         stations->connectChannel(*m_channel);
 }
 
-// The station operations, run by the tick and by the Client Login tab.
-void ServerStartup::prepareStations()
+// The station operations, run by the tick and by the Client Login tab. A station without a
+// rate of its own is charged by what the Billing tab's default rate field holds at the time.
+void ServerStartup::prepareStations(const BillingTab *billing)
 {
     m_stations = std::make_unique<StationOperations>(m_context, *m_stationSender);
+    if (billing)
+        m_stations->setInputsSource([this, billing] {
+            ConsoleInputs inputs = m_stations->storedInputs();
+            inputs.defaultRate = billing->defaultRateText();
+            return inputs;
+        });
     connect(m_tick.get(), &TickTimer::tick, m_stations.get(), &StationOperations::Tick);
     if (ClientLoginTab *stations = m_console->clientLoginTab()) {
         stations->connectOperations(*m_stations);

@@ -13,6 +13,7 @@
 class ActivityLog;
 class AdminLogin;
 class AdministratorsView;
+class BillingTab;
 class ChannelStationSender;
 class ClientChannel;
 class StationOperations;
@@ -72,7 +73,7 @@ private:
     void loadLogin();
     void loadMembers();
     void prepareCommandSocket();
-    void prepareStations();
+    void prepareStations(const BillingTab *billing);
     void handOverToLogin();
     void onLoginSucceeded(const QString &userName);
     InventoryUse inventoryUse() const;

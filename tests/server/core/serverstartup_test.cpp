@@ -6,6 +6,7 @@
 #include "server/core/databaseconfigtab.h"
 #include "server/core/frmmain.h"
 #include "server/core/serverstartup.h"
+#include "server/stations/stationoperations.h"
 #include "server/people/frmlogin.h"
 #include "support/consolefixture.h"
 #include "support/environmentguard.h"
@@ -124,4 +125,20 @@ TEST(ServerStartupInProcess, ConsoleComesWithItsCommandSocketAndTheMembersFrame)
     EXPECT_FALSE(members->isEnabled());
     server.logIn(QStringLiteral("admin"), TempCafe::ADMIN_PASSWORD);
     EXPECT_TRUE(members->isEnabled());
+}
+
+// A usage that ends by itself is charged with what the Billing tab's default rate field
+// holds, even before the operator has saved it, and booked to the logged-in administrator.
+TEST(ServerStartupInProcess, OperationsReadTheDefaultRateFieldAndTheUser)
+{
+    StartedServer server;
+    ASSERT_FALSE(server.startup.run().has_value()) << server.prompter.texts().join(u'|').toStdString();
+    server.logIn(QStringLiteral("admin"), TempCafe::ADMIN_PASSWORD);
+    auto *rate = server.startup.console()->findChild<QLineEdit *>(QStringLiteral("txtRatePerHour"));
+    ASSERT_NE(rate, nullptr);
+    rate->setText(QStringLiteral("37.50"));
+
+    const ConsoleInputs inputs = server.startup.stationOperations()->currentInputs();
+    EXPECT_EQ(inputs.defaultRate, QStringLiteral("37.50"));
+    EXPECT_EQ(inputs.userName, QStringLiteral("admin"));
 }
