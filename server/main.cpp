@@ -1,4 +1,5 @@
 #include "common/clock.h"
+#include "server/core/activitylogecho.h"
 #include "server/core/headlessconsole.h"
 #include "server/core/headlessprompter.h"
 #include "server/core/messageboxprompter.h"
@@ -36,9 +37,8 @@ int main(int argc, char **argv)
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &startup,
                      &ServerStartup::ShutDown);
-    std::unique_ptr<HeadlessConsole> headlessConsole;
-    if (headless)
-        headlessConsole = std::make_unique<HeadlessConsole>(*startup.context().log);
+    // The activity log also goes to standard error, with or without the console window.
+    const ActivityLogEcho logEcho(*startup.context().log, stderr);
     if (const auto exitStatus = startup.run())
         return *exitStatus;
     if (headless)

@@ -3,8 +3,6 @@
 #include "common/clock.h"
 #include "common/dateformats.h"
 
-#include <cstdio>
-
 ActivityLog::ActivityLog(const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
@@ -20,7 +18,8 @@ void ActivityLog::LogWindow(const QString &text)
         m_entries.clear();
         Q_EMIT cleared();
     }
-    const Entry entry{logTimeColumn(m_clock.now()), text};
+    const QDateTime now = m_clock.now();
+    const Entry entry{logTimeColumn(now), text, now};
     m_entries.prepend(entry);
     Q_EMIT entryAdded(entry);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,6 +18,7 @@ public:
     struct Entry {
         QString time;
         QString message;
+        QDateTime at;
     };
 
     explicit ActivityLog(const Clock &clock, QObject *parent = nullptr);

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QObject>
+#include <QString>
 
-class ActivityLog;
-
-// An unattended server's console: the activity log goes to standard error, one line an
-// entry, so an administrator (or a service manager's journal) can follow it.
-class HeadlessConsole : public QObject
+// An unattended server's console: what it says beside the activity log (which goes to
+// standard error in every mode, see ActivityLogEcho).
+class HeadlessConsole
 {
-    Q_OBJECT
 public:
-    explicit HeadlessConsole(ActivityLog &log, QObject *parent = nullptr);
-
     // One line saying that the server is up and where its program folder is.
     static void announceStarted(const QString &programFolder);
 };

@@ -1,0 +1,55 @@
+// The server program writes its activity log to standard error, time-stamped, with the
+// console window as well as without it (`--headless`), so a journal keeps it either way.
+
+#include "common/ports.h"
+#include "support/listenerports.h"
+#include "support/loopbackserver.h"
+#include "support/programprocess.h"
+#include "support/tempcafe.h"
+
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ActivityLogOnStandardError : public ::testing::TestWithParam<QStringList>
+{
+};
+
+// Asks the web console for its page, retrying while the server is still starting.
+bool visitWebConsole()
+{
+    return ProgramProcess::waitUntil(
+        [] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress(LOOPBACK_SERVER_IP), quint16(port(PortId::Web)));
+            if (!socket.waitForConnected(500))
+                return false;
+            socket.write("GET / HTTP/1.0\r\n\r\n");
+            return socket.waitForBytesWritten(2000) && socket.waitForReadyRead(5000);
+        },
+        ProgramProcess::DEFAULT_WAIT_MS);
+}
+
+} // namespace
+
+TEST_P(ActivityLogOnStandardError, AWebVisitIsOneStampedLine)
+{
+    TempCafe cafe;
+    keepServerOnLoopback(cafe.folder());
+    ASSERT_TRUE(chooseFreePortOffset(QHostAddress(LOOPBACK_SERVER_IP), {}));
+    ProgramProcess kuv(u"server/kuv"_s, QStringList{u"--home"_s, cafe.folder()} + GetParam());
+    ASSERT_TRUE(visitWebConsole()) << kuv.standardError().toStdString();
+    const QRegularExpression line(uR"(^log: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d Web access .*127\.0\.0\.1.*$)"_s,
+                                  QRegularExpression::MultilineOption);
+    EXPECT_TRUE(ProgramProcess::waitUntil([&] { return line.match(kuv.standardError()).hasMatch(); },
+                                          ProgramProcess::DEFAULT_WAIT_MS))
+        << kuv.standardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ActivityLogOnStandardError,
+                         ::testing::Values(QStringList{u"--headless"_s}, QStringList{}));
