@@ -6,6 +6,7 @@
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/listeners.h"
 #include "server/core/frmmain.h"
+#include "server/stations/stationactions.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/webconsole.h"
 
@@ -20,7 +21,13 @@ InstalledListeners installListenerControls(frmMain &console, ServerContext &cont
     installed.requests = new RequestHandler(context, operations, administrators, &console);
     new RequestHandlerQueue(installed.listeners->request(), *installed.requests, installed.listeners);
     // The web console answers on the web listener with the same station operations.
-    new WebConsole(installed.listeners->web(), context, operations, installed.listeners);
+    auto *web = new WebConsole(installed.listeners->web(), context, operations, installed.listeners);
+    // The web's Transfer is the console's: the same transfer, with the station grid held.
+    if (auto *actions = console.findChild<StationActions *>()) {
+        web->stationPage().setTransfer([actions](qint64 sourceId, const QString &target) {
+            actions->transferStation(sourceId, target);
+        });
+    }
     QObject::connect(installed.requests, &RequestHandler::stationsChanged, &operations,
                      &StationOperations::stationsChanged);
 

@@ -175,10 +175,16 @@ void StationActions::transferSelectedStation()
     // until the list is clicked again, which shows the stations free then.
     if (m_transferButton)
         m_transferButton->setEnabled(false);
+    transferStation(*source, m_targets->currentText());
+}
+
+TransferOutcome StationActions::transferStation(qint64 sourceId, const QString &targetName)
+{
     m_tab.grid()->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_transfer.TransferUsage(*source, m_targets->currentText());
+    const TransferOutcome outcome = m_transfer.TransferUsage(sourceId, targetName);
     QApplication::restoreOverrideCursor();
     m_tab.refreshStations();
     m_tab.grid()->setEnabled(true);
+    return outcome;
 }

@@ -32,6 +32,11 @@ public:
     // The open quick bill, if any.
     frmQuickBill *quickBill() const;
 
+    // The transfer of the "&Transfer" button for any station and target, as the web console
+    // asks for it: the station grid is disabled while the usage moves and shows the stations
+    // again afterwards.
+    TransferOutcome transferStation(qint64 sourceId, const QString &targetName);
+
 public Q_SLOTS:
     void pauseSelectedStation();
     void pingSelectedStation();

@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <iterator>
+
 namespace {
 
 // An IPv4 peer of a dual-stack socket shows as ::ffff:a.b.c.d; people know it as a.b.c.d.
@@ -94,6 +96,7 @@ void Server::acceptConnections()
 
 void Server::accept(QTcpSocket *socket)
 {
+    releaseClosedAtTop();
     const int index = highestIndex() + 1;
     if (index > HIGHEST_INDEX) {
         socket->abort();
@@ -175,6 +178,12 @@ QTcpSocket *Server::socketAt(qint16 index) const
     return entry == m_connections.end() ? nullptr : entry->second.data();
 }
 
+void Server::releaseClosedAtTop()
+{
+    while (!m_connections.empty() && !m_connections.rbegin()->second)
+        m_connections.erase(std::prev(m_connections.end()));
+}
+
 int Server::highestIndex() const
 {
     return m_connections.empty() ? LISTENING_INDEX : m_connections.rbegin()->first;
@@ -211,6 +220,12 @@ qint16 Server::GetState(qint16 index) const
         return qint16(m_listener.isListening() ? SocketState::Listening : SocketState::Closed);
     const QTcpSocket *socket = socketAt(index);
     return qint16(socket ? stateOf(*socket) : SocketState::Closed);
+}
+
+qint64 Server::GetBytesToSend(qint16 index) const
+{
+    const QTcpSocket *socket = socketAt(index);
+    return socket ? socket->bytesToWrite() : 0;
 }
 
 qint32 Server::ServerPort() const

@@ -14,8 +14,11 @@ class QTcpSocket;
 // The listening component: one listening TCP socket and one socket per accepted connection,
 // each known by a small index. The listening socket is index 1; an accepted connection gets
 // the highest index in use + 1, so an index comes free again only once every higher one has
-// been given up. The server program holds three of them: the request listener, the file
-// listener and the web console listener.
+// been given up. A connection closed by CloseSocket keeps its index until the next connection
+// arrives; then the closed ones at the top are given up, so a listener that closes every
+// connection after its answer (the web console) never runs out of indexes. The server
+// program holds three of them: the request listener, the file listener and the web console
+// listener.
 //
 // Data is passed on as it arrives: a message that comes in two pieces raises DataArrival
 // twice, and putting pieces together is the handler's business. Host names are never looked
@@ -58,7 +61,8 @@ public:
 
     // Sends on a connection; a missing or closed index is ignored.
     void SendData(qint16 index, const QByteArray &data);
-    // Closes a connection without an event; its index stays taken until StopServer.
+    // Closes a connection without an event; its index stays taken until StopServer, or until a
+    // new connection arrives while no higher index is still open.
     void CloseSocket(qint16 index);
 
     // Errors give empty text or 0.
@@ -67,6 +71,8 @@ public:
     qint32 GetBytesReceived(qint16 index) const;
     qint32 GetLocalPort(qint16 index) const;
     qint16 GetState(qint16 index) const;
+    // Bytes handed to SendData that have not yet gone out on the connection; 0 on error.
+    qint64 GetBytesToSend(qint16 index) const;
 
     qint32 ServerPort() const;
     // The address the listening socket is bound to (or was, or is to be when never started).
@@ -98,6 +104,7 @@ private:
     void readArrival(qint16 index);
     void peerClosed(qint16 index);
     QTcpSocket *socketAt(qint16 index) const;
+    void releaseClosedAtTop();
     int highestIndex() const;
     void discard(QTcpSocket *socket);
 
