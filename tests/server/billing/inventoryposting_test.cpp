@@ -321,9 +321,6 @@ TEST_P(InventoryEngineTest, ABillAlreadyInTheJournalIsNotPostedAgain)
 // between the first two "#", and item IDs with a quote found like any other.
 TEST_P(InventoryEngineTest, ItemsReadAsDescriptionsWithTheirNumberTexts)
 {
-    // FIXME: the item texts built by the engines disagree with the expected list at HEAD; the
-    // next session must make the texts and this expectation agree, then drop this skip.
-    GTEST_SKIP() << "item description texts under repair";
     InventoryItems items(m_inventory);
     QString error;
     ASSERT_TRUE(items.requery(&error)) << error.toStdString();
