@@ -1,6 +1,7 @@
 #include "server/comms/server/listeners.h"
 
 #include "common/ports.h"
+#include "server/comms/server/filerequesthandler.h"
 #include "server/core/activitylog.h"
 #include "server/core/serverregistry.h"
 #include "server/core/servercontext.h"
@@ -12,6 +13,7 @@ Listeners::Listeners(ServerContext &context, QObject *parent)
     m_request.setObjectName(QStringLiteral("Server1"));
     m_file.setObjectName(QStringLiteral("Server2"));
     m_web.setObjectName(QStringLiteral("WEB"));
+    m_files = new FileRequestHandler(m_file, context.programFolder, this);
     connect(&m_request, &Server::StartFailed, this, [this] {
         m_requestFailed = true;
         m_context.log->LogWindow(QStringLiteral("Failed server listening for client request"));

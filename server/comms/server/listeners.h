@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class FileRequestHandler;
 struct ServerContext;
 
 // The server program's three listeners: the request listener `Server1` (stations' requests,
@@ -23,6 +24,8 @@ public:
     Server &request() { return m_request; }
     Server &file() { return m_file; }
     Server &web() { return m_web; }
+    // Serves the client files to the station updaters on the file listener.
+    FileRequestHandler &files() { return *m_files; }
 
     // The console start: the ServerIP setting, and the three listeners started on it, or on
     // the machine's primary address when it is blank.
@@ -53,5 +56,6 @@ private:
     Server m_request;
     Server m_file;
     Server m_web;
+    FileRequestHandler *m_files = nullptr;
     bool m_requestFailed = false;
 };
