@@ -9,9 +9,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc-dev odbc-postgresql postgresql sqlite3 poppler-utils
   xvfb xauth icewm openbox dbus python3-dbusmock
+  chromium chromium-driver nodejs npm
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
+  # A nodejs that brings its own npm (and conflicts with Debian's) serves as well.
+  [ "$p" = npm ] && command -v npm >/dev/null 2>&1 && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -1,0 +1,176 @@
+// A café for the browser tests: a fresh café database made by `kuvupgrade --create`, rows
+// set up with sqlite3, `kuv --headless` on 127.0.0.1 under a port offset of its own, the
+// stations' command ports as UDP sockets on 127.0.0.x, and Debian's chromium driven by
+// Playwright. Nothing leaves the loopback.
+
+import { spawn, execFileSync } from 'node:child_process';
+import dgram from 'node:dgram';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const SERVER = '127.0.0.1';
+export const ADMIN_PASSWORD = 'adm pw'; // a space, as a browser sends it: "+"
+const WAIT_MS = 20000;
+const BASE_PORTS = { web: 5161, serverCommand: 5162, clientCommand: 5163, request: 5164, file: 5165, updater: 5167 };
+
+const binaryDir = process.env.KUV_BINARY_DIR;
+if (!binaryDir)
+    throw new Error('KUV_BINARY_DIR names the build folder that holds server/kuv');
+
+// Chromium as the project's tests run it: headless, no sandbox, no GPU, no traffic of its own.
+export const CHROMIUM_ARGS = [
+    '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+    '--disable-component-update', '--no-first-run', '--no-proxy-server',
+];
+
+function sleep(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+export async function waitFor(condition, what, timeoutMs = WAIT_MS) {
+    const deadline = Date.now() + timeoutMs;
+    while (!(await condition())) {
+        if (Date.now() > deadline)
+            throw new Error(`timed out waiting for ${what}`);
+        await sleep(50);
+    }
+}
+
+function tcpFree(address, port) {
+    return new Promise((resolve) => {
+        const probe = net.createServer();
+        probe.once('error', () => resolve(false));
+        probe.listen(port, address, () => probe.close(() => resolve(true)));
+    });
+}
+
+function udpFree(address, port) {
+    return new Promise((resolve) => {
+        const probe = dgram.createSocket('udp4');
+        probe.once('error', () => { probe.close(); resolve(false); });
+        probe.bind(port, address, () => probe.close(() => resolve(true)));
+    });
+}
+
+// An offset under which every port of the server and of the given stations is free.
+async function freePortOffset(stationAddresses) {
+    for (let attempt = 0; attempt < 50; ++attempt) {
+        const offset = 1000 + Math.floor(Math.random() * (60000 - BASE_PORTS.updater - 1000));
+        const checks = [
+            tcpFree(SERVER, BASE_PORTS.web + offset), tcpFree(SERVER, BASE_PORTS.request + offset),
+            tcpFree(SERVER, BASE_PORTS.file + offset), udpFree(SERVER, BASE_PORTS.serverCommand + offset),
+            ...stationAddresses.map((a) => udpFree(a, BASE_PORTS.clientCommand + offset)),
+        ];
+        if ((await Promise.all(checks)).every(Boolean))
+            return offset;
+    }
+    throw new Error('no free port offset found');
+}
+
+// A station's command port: collects what the server sends it.
+class StationPort {
+    constructor(address) {
+        this.address = address;
+        this.received = [];
+        this.socket = dgram.createSocket('udp4');
+        this.socket.on('message', (message) => this.received.push(message.toString('latin1')));
+    }
+
+    bind(port) {
+        return new Promise((resolve, reject) => {
+            this.socket.once('error', reject);
+            this.socket.bind(port, this.address, resolve);
+        });
+    }
+
+    // Waits until `datagram` has arrived since the given count of datagrams.
+    async expect(datagram, since) {
+        await waitFor(() => this.received.slice(since).includes(datagram),
+                      `"${datagram}" at ${this.address} (got ${JSON.stringify(this.received)})`);
+    }
+
+    close() {
+        this.socket.close();
+    }
+}
+
+export class Cafe {
+    // stations: [{ pcNo, ip, setMin, rate }]; allowedHosts: the ALLOWEDHOSTS of var.ini.
+    constructor({ stations = [], allowedHosts = SERVER } = {}) {
+        this.stationRows = stations;
+        this.allowedHosts = allowedHosts;
+        this.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-web-browser-'));
+        this.stations = Object.fromEntries(stations.map((s) => [s.pcNo, new StationPort(s.ip)]));
+        this.log = '';
+    }
+
+    get databasePath() {
+        return path.join(this.folder, 'kuv.db');
+    }
+
+    get url() {
+        return `http://${SERVER}:${BASE_PORTS.web + this.offset}/`;
+    }
+
+    sql(statement) {
+        return execFileSync('sqlite3', ['-cmd', '.timeout 5000', this.databasePath, statement],
+                            { encoding: 'utf8' }).trim();
+    }
+
+    async start() {
+        execFileSync(path.join(binaryDir, 'upgrade/kuvupgrade'), ['--create', '--home', this.folder],
+                     { env: { ...process.env, KUV_ADMIN_PASSWORD: ADMIN_PASSWORD } });
+        fs.appendFileSync(path.join(this.folder, 'var.ini'), `ALLOWEDHOSTS=${this.allowedHosts}\n`);
+        // The server's listeners and command socket stay on the loopback.
+        fs.writeFileSync(path.join(this.folder, 'registry.reg'),
+                         'Windows Registry Editor Version 5.00\r\n\r\n'
+                         + '[HKEY_LOCAL_MACHINE\\Software\\ZOPServer]\r\n'
+                         + `"ServerIP"="${SERVER}"\r\n`);
+        for (const s of this.stationRows) {
+            this.sql(`INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS, RATEPERHOUR) `
+                     + `VALUES ('${s.pcNo}', '${s.ip}', ${s.setMin}, 0, 0, '', 'STOP', ${s.rate})`);
+        }
+        this.offset = await freePortOffset(this.stationRows.map((s) => s.ip));
+        for (const port of Object.values(this.stations))
+            await port.bind(BASE_PORTS.clientCommand + this.offset);
+        this.kuv = spawn(path.join(binaryDir, 'server/kuv'), ['--home', this.folder, '--headless'], {
+            env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', KUV_PORT_OFFSET: String(this.offset) },
+            stdio: ['ignore', 'ignore', 'pipe'],
+        });
+        this.kuv.stderr.on('data', (chunk) => { this.log += chunk.toString(); });
+        await waitFor(() => this.log.includes('kuv: started in'), `kuv to start (${this.log})`);
+    }
+
+    // Chromium on a fresh profile, and one page in it.
+    async openBrowser() {
+        this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-chromium-'));
+        this.browser = await chromium.launchPersistentContext(this.profile, {
+            executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+            headless: true,
+            args: CHROMIUM_ARGS,
+            viewport: { width: 1280, height: 720 },
+        });
+        return this.browser.pages()[0] ?? (await this.browser.newPage());
+    }
+
+    async stop() {
+        if (this.browser)
+            await this.browser.close();
+        if (this.kuv && this.kuv.exitCode === null) {
+            const ended = new Promise((resolve) => this.kuv.once('exit', resolve));
+            this.kuv.kill('SIGTERM');
+            await Promise.race([ended, sleep(5000)]);
+            if (this.kuv.exitCode === null)
+                this.kuv.kill('SIGKILL');
+        }
+        for (const port of Object.values(this.stations))
+            port.close();
+        for (const folder of [this.folder, this.profile]) {
+            if (folder)
+                fs.rmSync(folder, { recursive: true, force: true });
+        }
+    }
+}
