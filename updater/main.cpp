@@ -1,0 +1,33 @@
+#include "updater/clientprogramrunner.h"
+#include "updater/stationupdater.h"
+#include "updater/updateroptions.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kuvupdater"));
+
+    const UpdaterOptions::Parsed parsed = UpdaterOptions::parse(QCoreApplication::arguments());
+    if (!parsed.options) {
+        std::fprintf(stderr, "kuvupdater: %s\n%s\n", qPrintable(parsed.error),
+                     qPrintable(UpdaterOptions::usage()));
+        return 2;
+    }
+    const UpdaterOptions &options = *parsed.options;
+    ClientProgramRunner client(options.clientProgram, options.clientArguments);
+    StationUpdater updater(options, client);
+    QString error;
+    if (!updater.listen(&error)) {
+        std::fprintf(stderr, "kuvupdater: cannot listen on %s: %s\n",
+                     qPrintable(options.bindAddress.toString()), qPrintable(error));
+        return 1;
+    }
+    std::fprintf(stderr, "kuvupdater: listening on %s\n", qPrintable(options.bindAddress.toString()));
+    if (options.clientStart == UpdaterOptions::ClientStart::AtOnce)
+        client.start();
+    return QCoreApplication::exec();
+}

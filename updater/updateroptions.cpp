@@ -1,0 +1,64 @@
+#include "updater/updateroptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<QHostAddress> numericAddress(const QString &text)
+{
+    QHostAddress address;
+    if (!address.setAddress(text))
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+QString UpdaterOptions::usage()
+{
+    return u"usage: kuvupdater --bind ADDR --client PATH [--home DIR] [--server ADDR] "
+           u"[--start-client] [-- ARGUMENTS]"_s;
+}
+
+UpdaterOptions::Parsed UpdaterOptions::parse(const QStringList &arguments)
+{
+    // What follows "--" belongs to the station program.
+    const qsizetype split = arguments.indexOf(u"--"_s);
+    const QStringList own = split < 0 ? arguments : arguments.mid(0, split);
+
+    QCommandLineParser parser;
+    const QCommandLineOption bind(u"bind"_s, u"The station's own address."_s, u"ADDR"_s);
+    const QCommandLineOption server(u"server"_s, u"The café server's address."_s, u"ADDR"_s);
+    const QCommandLineOption client(u"client"_s, u"The station program."_s, u"PATH"_s);
+    const QCommandLineOption home(u"home"_s, u"The station program's folder."_s, u"DIR"_s);
+    const QCommandLineOption startClient(u"start-client"_s, u"Start the station program now."_s);
+    parser.addOptions({bind, server, client, home, startClient});
+    if (!parser.parse(own))
+        return {std::nullopt, parser.errorText()};
+    if (!parser.positionalArguments().isEmpty())
+        return {std::nullopt, u"unexpected argument: "_s + parser.positionalArguments().first()};
+
+    UpdaterOptions options;
+    const auto bound = numericAddress(parser.value(bind));
+    if (!bound)
+        return {std::nullopt, u"--bind needs a numeric address: "_s + parser.value(bind)};
+    options.bindAddress = *bound;
+    if (parser.isSet(server)) {
+        options.serverAddress = numericAddress(parser.value(server));
+        if (!options.serverAddress)
+            return {std::nullopt, u"--server needs a numeric address: "_s + parser.value(server)};
+    }
+    if (parser.value(client).isEmpty())
+        return {std::nullopt, u"--client names the station program"_s};
+    options.clientProgram = QFileInfo(parser.value(client)).absoluteFilePath();
+    options.clientFolder = parser.isSet(home) ? QDir(parser.value(home)).absolutePath()
+                                              : QFileInfo(options.clientProgram).absolutePath();
+    if (split >= 0)
+        options.clientArguments = arguments.mid(split + 1);
+    options.clientStart = parser.isSet(startClient) ? ClientStart::AtOnce : ClientStart::OnCommand;
+    return {options, QString()};
+}
