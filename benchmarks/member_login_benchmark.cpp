@@ -5,8 +5,9 @@
 // is a plain blocking socket.
 //
 // Run: member_login_benchmark. Each benchmark reports the median and the 99th percentile of
-// its 1,000 rounds (microseconds) as counters; the login's time without the hash check is
-// its median less the hash check's median.
+// its 1,000 rounds (microseconds) as counters. The login's time without the hash check is
+// measured as a login whose stored hash was made with the least work libsodium allows: the
+// same path, with a check that costs next to nothing.
 
 #include "common/clock.h"
 #include "common/passwordhash.h"
@@ -34,6 +35,7 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -58,6 +60,7 @@ constexpr int ROUNDS = 1000;
 const QString PASSWORD = QStringLiteral("secret");
 const QString STATION_IP = QStringLiteral("127.0.0.5");
 const QByteArray LOGIN = "LOGINmember5000,COMPUTERIP127.0.0.5,PASSWORDsecret";
+const QByteArray LIGHT_LOGIN = "LOGINmember5001,COMPUTERIP127.0.0.5,PASSWORDsecret";
 const QByteArray ACCEPTED = "PASSWORDsecret,START45";
 const QByteArray BARE_REPLY = "LOGMECHK,WAAYLANG";
 
@@ -83,6 +86,18 @@ public:
     void setStationButtonsEnabled(bool) override {}
 };
 
+// A hash of the same form as the stored ones, made with the least work libsodium allows.
+QString lightHash(const QString &plain)
+{
+    char out[crypto_pwhash_STRBYTES];
+    const QByteArray bytes = plain.toUtf8();
+    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_MIN,
+                          crypto_pwhash_MEMLIMIT_MIN)
+        != 0)
+        return QString();
+    return QString::fromLatin1(out);
+}
+
 bool fill(const QSqlDatabase &db)
 {
     SqlTransaction transaction(db);
@@ -96,12 +111,13 @@ bool fill(const QSqlDatabase &db)
             return false;
     }
     // Every member has a hash of its own kind; hashing 10,000 passwords would take minutes,
-    // and only the one that logs in is ever checked.
+    // and only the one that logs in is ever checked. member5001's is the light one.
     const QString hash = hashPassword(PASSWORD);
+    const QString light = lightHash(PASSWORD);
     for (int i = 0; i < MEMBERS; ++i) {
         if (!runStatement(db, QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) "
                                              "VALUES (?, ?, 45, 60)"),
-                          {QStringLiteral("member%1").arg(i), hash}, &error))
+                          {QStringLiteral("member%1").arg(i), i == 5001 ? light : hash}, &error))
             return false;
     }
     return transaction.commit();
@@ -290,6 +306,13 @@ void MemberLogin(benchmark::State &state)
     timeRounds(state, [&] { return roundTrip(c.requestPort, LOGIN, ACCEPTED); }, [&] { c.freeStation(); });
 }
 BENCHMARK(MemberLogin)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void MemberLoginWithoutHashWork(benchmark::State &state)
+{
+    Cafe &c = cafe();
+    timeRounds(state, [&] { return roundTrip(c.requestPort, LIGHT_LOGIN, ACCEPTED); }, [&] { c.freeStation(); });
+}
+BENCHMARK(MemberLoginWithoutHashWork)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void PasswordHashCheck(benchmark::State &state)
 {
