@@ -89,6 +89,9 @@ public:
     void WalkStations(const QList<StationAddress> &stations, const WalkCommand &command,
                       WalkScope scope, const QString &selectedName);
 
+    // The channel's wait, keeping the console working meanwhile.
+    void waitSeconds(double seconds) { m_wait(seconds); }
+
     // "New Client" and "Quick Start".
     void SetStationButtons(ButtonState state);
     bool stationButtonsEnabled() const { return m_stationButtonsEnabled; }

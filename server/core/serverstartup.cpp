@@ -9,6 +9,7 @@
 #include "server/billing/billingtab.h"
 #include "server/comms/channelstationsender.h"
 #include "server/comms/clientchannel.h"
+#include "server/comms/clientutilitiesinstaller.h"
 #include "server/comms/listeneraddress.h"
 #include "server/comms/listenercontrolsinstaller.h"
 #include "server/core/activitylog.h"
@@ -165,6 +166,7 @@ std::optional<StartupError> ServerStartup::loadConsole()
     prepareCommandSocket();
     prepareStations(billing.tab);
     installListenerControls(*m_console, m_context, *m_stations, *m_administrators);
+    installClientUtilities(*m_console, m_context, *m_channel, *m_stations);
     return consoleStartTick();
 }
 

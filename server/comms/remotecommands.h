@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/ports.h"
+#include "server/comms/clientchannel.h"
+#include "server/stations/consoleinputs.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class StationOperations;
+struct ServerContext;
+
+// One entry of the Send Control list: what the list shows, the command, whom it goes to (the
+// station program or the station updater), the status label of the walk, and the file beside
+// the server program that an update command needs (empty for the others).
+struct ControlEntry {
+    QString listText;
+    QByteArray command;
+    PortId port;
+    QString statusLabel;
+    QString requiredFile;
+};
+
+// The Send Control list, in its order.
+const QList<ControlEntry> &controlEntries();
+
+// A quick-access menu item of the station grid.
+enum class QuickCommand { EnableLogin, Restart, Refresh, Shutdown };
+
+// The console's remote commands: Send Control over every station (or the selected one), and
+// the quick-access Enable Login, Restart, Refresh and Shutdown for the selected station. No
+// widgets: the tabs read the operator's choices and call these.
+class RemoteCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // `operations` stops a running usage before a Shutdown.
+    RemoteCommands(ServerContext &context, ClientChannel &channel, StationOperations &operations,
+                   QObject *parent = nullptr);
+
+    // Sends entry `index` of the Send Control list to every station (WalkScope::All) or to the
+    // one named `selectedName`. An update whose file is missing beside the server program is
+    // reported and sends nothing. Afterwards datagrams go to the station program again.
+    void SendControl(int index, WalkScope scope, const QString &selectedName);
+
+    // A quick-access item for the station `stationId`. Enable Login, Restart and Refresh do
+    // nothing while the station has a usage; Shutdown stops and charges it first.
+    void Send(QuickCommand command, qint64 stationId, const ConsoleInputs &inputs);
+
+Q_SIGNALS:
+    // "Reload Client Program List" may be pressed.
+    void programListReloadEnabledChanged(bool enabled);
+
+private:
+    bool requiredFileExists(const ControlEntry &entry);
+
+    ServerContext &m_context;
+    ClientChannel &m_channel;
+    StationOperations &m_operations;
+};

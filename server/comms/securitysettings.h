@@ -1,0 +1,44 @@
+#pragma once
+
+#include "server/comms/clientchannel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct ServerContext;
+
+// One entry of the security settings list: what the list shows, and the command and status
+// label that "Enable" and "Disable" send.
+struct SecuritySetting {
+    QString listText;
+    QByteArray enableCommand;
+    QString enableLabel;
+    QByteArray disableCommand;
+    QString disableLabel;
+};
+
+// The security settings list, in its order.
+const QList<SecuritySetting> &securitySettings();
+
+// Which option button is chosen.
+enum class SettingChoice { None, Enable, Disable };
+
+// Send Setting: switches one of the stations' Windows restrictions on or off, on the selected
+// station or on every station in turn, two seconds apart. Nothing is stored: a station that
+// is off keeps what it had.
+class SecuritySettings
+{
+public:
+    static constexpr double WAIT_SECONDS = 2.0;
+
+    SecuritySettings(ServerContext &context, ClientChannel &channel);
+
+    // Entry `index` (-1: none selected, nothing is sent) with the chosen option. With neither
+    // option chosen the walk only waits at each station.
+    void SendSetting(int index, SettingChoice choice, WalkScope scope, const QString &selectedName);
+
+private:
+    ServerContext &m_context;
+    ClientChannel &m_channel;
+};

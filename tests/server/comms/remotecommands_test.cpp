@@ -1,0 +1,235 @@
+// Remote commands: Send Control over three stations on 127.0.0.x (station program and
+// station updater sockets), Abort Connecting, the remote port afterwards, the missing-file
+// message, and the quick-access Enable Login, Restart, Refresh and Shutdown.
+
+#include "server/comms/clientutilitiestab.h"
+#include "server/comms/programlists.h"
+#include "server/comms/remotecommands.h"
+#include "server/comms/remotecommandsmenu.h"
+#include "server/comms/securitysettings.h"
+#include "server/stations/clientlogintab.h"
+#include "server/stations/stationgridmodel.h"
+#include "support/testfiles.h"
+#include "support/walkfixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Received = WalkFixture::Received;
+
+class RemoteCommandsTest : public ::testing::Test, public WalkFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(setUpStations());
+        commands = std::make_unique<RemoteCommands>(context, *channel, *channelOperations);
+    }
+
+    std::unique_ptr<RemoteCommands> commands;
+};
+
+struct ControlCase {
+    const char *name;
+    int index;
+    WalkScope scope;
+    QString selected;
+    int abortAfter; // 0: Abort Connecting is not pressed
+    const char *fileBeside; // a file put beside the server program first, or null
+    Received programsGet;
+    Received updatersGet;
+    QStringList statusTexts;
+    QStringList messages;
+};
+
+TEST_F(RemoteCommandsTest, SendControlReachesTheChosenStationsOnTheItemsPort)
+{
+    const ControlCase cases[] = {
+        {"restart all, aborted after the second", 1, WalkScope::All, u"PC3"_s, 2, nullptr,
+         {{"RESTART"}, {"RESTART"}, {}}, {{}, {}, {}}, {u"PC1Restart"_s, u"PC2Restart"_s}, {}},
+        {"freeze the selected one", 2, WalkScope::SelectedOnly, u"PC2"_s, 0, nullptr,
+         {{}, {"FREEZEALLWINDOW"}, {}}, {{}, {}, {}}, {u"PC2Freeze"_s}, {}},
+        {"shut down all", 0, WalkScope::All, u"PC1"_s, 0, nullptr,
+         {{"SHUTDOWN"}, {"SHUTDOWN"}, {"SHUTDOWN"}}, {{}, {}, {}},
+         {u"PC1Shutdown"_s, u"PC2Shutdown"_s, u"PC3Shutdown"_s}, {}},
+        {"unfreeze, selected name matches no station", 3, WalkScope::SelectedOnly, u"PC9"_s, 0,
+         nullptr, {{}, {}, {}}, {{}, {}, {}}, {}, {}},
+        {"restart client program all, aborted after the second", 4, WalkScope::All, u"PC1"_s, 2,
+         nullptr, {{}, {}, {}}, {{"RESTARTCLIENTPROG"}, {"RESTARTCLIENTPROG"}, {}},
+         {u"PC1Restarting client program"_s, u"PC2Restarting client program"_s}, {}},
+        {"start client program on the selected one", 5, WalkScope::SelectedOnly, u"PC3"_s, 0,
+         nullptr, {{}, {}, {}}, {{}, {}, {"STARTCLIENTPROG"}}, {u"PC3Starting client program"_s}, {}},
+        {"update client program without client.exe", 6, WalkScope::All, u"PC1"_s, 0, nullptr,
+         {{}, {}, {}}, {{}, {}, {}}, {}, {u"File client.exe does not exist!"_s}},
+        {"update screensaver with bg.jpg", 7, WalkScope::All, u"PC1"_s, 0, "bg.jpg",
+         {{}, {}, {}}, {{"UPDATECLIENTSCREEN"}, {"UPDATECLIENTSCREEN"}, {"UPDATECLIENTSCREEN"}},
+         {u"PC1Updating client screensaver"_s, u"PC2Updating client screensaver"_s,
+          u"PC3Updating client screensaver"_s}, {}},
+        {"update animation without flash.swf", 8, WalkScope::SelectedOnly, u"PC1"_s, 0, nullptr,
+         {{}, {}, {}}, {{}, {}, {}}, {}, {u"File flash.swf does not exist!"_s}},
+    };
+    for (const ControlCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(renewStationSockets());
+        if (c.fileBeside)
+            writeFile(cafe.folder() + u'/' + QString::fromLatin1(c.fileBeside), "picture");
+        const qsizetype messagesBefore = prompter.messages().size();
+        duringWait = [&](int waitNumber) {
+            EXPECT_TRUE(channel->abortConnectingVisible());
+            if (waitNumber == c.abortAfter)
+                channel->requestInterrupt();
+        };
+
+        commands->SendControl(c.index, c.scope, c.selected);
+
+        EXPECT_EQ(statusDuringWaits, c.statusTexts);
+        EXPECT_FALSE(tickOnDuringWaits);
+        EXPECT_TRUE(tick.isOn());
+        EXPECT_FALSE(channel->abortConnectingVisible());
+        EXPECT_FALSE(channel->interruptRequested());
+        EXPECT_EQ(channel->remotePort(), PortId::ClientCommand);
+        EXPECT_TRUE(status.text().isEmpty());
+        EXPECT_EQ(prompter.texts().mid(messagesBefore), c.messages);
+        EXPECT_EQ(receivedByPrograms(), c.programsGet);
+        EXPECT_EQ(receivedByUpdaters(), c.updatersGet);
+    }
+}
+
+// Through the tab as the operator uses it: "All" ticked, "Abort Connecting" pressed while the
+// second station is waited for; the next single-station send goes to the station program.
+TEST_F(RemoteCommandsTest, TabSendsToAllUntilAbortConnectingAndThePortGoesBack)
+{
+    StationGridModel stations(cafe.db());
+    ASSERT_TRUE(stations.refresh());
+    SecuritySettings settings(context, *channel);
+    ProgramLists programLists(*channel);
+    QTabWidget console;
+    auto *tab = new ClientUtilitiesTab(*commands, settings, programLists, *channel,
+                                       [&] { return stations.currentStation(); });
+    console.addTab(new QWidget, u"Client Login"_s);
+    console.addTab(tab, u"Client Utilities"_s);
+    console.show();
+    console.setCurrentWidget(tab);
+    auto *list = tab->findChild<QListWidget *>(u"lstSendControl"_s);
+    auto *all = tab->findChild<QCheckBox *>(u"chkAllClient"_s);
+    auto *send = tab->findChild<QPushButton *>(u"cmdSendControl"_s);
+    auto *abort = tab->findChild<QPushButton *>(u"cmdInterruptNow"_s);
+    ASSERT_TRUE(list && all && send && abort);
+    QStringList items;
+    for (int row = 0; row < list->count(); ++row)
+        items.append(list->item(row)->text());
+    for (const ControlEntry &entry : controlEntries())
+        EXPECT_TRUE(items.contains(entry.listText));
+    EXPECT_EQ(items.size(), 9);
+    EXPECT_FALSE(abort->isVisible());
+    list->setCurrentRow(4);
+    all->setChecked(true);
+    bool lockedDuringWalk = false;
+    duringWait = [&](int waitNumber) {
+        lockedDuringWalk = !send->isEnabled() && !console.tabBar()->isEnabled() && abort->isVisible()
+                           && abort->isEnabled();
+        if (waitNumber == 2)
+            QTest::mouseClick(abort, Qt::LeftButton);
+    };
+
+    QTest::mouseClick(send, Qt::LeftButton);
+
+    EXPECT_TRUE(lockedDuringWalk);
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_TRUE(console.tabBar()->isEnabled());
+    EXPECT_FALSE(abort->isVisible());
+    EXPECT_EQ(waited, (QList<double>{1.0, 1.0}));
+    duringWait = nullptr;
+    channel->SendCommand(ADDRESSES[2], "REFRESH");
+    EXPECT_EQ(receivedByUpdaters(), (Received{{"RESTARTCLIENTPROG"}, {"RESTARTCLIENTPROG"}, {}}));
+    EXPECT_EQ(receivedByPrograms(), (Received{{}, {}, {"REFRESH"}}));
+}
+
+struct QuickCase {
+    const char *name;
+    QString action;
+    bool inUse;
+    QList<QByteArray> stationGets;
+    QStringList log;
+};
+
+TEST_F(RemoteCommandsTest, QuickAccessItemsActOnTheSelectedStation)
+{
+    ClientLoginTab loginTab(context);
+    loginTab.connectOperations(*channelOperations);
+    loginTab.connectChannel(*channel);
+    connectQuickAccess(loginTab, *commands);
+    const QuickCase cases[] = {
+        {"enable login, idle", u"mnuEnableLogin"_s, false, {"LOGINENABLE"},
+         {u"Enable login Computer -> PC2"_s}},
+        {"restart, idle", u"mnuRestart"_s, false, {"RESTART"}, {u"Restart Computer -> PC2"_s}},
+        {"refresh, idle", u"mnuRefresh"_s, false, {"REFRESH"}, {u"Refresh Computer -> PC2"_s}},
+        {"restart, in use", u"mnuRestart"_s, true, {}, {}},
+        {"enable login, in use", u"mnuEnableLogin"_s, true, {}, {}},
+        {"refresh, in use", u"mnuRefresh"_s, true, {}, {}},
+        {"shutdown, idle", u"mnuShutdown"_s, false, {"SHUTDOWN"}, {u"Shutdown Computer -> PC2"_s}},
+        {"shutdown, in use: stopped first", u"mnuShutdown"_s, true, {"LOCK", "SHUTDOWN"},
+         {u"Shutdown Computer -> PC2"_s}},
+    };
+    for (const QuickCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(renewStationSockets());
+        exec(u"UPDATE PC SET START = ?, STATUS = ?, MEMBER = ?, MEMBERFLAG = 0, SETMIN = 60, "
+             u"RATEPERHOUR = 20, USED = ? WHERE PCID = ?"_s,
+             {c.inUse ? QVariant(when(-10 * 60)) : QVariant(), c.inUse ? u"STARTED"_s : u" "_s,
+              c.inUse ? u"Anonymous"_s : QString(), c.inUse ? 10 : 0, ids[1]});
+        loginTab.refreshStations();
+        loginTab.stations().setCurrentRow(1);
+        ASSERT_EQ(loginTab.stations().currentStation()->id, ids[1]);
+        auto *action = loginTab.quickAccessMenu()->findChild<QAction *>(c.action);
+        ASSERT_TRUE(action && action->isEnabled());
+        const qsizetype recordsBefore = usageRecords().size();
+        const QStringList logBefore = logMessages();
+        QList<bool> buttons;
+        auto connection = QObject::connect(channel.get(), &ClientChannel::stationButtonsChanged,
+                                           [&](bool on) { buttons.append(on); });
+
+        action->trigger();
+        QObject::disconnect(connection);
+
+        QStringList logged = logMessages().mid(logBefore.size());
+        logged.removeIf([](const QString &m) { return !m.contains(u"Computer -> "_s); });
+        EXPECT_EQ(logged, c.log);
+        const bool stopped = c.inUse && c.action == u"mnuShutdown"_s;
+        EXPECT_EQ(usageRecords().size(), recordsBefore + (stopped ? 1 : 0));
+        EXPECT_EQ(PcTable::read(cafe.db(), ids[1])->inUse(), c.inUse && !stopped);
+        // Enable Login, Restart and Refresh keep a start from overlapping their wait.
+        if (c.action != u"mnuShutdown"_s) {
+            EXPECT_EQ(buttons, c.inUse ? QList<bool>() : (QList<bool>{false, true}));
+        }
+        EXPECT_TRUE(channel->stationButtonsEnabled());
+        EXPECT_EQ(receivedByPrograms(), (Received{{}, c.stationGets, {}}));
+    }
+}
+
+// Shutdown keeps "Reload Client Program List" from being pressed while it waits.
+TEST_F(RemoteCommandsTest, ShutdownDisablesTheReloadButtonDuringItsWait)
+{
+    QList<bool> reloadEnabled;
+    QObject::connect(commands.get(), &RemoteCommands::programListReloadEnabledChanged,
+                     [&](bool enabled) { reloadEnabled.append(enabled); });
+    bool disabledDuringWait = false;
+    duringWait = [&](int) { disabledDuringWait = reloadEnabled == QList<bool>{false}; };
+    commands->Send(QuickCommand::Shutdown, ids[0], inputs());
+    EXPECT_TRUE(disabledDuringWait);
+    EXPECT_EQ(reloadEnabled, (QList<bool>{false, true}));
+}
+
+} // namespace
