@@ -187,6 +187,9 @@ void CommandHandler::carryOut(const ProtocolCommand &command, const QHostAddress
     case Id::ClearProgList:
         clearProgList();
         break;
+    case Id::ProgListReload:
+        m_progList.reload();
+        break;
     case Id::EnableRestrictRun:
         m_policies.enableRestrictRun(m_progList.allowedFileNames());
         break;

@@ -54,7 +54,7 @@ constexpr std::array<Form, 33> FORMS{{
     {Id::DisablePrinterControl, Keyword::DISABLEPRINTERCONTROL, Match::Exact, Senders::OtherComputers},
     {Id::StartBefore, Keyword::STARTBEFORE, Match::Exact, Senders::OtherComputers},
     {Id::StartAfter, Keyword::STARTAFTER, Match::Exact, Senders::OtherComputers},
-    {Id::ProgListReload, Keyword::PROGLISTRELOAD, Match::NotRecognised, Senders::OtherComputers},
+    {Id::ProgListReload, Keyword::PROGLISTRELOAD, Match::Exact, Senders::OtherComputers},
 }};
 
 constexpr bool formsInIdOrder()

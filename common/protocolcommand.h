@@ -45,7 +45,7 @@ public:
         DisablePrinterControl,
         StartBefore,
         StartAfter,
-        ProgListReload, // sent by the server; the station has no use for it
+        ProgListReload, // the station reads proglist.ini again
     };
 
     // How the station recognises a command in a datagram s.

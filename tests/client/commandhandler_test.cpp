@@ -175,7 +175,7 @@ TEST_F(CommandHandlerTest, carriesOutEachCommandFromAnotherComputer)
         {"settime_not_a_time", "SETTIME25:99", {}},
         {"proglistrunning", "PROGLISTRUNNING", {u"runningWindowTitles"_s}},
         {"proglistrunning_with_tail", "PROGLISTRUNNING ", {}},
-        {"proglistreload_has_no_handler", "PROGLISTRELOAD", {}},
+        {"proglistreload_touches_no_window", "PROGLISTRELOAD", {}},
         {"policy_touches_no_window", "PROXYENABLE", {}},
         {"unknown", "HELLO", {}},
     };
@@ -290,6 +290,23 @@ TEST_F(CommandHandlerTest, editsTheProgramList)
     }
     handle("ADDPROGA,/x,y", SELF);
     EXPECT_FALSE(QFile::exists(m_progList.filePath()));
+}
+
+// The list edited beside the station program counts once the server says PROGLISTRELOAD.
+TEST_F(CommandHandlerTest, reloadReadsTheProgramListFileAgain)
+{
+    handle("ADDPROGA,/x,y");
+    QFile file(m_progList.filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("B,/x,z\nNoLabel,/u,v\nC,/w,k\n");
+    file.close();
+    EXPECT_EQ(m_progList.loadedEntries(), QStringList{u"A,/x,y"_s});
+    handle("PROGLISTRELOAD", SELF);
+    EXPECT_EQ(m_progList.loadedEntries(), QStringList{u"A,/x,y"_s});
+
+    handle("PROGLISTRELOAD");
+
+    EXPECT_EQ(m_progList.loadedEntries(), (QStringList{u"B,/x,z"_s, u"C,/w,k"_s}));
 }
 
 TEST_F(CommandHandlerTest, aDatagramDuringTheClearingPauseIsCarriedOutFirst)

@@ -84,12 +84,13 @@ TEST(ProtocolCommand, listsCommandsInTheStationsOrderOfTests)
         EXPECT_EQ(static_cast<qsizetype>(formCases()[i].command.id), i);
 }
 
-TEST(ProtocolCommand, reloadIsSentButNotRecognisedByTheStation)
+TEST(ProtocolCommand, reloadIsTheWholeDatagram)
 {
     const ProtocolCommand reload{Id::ProgListReload, {}};
     EXPECT_EQ(reload.build(), QByteArray("PROGLISTRELOAD"));
-    EXPECT_EQ(ProtocolCommand::match(Id::ProgListReload), Match::NotRecognised);
-    EXPECT_EQ(ProtocolCommand::parse("PROGLISTRELOAD"), std::nullopt);
+    EXPECT_EQ(ProtocolCommand::match(Id::ProgListReload), Match::Exact);
+    EXPECT_EQ(ProtocolCommand::parse("PROGLISTRELOAD"), reload);
+    EXPECT_EQ(ProtocolCommand::parse("PROGLISTRELOAD "), std::nullopt);
 }
 
 TEST(ProtocolCommand, addProgJoinsItsThreeFieldsAsTyped)
