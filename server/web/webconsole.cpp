@@ -11,6 +11,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString ALLOWED_HOSTS = QStringLiteral("ALLOWEDHOSTS");
@@ -90,10 +92,16 @@ void WebConsole::answer(qint16 index, const QByteArray &request, const QString &
     }
     const QStringList pieces = body(login, form, address);
     m_web.SendData(index, WebPageFrame::responseHeader(m_context.clock->now()));
-    m_web.SendData(index, WebPageFrame::frameStart().toLatin1());
-    for (const QString &piece : pieces)
-        m_web.SendData(index, piece.toLatin1());
-    m_web.SendData(index, WebPageFrame::frameEnd().toLatin1());
+    // The body's pieces (a table row each) go out gathered into sends of SEND_BYTES, so a
+    // page of many stations costs a few writes instead of one per row.
+    QByteArray pending = WebPageFrame::frameStart().toLatin1();
+    for (const QString &piece : pieces) {
+        pending += piece.toLatin1();
+        if (pending.size() >= SEND_BYTES)
+            m_web.SendData(index, std::exchange(pending, QByteArray()));
+    }
+    pending += WebPageFrame::frameEnd().toLatin1();
+    m_web.SendData(index, pending);
     // Closing lets what was written go out first.
     m_web.CloseSocket(index);
 }

@@ -26,6 +26,7 @@ class WebConsole : public QObject
     Q_OBJECT
 public:
     static constexpr int REQUEST_TIMEOUT_MS = 30000;
+    static constexpr qsizetype SEND_BYTES = 64 * 1024;
 
     WebConsole(Server &web, ServerContext &context, StationOperations &operations,
                QObject *parent = nullptr);

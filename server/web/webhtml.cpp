@@ -1,7 +1,13 @@
 #include "server/web/webhtml.h"
 
+#include <algorithm>
+
 QString escapeHtml(const QString &text)
 {
+    // Most values (numbers, station names, times) hold nothing to escape.
+    static const QString SPECIAL = QStringLiteral("&<>\"'");
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return SPECIAL.contains(c); }))
+        return text;
     QString escaped = text.toHtmlEscaped(); // &, <, > and "
     escaped.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
     return escaped;

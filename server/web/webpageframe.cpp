@@ -8,9 +8,15 @@ namespace WebPageFrame {
 
 QString lines(std::initializer_list<QString> lines)
 {
-    QString text;
+    qsizetype size = 0;
     for (const QString &line : lines)
-        text += line + CRLF;
+        size += line.size() + CRLF.size();
+    QString text;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text += line;
+        text += CRLF;
+    }
     return text;
 }
 

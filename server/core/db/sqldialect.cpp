@@ -44,13 +44,46 @@ QString toDbDateTime(const QDateTime &when)
     return when.toString(QLatin1String(DB_DATETIME_FORMAT));
 }
 
+namespace {
+
+// The digits of text[from, from + count) as a number, or -1.
+int digitsAt(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd HH:mm:ss" read field by field: the general format parser asks the time zone
+// several times per value, and a page or a tick reads hundreds of them.
+QDateTime parseStoredDateTime(const QString &text)
+{
+    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' '
+        || text.at(13) != u':' || text.at(16) != u':')
+        return {};
+    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QDateTime fromDbDateTime(const QVariant &stored)
 {
     if (stored.isNull())
         return {};
     if (stored.typeId() == QMetaType::QDateTime)
         return stored.toDateTime();
-    return QDateTime::fromString(stored.toString(), QLatin1String(DB_DATETIME_FORMAT));
+    const QString text = stored.toString();
+    const QDateTime parsed = parseStoredDateTime(text);
+    return parsed.isValid() ? parsed : QDateTime::fromString(text, QLatin1String(DB_DATETIME_FORMAT));
 }
 
 QString numberTextExpression(SqlEngine engine, const QString &expression)

@@ -1,0 +1,298 @@
+// The web console's station page for a café of 500 stations, as a logged-in browser asks for
+// it with "Refresh": from the connect and the POST to the last byte of the page (the console
+// closes the connection after it), on the loopback. Beside it, the same bytes served as a
+// static file by another instance of the same listener component on the same event loop:
+// the file is read from disk and sent with the same header for every request. The difference
+// is what building the page from the station rows costs.
+//
+// Run: web_station_page_benchmark. Each benchmark reports the median and the 99th
+// percentile of its rounds (microseconds) and the answer's size as counters; the station
+// page's ratio to the static file is printed at the end.
+
+#include "benchmarks/quietconsole.h"
+#include "common/getvarini.h"
+#include "server/comms/server/server.h"
+#include "server/core/db/cafeconnection.h"
+#include "server/core/db/sqlrunner.h"
+#include "server/core/db/sqltransaction.h"
+#include "server/stations/stationoperations.h"
+#include "server/web/webconsole.h"
+#include "server/web/webpageframe.h"
+#include "server/web/webrequestassembler.h"
+#include "upgrade/cafecreator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+
+namespace {
+
+constexpr int STATIONS = 500;
+constexpr int ROUNDS = 300;
+const QString ADMIN_PASSWORD = QStringLiteral("bench-admin");
+
+// 500 stations, every other one in use, so that the page shows times, bills and members.
+bool fill(const QSqlDatabase &db)
+{
+    SqlTransaction transaction(db);
+    QString error;
+    for (int i = 0; i < STATIONS; ++i) {
+        const bool inUse = i % 2 == 0;
+        if (!runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, "
+                                             "STATUS, RATEPERHOUR) VALUES (?, ?, ?, 60, ?, ?, ?, ?, 20)"),
+                          {QStringLiteral("PC%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                           QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250),
+                           inUse ? QVariant(QStringLiteral("2026-12-13 10:00:00")) : QVariant(),
+                           inUse ? 25.5 : 0.0, inUse ? 34.5 : 0.0,
+                           inUse ? QStringLiteral("Anonymous") : QString(),
+                           inUse ? QStringLiteral("STARTED") : QStringLiteral("STOP")},
+                          &error))
+            return false;
+    }
+    return transaction.commit();
+}
+
+// Answers every complete request on its listener with the file, read anew each time.
+class StaticFile : public QObject
+{
+public:
+    StaticFile(Server &listener, QString path, const Clock &clock)
+        : m_listener(listener)
+        , m_path(std::move(path))
+        , m_clock(clock)
+    {
+        connect(&m_listener, &Server::DataArrival, this,
+                [this](qint16 index, const QByteArray &data) { arrival(index, data); });
+    }
+
+private:
+    void arrival(qint16 index, const QByteArray &data)
+    {
+        if (m_assembler.add(index, data) != WebRequestAssembler::Assembly::Complete)
+            return;
+        m_assembler.take(index);
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return m_listener.CloseSocket(index);
+        m_listener.SendData(index, WebPageFrame::responseHeader(m_clock.now()));
+        m_listener.SendData(index, file.readAll());
+        m_listener.CloseSocket(index);
+    }
+
+    Server &m_listener;
+    QString m_path;
+    const Clock &m_clock;
+    WebRequestAssembler m_assembler;
+};
+
+struct Ports {
+    quint16 web = 0;
+    quint16 file = 0;
+};
+
+// The server side: the web console on the café and the static file listener, in one thread
+// with its own event loop, as the server program has them on its one thread.
+class ListenerThread : public QThread
+{
+public:
+    ListenerThread(QString folder, QString databasePath)
+        : m_folder(std::move(folder))
+        , m_databasePath(std::move(databasePath))
+    {
+    }
+
+    Ports ports() { return m_ports.get_future().get(); }
+    // The static file's path; the file is written by the benchmark once the page is known.
+    QString filePath() const { return m_folder + QStringLiteral("/station-page.html"); }
+
+protected:
+    void run() override
+    {
+        QuietConsole console(QStringLiteral("bench-web"), m_databasePath);
+        getvarini varIni;
+        varIni.ReadFile(m_folder + QStringLiteral("/var.ini"));
+        console.context.programFolder = m_folder;
+        console.context.varIni = &varIni;
+
+        StationOperations operations(console.context, console.sender);
+        Server web;
+        WebConsole webConsole(web, console.context, operations);
+        web.StartServer(0, QStringLiteral("127.0.0.1"));
+        Server files;
+        StaticFile staticFile(files, filePath(), console.clock);
+        files.StartServer(0, QStringLiteral("127.0.0.1"));
+        m_ports.set_value({quint16(web.ServerPort()), quint16(files.ServerPort())});
+        exec();
+    }
+
+private:
+    QString m_folder;
+    QString m_databasePath;
+    std::promise<Ports> m_ports;
+};
+
+// A browser's request: one POST, read to the close. The answer, or empty on failure.
+QByteArray fetch(quint16 port, const QByteArray &body)
+{
+    const QByteArray request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                               + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0
+              && ::send(fd, request.constData(), size_t(request.size()), 0) == request.size();
+    QByteArray answer;
+    static char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        answer.append(buffer, n);
+    }
+    ::close(fd);
+    return ok ? answer : QByteArray();
+}
+
+struct Cafe {
+    QTemporaryDir dir;
+    std::unique_ptr<ListenerThread> thread;
+    Ports ports;
+    QByteArray refresh; // the station page's "Refresh", with a session token
+    qsizetype pageBytes = 0;
+
+    Cafe()
+    {
+        const CreateResult created = createCafeDatabase(dir.path(), ADMIN_PASSWORD);
+        QString error;
+        const QSqlDatabase db = created.ok ? openSqliteDatabase(QStringLiteral("bench-setup"),
+                                                                created.databasePath, &error)
+                                           : QSqlDatabase();
+        QFile ini(dir.filePath(QStringLiteral("var.ini")));
+        if (!created.ok || !db.isOpen() || !fill(db) || !ini.open(QIODevice::Append)) {
+            std::fprintf(stderr, "no café: %s %s\n", qPrintable(created.message), qPrintable(error));
+            return;
+        }
+        ini.write("ALLOWEDHOSTS=127.0.0.1\n");
+        ini.close();
+        thread = std::make_unique<ListenerThread>(dir.path(), created.databasePath);
+        thread->start();
+        ports = thread->ports();
+        if (!logIn())
+            thread.reset();
+    }
+
+    ~Cafe()
+    {
+        if (thread) {
+            thread->quit();
+            thread->wait();
+        }
+    }
+
+    // Logs in once; the page's token stands for the password from then on. The static file
+    // is the page as this first answer brings it, without the header.
+    bool logIn()
+    {
+        const QByteArray first = fetch(ports.web, "WEBUSERNAME=admin&WEBPASSWORD=" + ADMIN_PASSWORD.toLatin1());
+        static const QRegularExpression token(QStringLiteral("name='WEBPASSWORD' value='([0-9a-f]+)'"));
+        const QString found = token.match(QString::fromLatin1(first)).captured(1);
+        if (found.isEmpty()) {
+            std::fprintf(stderr, "login refused\n");
+            return false;
+        }
+        refresh = "ACTION=1&SUBMIT=Refresh&WEBUSERNAME=admin&WEBPASSWORD=" + found.toLatin1();
+        const QByteArray page = fetch(ports.web, refresh);
+        const qsizetype headerEnd = page.indexOf("\r\n\r\n");
+        QFile file(thread->filePath());
+        if (headerEnd < 0 || !page.contains("PC500") || !file.open(QIODevice::WriteOnly))
+            return false;
+        // The frame's first line is the header's closing empty line: the file starts after it.
+        file.write(page.mid(headerEnd + 2));
+        pageBytes = page.size();
+        return true;
+    }
+};
+
+Cafe *g_cafe = nullptr;
+double g_pageMedian = 0;
+double g_fileMedian = 0;
+
+void timeRounds(benchmark::State &state, quint16 port, const QByteArray &body, double &medianOut)
+{
+    std::vector<double> micros;
+    micros.reserve(ROUNDS);
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray answer = fetch(port, body);
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        if (!answer.endsWith("</html>\r\n")) {
+            state.SkipWithError("incomplete answer");
+            return;
+        }
+        bytes = answer.size();
+        micros.push_back(took.count());
+        state.SetIterationTime(took.count() / 1e6);
+    }
+    std::sort(micros.begin(), micros.end());
+    const double median = micros[micros.size() / 2];
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    state.counters["bytes"] = double(bytes);
+    medianOut = median;
+}
+
+void StationPage500(benchmark::State &state)
+{
+    timeRounds(state, g_cafe->ports.web, g_cafe->refresh, g_pageMedian);
+}
+BENCHMARK(StationPage500)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void StaticFileOfTheSameSize(benchmark::State &state)
+{
+    timeRounds(state, g_cafe->ports.file, g_cafe->refresh, g_fileMedian);
+}
+BENCHMARK(StaticFileOfTheSameSize)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Cafe made;
+    if (!made.thread)
+        return 1;
+    g_cafe = &made;
+    std::printf("station page with %d stations: %lld bytes\n", STATIONS, static_cast<long long>(made.pageBytes));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_pageMedian > 0 && g_fileMedian > 0)
+        std::printf("median station page / median static file: %.2f\n", g_pageMedian / g_fileMedian);
+    return 0;
+}
