@@ -42,7 +42,8 @@ CLIENT_DEB="$(deb_of kuv-client)"
 
 expect_files "$KUV_DEB" usr/bin/kuv usr/bin/kuvupgrade usr/lib/kuv/kuv-console \
   usr/lib/systemd/system/kuv.service usr/share/applications/kuv.desktop \
-  usr/share/man/man1/kuv.1 usr/share/man/man1/kuvupgrade.1
+  usr/share/man/man1/kuv.1 usr/share/man/man1/kuvupgrade.1 \
+  usr/share/doc/kuv/admin-guide.md usr/share/doc/kuv/console-stations.png
 expect_field "$KUV_DEB" Package '^kuv$'
 expect_field "$KUV_DEB" Description '^Pay-per-time computer café system: server'
 expect_field "$KUV_DEB" Depends 'adduser'
@@ -51,6 +52,7 @@ expect_field "$KUV_DEB" Depends 'libqt6widgets6'   # found by dpkg-shlibdeps
 expect_field "$KUV_DEB" Depends 'libsodium'
 
 client_files=(usr/bin/client usr/lib/kuv/kuv-client-session etc/default/kuv-client
+  usr/share/doc/kuv-client/station-setup.md usr/share/doc/kuv-client/examples/station-setup.sh
   etc/xdg/autostart/kuv-client.desktop usr/lib/systemd/user/kuv-client.service
   usr/share/man/man1/client.1 usr/share/man/man1/kuvupdater.1)
 [ -x "$BUILD_DIR/updater/kuvupdater" ] && client_files+=(usr/bin/kuvupdater)
