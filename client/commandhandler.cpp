@@ -3,6 +3,7 @@
 #include "client/policies.h"
 #include "client/proglist.h"
 #include "client/stationactions.h"
+#include "common/numericaddress.h"
 #include "common/ports.h"
 #include "common/protocolrunningprograms.h"
 #include "common/protocoltext.h"
@@ -31,11 +32,6 @@ constexpr int PAUSE_SECONDS = 1;
 
 // Two-digit years stand for 1930 to 2029, as the desktop reads them.
 constexpr int FIRST_TWO_DIGIT_YEAR = 1930;
-
-bool sameAddress(const QHostAddress &a, const QHostAddress &b)
-{
-    return a.isEqual(b, QHostAddress::TolerantConversion);
-}
 
 // Dates and times are read in the station's regional format (years written with two or four
 // digits, times with or without seconds) and in ISO 8601, so that a server in another

@@ -1,22 +1,11 @@
 #include "stationoptions.h"
 
+#include "common/numericaddress.h"
 #include "common/programfolder.h"
 
 #include <QCommandLineParser>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::optional<QHostAddress> numericAddress(const QString &text)
-{
-    QHostAddress address;
-    if (!address.setAddress(text))
-        return std::nullopt;
-    return address;
-}
-
-} // namespace
 
 QStringList StationOptions::arguments() const
 {

@@ -1,5 +1,6 @@
 #include "updater/stationupdater.h"
 
+#include "common/numericaddress.h"
 #include "common/ports.h"
 #include "common/protocollimits.h"
 #include "updater/clientprogramrunner.h"
@@ -12,16 +13,6 @@
 Q_LOGGING_CATEGORY(lcUpdater, "kuvupdater")
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// IPv4 senders may come as IPv4-mapped IPv6 addresses.
-bool sameAddress(const QHostAddress &a, const QHostAddress &b)
-{
-    return a.isEqual(b, QHostAddress::TolerantConversion);
-}
-
-} // namespace
 
 StationUpdater::StationUpdater(const UpdaterOptions &options, ClientProgramRunner &client,
                                QObject *parent)

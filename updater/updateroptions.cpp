@@ -1,22 +1,12 @@
 #include "updater/updateroptions.h"
 
+#include "common/numericaddress.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::optional<QHostAddress> numericAddress(const QString &text)
-{
-    QHostAddress address;
-    if (!address.setAddress(text))
-        return std::nullopt;
-    return address;
-}
-
-} // namespace
 
 QString UpdaterOptions::usage()
 {
