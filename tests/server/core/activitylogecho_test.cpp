@@ -18,35 +18,47 @@ struct EchoCase {
     const char *line;
 };
 
+// An activity log on a hand-moved clock, echoed to a temporary file.
+struct EchoedLog {
+    explicit EchoedLog(const QTime &start)
+        : clock(QDateTime(QDate(2026, 12, 13), start))
+        , log(clock)
+        , echo(log, stream.get())
+    {
+    }
+
+    // The stream's whole content, read back from the start.
+    QByteArray content() const
+    {
+        std::rewind(stream.get());
+        QByteArray bytes;
+        char buffer[256];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0)
+            bytes.append(buffer, qsizetype(n));
+        return bytes;
+    }
+
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> stream{std::tmpfile(), &std::fclose};
+    ManualClock clock;
+    ActivityLog log;
+    const ActivityLogEcho echo;
+};
+
 class ActivityLogEchoTest : public ::testing::TestWithParam<EchoCase>
 {
 };
-
-// The stream's whole content, read back from the start.
-QByteArray contentOf(std::FILE *stream)
-{
-    std::rewind(stream);
-    QByteArray bytes;
-    char buffer[256];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    return bytes;
-}
 
 } // namespace
 
 TEST_P(ActivityLogEchoTest, EachEntryIsOneStampedLine)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> stream(std::tmpfile(), &std::fclose);
-    ASSERT_TRUE(stream);
-    ManualClock clock(QDateTime(QDate(2026, 12, 13), QTime(13, 5, 9)));
-    ActivityLog log(clock);
-    const ActivityLogEcho echo(log, stream.get());
+    EchoedLog echoed(QTime(13, 5, 9));
+    ASSERT_TRUE(echoed.stream);
 
-    log.LogWindow(QString::fromUtf8(GetParam().message));
+    echoed.log.LogWindow(QString::fromUtf8(GetParam().message));
 
-    EXPECT_EQ(contentOf(stream.get()), QByteArray(GetParam().line) + '\n');
+    EXPECT_EQ(echoed.content(), QByteArray(GetParam().line) + '\n');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,20 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ActivityLogEcho, EveryEntryIsWrittenEvenWhenTheListIsEmptied)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> stream(std::tmpfile(), &std::fclose);
-    ASSERT_TRUE(stream);
-    ManualClock clock(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59)));
-    ActivityLog log(clock);
-    const ActivityLogEcho echo(log, stream.get());
+    EchoedLog echoed(QTime(23, 59, 59));
+    ASSERT_TRUE(echoed.stream);
 
     for (int i = 1; i <= ActivityLog::LIMIT + 1; ++i) {
-        log.LogWindow(QString::number(i));
-        clock.advanceSeconds(1);
+        echoed.log.LogWindow(QString::number(i));
+        echoed.clock.advanceSeconds(1);
     }
 
-    const QList<QByteArray> lines = contentOf(stream.get()).split('\n');
+    const QList<QByteArray> lines = echoed.content().split('\n');
     ASSERT_EQ(lines.size(), ActivityLog::LIMIT + 2); // the last line break leaves an empty tail
     EXPECT_EQ(lines.first(), QByteArray("log: 2026-12-13 23:59:59 1"));
     EXPECT_EQ(lines.at(ActivityLog::LIMIT), QByteArray("log: 2026-12-14 00:01:40 102"));
-    EXPECT_EQ(log.entries().size(), 1);
+    EXPECT_EQ(echoed.log.entries().size(), 1);
 }
