@@ -1,5 +1,7 @@
 #include "server/web/webhtml.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 QString escapeHtml(const QString &text)
@@ -27,14 +29,14 @@ QString ReplaceStr(QString strMain, const QString &strFind, const QString &strRe
 
 QString Fnt(const QString &str, const QString &strSize, const QString &fgcolor)
 {
-    return QStringLiteral("<font size='") + strSize + QStringLiteral("' color ='") + fgcolor
-           + QStringLiteral("'>") + escapeHtml(str) + QStringLiteral("</font>");
+    return QStringLiteral("<font size='") % strSize % QStringLiteral("' color ='") % fgcolor
+           % QStringLiteral("'>") % escapeHtml(str) % QStringLiteral("</font>");
 }
 
 QString inp(const QString &strname, const QString &strValue, const QString &strtype,
             const QString &strwidth)
 {
-    return QStringLiteral("<input type='") + strtype + QStringLiteral("' name='") + escapeHtml(strname)
-           + QStringLiteral("' value='") + escapeHtml(strValue) + QStringLiteral("' size='")
-           + strwidth + QStringLiteral("'>");
+    return QStringLiteral("<input type='") % strtype % QStringLiteral("' name='") % escapeHtml(strname)
+           % QStringLiteral("' value='") % escapeHtml(strValue) % QStringLiteral("' size='")
+           % strwidth % QStringLiteral("'>");
 }

@@ -9,6 +9,9 @@
 #include "server/web/webhtml.h"
 #include "server/web/webpageframe.h"
 
+#include <QStringBuilder>
+
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -23,6 +26,10 @@ const QString MINUTES_NOT_NUMBER = QStringLiteral("The minutes must be a number.
 
 QString number(double value)
 {
+    // Whole numbers, the most of what a row shows, without the general conversion.
+    constexpr double WHOLE_LIMIT = 1e15;
+    if (value == std::trunc(value) && std::abs(value) < WHOLE_LIMIT)
+        return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
 }
 
@@ -123,31 +130,31 @@ QString stationRow(const PcRow &row, const QString &colour)
 {
     const QString station = row.pcNo.trimmed();
     const QString initial = row.setMin == 0
-        ? QStringLiteral("<td width=5% nowrap>") + inp(QStringLiteral("IM") + station, number(row.setMin))
-              + QStringLiteral(" </td>")
-        : QStringLiteral("<td width=5% nowrap align=center>") + Fnt(number(row.setMin))
-              + QStringLiteral("</td>");
+        ? QString(QStringLiteral("<td width=5% nowrap>") % inp(QStringLiteral("IM") % station, number(row.setMin))
+                  % QStringLiteral(" </td>"))
+        : QString(QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.setMin))
+                  % QStringLiteral("</td>"));
     return lines({
-        QStringLiteral("<tr bgcolor=") + colour + QLatin1Char('>'),
+        QStringLiteral("<tr bgcolor=") % colour % QLatin1Char('>'),
         QStringLiteral("<td width=2% nowrap><input type='radio' name='PCNO' value='")
-            + escapeHtml(row.pcNo) + QStringLiteral("'></td>"),
-        QStringLiteral("<td width=12% nowrap>") + Fnt(row.pcNo) + QStringLiteral(" </td>"),
-        QStringLiteral("<td width=10% nowrap>") + Fnt(row.ip) + QStringLiteral("</td>"),
-        QStringLiteral("<td width=13% nowrap><font size=2>") + escapeHtml(webDateTimeText(row.start))
-            + QStringLiteral("</font> </td>"),
+            % escapeHtml(row.pcNo) % QStringLiteral("'></td>"),
+        QStringLiteral("<td width=12% nowrap>") % Fnt(row.pcNo) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=10% nowrap>") % Fnt(row.ip) % QStringLiteral("</td>"),
+        QStringLiteral("<td width=13% nowrap><font size=2>") % escapeHtml(webDateTimeText(row.start))
+            % QStringLiteral("</font> </td>"),
         QStringLiteral("<td width=5% align=center nowrap>")
-            + Fnt(number(roundWhole(row.used / 60 * row.ratePerHour))) + QStringLiteral(" </td>"),
-        QStringLiteral("<td width=5% nowrap>") + inp(QStringLiteral("RH") + station, number(row.ratePerHour))
-            + QStringLiteral(" </td>"),
-        QStringLiteral("<td width=5% nowrap align=center>") + Fnt(number(row.used)) + QStringLiteral(" </td>"),
-        QStringLiteral("<td width=5% nowrap>") + inp(QStringLiteral("LM") + station, number(row.pauseMin))
-            + QStringLiteral(" </td>"),
-        QStringLiteral("<td width=5% nowrap align=center>") + Fnt(number(row.remain)) + QStringLiteral(" </td>"),
+            % Fnt(number(roundWhole(row.used / 60 * row.ratePerHour))) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=5% nowrap>") % inp(QStringLiteral("RH") % station, number(row.ratePerHour))
+            % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.used)) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=5% nowrap>") % inp(QStringLiteral("LM") % station, number(row.pauseMin))
+            % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.remain)) % QStringLiteral(" </td>"),
         initial,
-        QStringLiteral("<td width=8% nowrap>") + Fnt(row.member) + QStringLiteral(" </td>"),
-        QStringLiteral("<td width=10% nowrap>") + Fnt(row.status) + QStringLiteral(" </td>"),
-        QStringLiteral("<td width=10% align=center nowrap>") + Fnt(number(row.advPay)) + QStringLiteral(" </td>"),
-        QStringLiteral("<td width=5% nowrap align=center>") + Fnt(number(row.freeMin)) + QStringLiteral(" </td>"),
+        QStringLiteral("<td width=8% nowrap>") % Fnt(row.member) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=10% nowrap>") % Fnt(row.status) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=10% align=center nowrap>") % Fnt(number(row.advPay)) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.freeMin)) % QStringLiteral(" </td>"),
         QStringLiteral("</tr>"),
     });
 }
