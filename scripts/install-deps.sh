@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc-dev odbc-postgresql postgresql sqlite3 poppler-utils
   xvfb xauth icewm openbox dbus python3-dbusmock
-  dpkg-dev x11-utils groff-base
+  dpkg-dev x11-utils groff-base desktop-file-utils
   chromium chromium-driver nodejs npm
 )
 missing=()
