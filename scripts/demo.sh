@@ -7,7 +7,8 @@
 #
 # usage: scripts/demo.sh [--build DIR] [--dir DIR] [--offset N] [--keep] [--headless]
 #   --build DIR   where kuv, client and kuvupgrade were built (default: ./build of the
-#                 source tree; without it the installed programs on PATH are used)
+#                 source tree, built first when neither it nor installed programs exist;
+#                 else the installed programs on PATH are used)
 #   --dir DIR     the demo's folder (default: a new folder under /tmp); must be empty or new
 #   --offset N    added to every port (also taken from KUV_PORT_OFFSET; default 0)
 #   --keep        leave the demo's folder in place at the end
@@ -17,16 +18,17 @@ set -euo pipefail
 
 SOURCE_DIR="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="$SOURCE_DIR/build"
+BUILD_GIVEN=""
 DEMO_DIR=""
 OFFSET="${KUV_PORT_OFFSET:-0}"
 KEEP=0
 HEADLESS=0
 
-usage() { sed -n '8,15p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '8,16p' "$0" | sed 's/^# \{0,1\}//'; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) BUILD_DIR="$2"; shift 2 ;;
+    --build) BUILD_DIR="$2"; BUILD_GIVEN=1; shift 2 ;;
     --dir) DEMO_DIR="$2"; shift 2 ;;
     --offset) OFFSET="$2"; shift 2 ;;
     --keep) KEEP=1; shift ;;
@@ -39,6 +41,12 @@ done
 case "$OFFSET" in
   ''|*[!0-9]*) echo "demo: the port offset must be a whole number: $OFFSET" >&2; exit 2 ;;
 esac
+
+# On a fresh machine, one command: what is missing is installed and built first.
+if [ -z "$BUILD_GIVEN" ] && [ ! -x "$BUILD_DIR/server/kuv" ] && ! command -v kuv >/dev/null 2>&1; then
+  bash "$SOURCE_DIR/scripts/install-deps.sh"
+  bash "$SOURCE_DIR/scripts/build.sh"
+fi
 
 program() {
   if [ -x "$BUILD_DIR/$1" ]; then
