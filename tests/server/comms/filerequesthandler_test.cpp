@@ -222,18 +222,26 @@ TEST_F(FileRequestHandlerTest, ALargeFileLeavesRoomForOtherEvents)
 }
 
 // An updater that hangs up in the middle of a file ends that transfer: the next connection,
-// which gets the same index, receives its own file and nothing of the first one's.
+// which gets the same index, receives its own file and nothing of the first one's. The first
+// updater reads nothing, so the file cannot have gone out whole before it hangs up.
 TEST_F(FileRequestHandlerTest, AHangUpEndsTheTransferAndNothingReachesTheNextConnection)
 {
-    writeFile(path(u"client.exe"_s), numbered(16 * 1024 * 1024));
+    constexpr qsizetype LARGE = 32 * 1024 * 1024;
+    writeFile(path(u"client.exe"_s), numbered(LARGE));
     writeFile(path(u"bg.jpg"_s), "picture");
-    auto first = request("GIVEFILE");
+    QTcpSocket first;
+    first.setReadBufferSize(1024);
+    ASSERT_TRUE(first.bind(STATION, 0));
+    first.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+    ASSERT_TRUE(first.waitForConnected(WAIT_MS));
+    first.write("GIVEFILE");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pieces[2].isEmpty(); }, WAIT_MS));
+    QTest::qWait(100);
     QSignalSpy closed(&server, &Server::SocketClosed);
-    first->socket.abort();
+    first.abort();
     ASSERT_TRUE(closed.wait(WAIT_MS));
     const qsizetype piecesOfFirst = pieces[2].size();
-    EXPECT_LT(piecesOfFirst * 2048, 16 * 1024 * 1024);
+    EXPECT_LT(piecesOfFirst * 2048, LARGE);
 
     auto second = request("GIVEFILESCREEN");
     waitForFinished(*second);
