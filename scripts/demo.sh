@@ -163,7 +163,9 @@ if [ "$HEADLESS" -eq 1 ] || [ -z "${DISPLAY:-}" ]; then
 else
   CONSOLE="on $DISPLAY: the tray icon \"KUV SERVER\" > Open Window (or the login window)"
 fi
-"$KUV" "${SERVER_ARGS[@]}" >"$LOGS/kuv.log" 2>&1 &
+# A server with a display registers an autostart entry at its first start: in the demo's
+# folder, not in the desktop's.
+XDG_CONFIG_HOME="$DEMO_DIR/config" "$KUV" "${SERVER_ARGS[@]}" >"$LOGS/kuv.log" 2>&1 &
 PIDS+=($!)
 
 web_answers() { (exec 3<>"/dev/tcp/$SERVER_IP/$WEB_PORT") 2>/dev/null; }

@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,11 @@ TEST_P(ActivityLogOnStandardError, AWebVisitIsOneStampedLine)
     TempCafe cafe;
     keepServerOnLoopback(cafe.folder());
     ASSERT_TRUE(chooseFreePortOffset(QHostAddress(LOOPBACK_SERVER_IP), {}));
-    ProgramProcess kuv(u"server/kuv"_s, QStringList{u"--home"_s, cafe.folder()} + GetParam());
+    // A server with a display registers an autostart entry: in a folder of the test's own.
+    QTemporaryDir configHome;
+    QProcessEnvironment env;
+    env.insert(u"XDG_CONFIG_HOME"_s, configHome.path());
+    ProgramProcess kuv(u"server/kuv"_s, QStringList{u"--home"_s, cafe.folder()} + GetParam(), env);
     ASSERT_TRUE(visitWebConsole()) << kuv.standardError().toStdString();
     const QRegularExpression line(uR"(^log: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d Web access .*127\.0\.0\.1.*$)"_s,
                                   QRegularExpression::MultilineOption);
