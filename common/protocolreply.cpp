@@ -76,7 +76,7 @@ ProtocolReply ProtocolReply::lock()
 
 QByteArray ProtocolReply::build() const
 {
-    const QString separator(QLatin1Char(Keyword::FIELD_SEPARATOR));
+    const QString separator{QLatin1Char(Keyword::FIELD_SEPARATOR)};
     if (kind == Kind::Password)
         return toWire(Keyword::PASSWORD + password + separator + Keyword::START_TAG + minutes);
     for (const FixedReply &fixed : FIXED_REPLIES) {

@@ -38,7 +38,7 @@ std::optional<ProtocolRequest::Kind> kindOf(QStringView keyword)
 
 QByteArray ProtocolRequest::build() const
 {
-    const QString separator(QLatin1Char(Keyword::FIELD_SEPARATOR));
+    const QString separator{QLatin1Char(Keyword::FIELD_SEPARATOR)};
     return toWire(keywordOf(kind) + trimSpaces(value) + separator + Keyword::COMPUTERIP
                   + trimSpaces(computerIp) + separator + Keyword::PASSWORD + trimSpaces(password));
 }

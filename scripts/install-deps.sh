@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth icewm openbox dbus python3-dbusmock
   dpkg-dev x11-utils groff-base desktop-file-utils
   chromium chromium-driver nodejs npm
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
