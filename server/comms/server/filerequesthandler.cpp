@@ -122,15 +122,18 @@ void FileRequestHandler::sendPieces(qint16 index)
     while (connected && !file.atEnd() && m_listener.GetBytesToSend(index) < SEND_BUFFER_BYTES) {
         const QByteArray piece = file.read(PIECE_BYTES);
         if (piece.isEmpty()) {
+            // No "FINISHED" after part of a file: the updater would install it as whole.
             qCWarning(lcFileListener) << file.fileName() << "could not be read to its end:"
                                       << file.errorString();
-            break;
+            forget(index);
+            m_listener.CloseSocket(index);
+            return;
         }
         m_listener.SendData(index, piece);
         Q_EMIT pieceSent(index, piece.size());
     }
     connection.sending = false;
-    if (connected && !file.atEnd() && file.error() == QFileDevice::NoError) {
+    if (connected && !file.atEnd()) {
         // The rest follows when the connection has taken this much (SendComplete), or on the
         // next turn of the event loop should it have taken it already.
         if (m_listener.GetBytesToSend(index) == 0) {
