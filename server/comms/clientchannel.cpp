@@ -65,12 +65,17 @@ void ClientChannel::setRemotePort(PortId target)
 
 bool ClientChannel::sendDatagram(const QString &ip, const QByteArray &datagram)
 {
+    return sendTo(ip, datagram, m_remotePort);
+}
+
+bool ClientChannel::sendTo(const QString &ip, const QByteArray &datagram, PortId target)
+{
     const QHostAddress station(ip.trimmed());
     if (station.isNull()) {
         qCWarning(lcClientChannel) << "no numeric station address:" << ip;
         return false;
     }
-    const qint64 written = m_socket.writeDatagram(datagram, station, port(m_remotePort));
+    const qint64 written = m_socket.writeDatagram(datagram, station, port(target));
     if (written != datagram.size()) {
         qCWarning(lcClientChannel) << "datagram to" << ip << "not sent:" << m_socket.errorString();
         return false;
@@ -113,7 +118,7 @@ void ClientChannel::WalkStations(const QList<StationAddress> &stations, const Wa
             if (chosen) {
                 if (!command.datagram.isEmpty()) {
                     m_status.setText(station.pcno + command.statusLabel);
-                    sendDatagram(station.ip, command.datagram);
+                    sendTo(station.ip, command.datagram, command.target.value_or(m_remotePort));
                 }
                 m_wait(command.waitSeconds);
                 if (scope == WalkScope::SelectedOnly)

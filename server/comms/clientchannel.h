@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 
 #include <functional>
+#include <optional>
 
 class StatusText;
 class TickTimer;
@@ -23,14 +24,15 @@ enum class WalkScope { SelectedOnly, All };
 enum class ButtonState { Enabled, Disabled };
 
 // One command of a walk over the stations: what each station is sent, what the status bar
-// shows after the station's name, and how long to wait after each station. An empty
-// datagram sends nothing and only waits.
+// shows after the station's name, how long to wait after each station, and where it goes
+// (unset: the channel's remote port). An empty datagram sends nothing and only waits.
 struct WalkCommand {
     static constexpr double DEFAULT_WAIT_SECONDS = 1.0;
 
     QByteArray datagram;
     QString statusLabel;
     double waitSeconds = DEFAULT_WAIT_SECONDS;
+    std::optional<PortId> target = std::nullopt;
 };
 
 // The client channel: the server's one command socket (UDP, local port 5162), through which
@@ -63,8 +65,9 @@ public:
     QHostAddress localAddress() const;
     quint16 localPort() const;
 
-    // Where datagrams go: the station program (5163) normally, the station updater (5167)
-    // while the client-program commands are sent.
+    // Where sendDatagram and walks without a target of their own send: the station program
+    // (5163) unless set otherwise. Send Control names the station updater (5167) as the target
+    // of its walk instead, so that nothing else sent meanwhile goes there.
     void setRemotePort(PortId target);
     PortId remotePort() const { return m_remotePort; }
 
@@ -115,6 +118,7 @@ Q_SIGNALS:
 
 private:
     void readReplies();
+    bool sendTo(const QString &ip, const QByteArray &datagram, PortId target);
     void pauseTickFor(const std::function<void()> &work);
 
     StatusText &m_status;

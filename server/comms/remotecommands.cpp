@@ -90,10 +90,11 @@ void RemoteCommands::SendControl(int index, WalkScope scope, const QString &sele
         return;
     ConsoleWalk walk(m_context, m_channel);
     const ControlEntry &entry = controlEntries().at(index);
-    m_channel.setRemotePort(entry.port);
+    // Only the walk's own datagrams go to the entry's port: a start or a lock sent by a web
+    // request during one of its waits still reaches the station program.
     if (requiredFileExists(entry))
-        walk.walk({entry.command, entry.statusLabel}, scope, selectedName);
-    // Every other send of the server goes to the station program.
+        walk.walk({entry.command, entry.statusLabel, WalkCommand::DEFAULT_WAIT_SECONDS, entry.port},
+                  scope, selectedName);
     m_channel.setRemotePort(PortId::ClientCommand);
 }
 

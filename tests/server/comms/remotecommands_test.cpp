@@ -157,6 +157,26 @@ TEST_F(RemoteCommandsTest, TabSendsToAllUntilAbortConnectingAndThePortGoesBack)
     EXPECT_EQ(receivedByPrograms(), (Received{{}, {}, {"REFRESH"}}));
 }
 
+// A stop that a web request runs during one of the walk's waits locks its station through the
+// station program, even while the walk itself talks to the station updaters.
+TEST_F(RemoteCommandsTest, AStopDuringAnUpdaterWalkStillLocksThroughTheStationProgram)
+{
+    exec(u"UPDATE PC SET START = ?, STATUS = 'STARTED', MEMBER = 'Anonymous', MEMBERFLAG = 0, "
+         u"SETMIN = 60, RATEPERHOUR = 20, USED = 10 WHERE PCID = ?"_s,
+         {when(-10 * 60), ids[0]});
+    bool stopped = false;
+    duringWait = [&](int) {
+        if (!std::exchange(stopped, true))
+            channelOperations->StopStation(ids[0], inputs());
+    };
+
+    commands->SendControl(5, WalkScope::All, QString());
+
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(receivedByUpdaters(), (Received{{"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}}));
+    EXPECT_EQ(receivedByPrograms(), (Received{{"LOCK"}, {}, {}}));
+}
+
 struct QuickCase {
     const char *name;
     QString action;
