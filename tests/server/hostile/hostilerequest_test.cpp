@@ -156,6 +156,20 @@ TEST_P(HostileMember, AsAnAttackOnAnotherMemberIsRefusedAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Texts, HostileMember, ::testing::ValuesIn(hostileTexts()),
                          [](const auto &info) { return hostileName(info); });
 
+// Requests travel in ISO-8859-1: letters outside it arrive as "?", so a member named in
+// another script cannot log in from a station, and nobody logs in as that member either.
+TEST_F(HostileRequestTest, TextOutsideLatin1ArrivesAsQuestionMarksAndIsRefused)
+{
+    const QString name = u"\u0417\u043e\u044f \u674e"_s;
+    addMember(name, name);
+    addMember(u"??? ?"_s, u"other"_s);
+    const QList<qint64> before = tableSizes();
+    EXPECT_EQ(ask(request("LOGIN", name, u"127.0.0.5"_s, name)), REFUSAL);
+    EXPECT_EQ(ask(request("LOGIN", u"??? ?"_s, u"127.0.0.5"_s, name)), REFUSAL);
+    EXPECT_EQ(f.station(pc05)[u"STATUS"_s].toString(), StationStatus::STOP);
+    EXPECT_EQ(tableSizes(), before);
+}
+
 TEST_F(HostileRequestTest, ARequestLargerThanAnyIsSetAsideAndTheNextIsAnswered)
 {
     const QList<qint64> before = tableSizes();
