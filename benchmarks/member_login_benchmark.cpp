@@ -9,22 +9,16 @@
 // measured as a login whose stored hash was made with the least work libsodium allows: the
 // same path, with a check that costs next to nothing.
 
+#include "benchmarks/quietconsole.h"
 #include "common/clock.h"
 #include "common/passwordhash.h"
 #include "server/comms/requesthandler.h"
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/server.h"
-#include "server/core/activitylog.h"
-#include "server/core/announcer.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
-#include "server/core/prompter.h"
-#include "server/core/servercontext.h"
-#include "server/core/statustext.h"
-#include "server/core/ticktimer.h"
 #include "server/people/administratorsview.h"
-#include "server/stations/stationcommandsender.h"
 #include "server/stations/stationoperations.h"
 #include "upgrade/cafecreator.h"
 
@@ -63,28 +57,6 @@ const QByteArray LOGIN = "LOGINmember5000,COMPUTERIP127.0.0.5,PASSWORDsecret";
 const QByteArray LIGHT_LOGIN = "LOGINmember5001,COMPUTERIP127.0.0.5,PASSWORDsecret";
 const QByteArray ACCEPTED = "PASSWORDsecret,START45";
 const QByteArray BARE_REPLY = "LOGMECHK,WAAYLANG";
-
-class SilentVoice : public Voice
-{
-public:
-    void say(const QString &) override {}
-};
-
-class SilentPrompter : public Prompter
-{
-public:
-    Answer ask(const QString &, const QString &, Icon, Buttons, Answer defaultAnswer) override
-    {
-        return defaultAnswer;
-    }
-};
-
-class NoCommands : public StationCommandSender
-{
-public:
-    bool SendCommand(const QString &, const QByteArray &) override { return true; }
-    void setStationButtonsEnabled(bool) override {}
-};
 
 // A hash of the same form as the stored ones, made with the least work libsodium allows.
 QString lightHash(const QString &plain)
@@ -139,28 +111,9 @@ public:
 protected:
     void run() override
     {
-        SystemClock clock;
-        ActivityLog log(clock);
-        Announcer announcer(std::make_unique<SilentVoice>());
-        SilentPrompter prompter;
-        StatusText status;
-        TickTimer tick;
-        ConsoleSession session;
-        ServerContext context;
-        QString error;
-        context.cafe = openSqliteDatabase(QStringLiteral("bench-listener"), m_databasePath, &error);
-        context.account = context.cafe;
-        context.inventory = context.cafe;
-        context.clock = &clock;
-        context.log = &log;
-        context.announcer = &announcer;
-        context.prompter = &prompter;
-        context.status = &status;
-        context.tick = &tick;
-        context.session = &session;
-
-        NoCommands sender;
-        StationOperations operations(context, sender);
+        QuietConsole console(QStringLiteral("bench-listener"), m_databasePath);
+        ServerContext &context = console.context;
+        StationOperations operations(context, console.sender);
         AdministratorsView administrators(context.cafe);
         RequestHandler handler(context, operations, administrators);
         Server listener;
@@ -181,7 +134,6 @@ protected:
         });
         m_ports.set_value({quint16(listener.ServerPort()), bare.serverPort()});
         exec();
-        context = ServerContext();
     }
 
 private:
