@@ -1,7 +1,7 @@
 // The station's handler of command datagrams, with the lock screen and shell replaced by
 // actions that do nothing, its registry and proglist.ini in a folder of its own. Replies go
 // to the loopback. The first input byte picks the sender: the station itself, its server,
-// or a stranger.
+// or a stranger. Every input starts from an empty registry and program list.
 #include "client/commandhandler.h"
 #include "client/policies.h"
 #include "client/proglist.h"
@@ -74,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Station station;
     if (size == 0)
         return 0;
+    // Each input starts from a station without a registry or a program list, so an input
+    // replays alone as it ran.
+    QFile::remove(station.registry.filePath());
+    QFile::remove(station.progList.filePath());
+    station.progList.reload();
     const QHostAddress senders[] = {SERVER, SELF, STRANGER};
     const QHostAddress &sender = senders[data[0] % 3];
     station.handler.handleDatagram(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)),
