@@ -7,6 +7,7 @@
 
 #include "common/protocoltext.h"
 #include "server/comms/requesthandler.h"
+#include "server/core/db/cafeconnection.h"
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/server.h"
 #include "server/people/administratorsview.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpSocket>
 
 #include <memory>
@@ -168,6 +171,28 @@ TEST_F(HostileRequestTest, TextOutsideLatin1ArrivesAsQuestionMarksAndIsRefused)
     EXPECT_EQ(ask(request("LOGIN", u"??? ?"_s, u"127.0.0.5"_s, name)), REFUSAL);
     EXPECT_EQ(f.station(pc05)[u"STATUS"_s].toString(), StationStatus::STOP);
     EXPECT_EQ(tableSizes(), before);
+}
+
+// Another program holding the database locked past the wait for it: the login is not
+// answered, the operator is told, nothing is half written, and once the lock is gone the
+// same login works.
+TEST_F(HostileRequestTest, ALoginWhileTheDatabaseIsLockedIsReportedAndTheNextWorks)
+{
+    const QString connection = u"hostile-locker"_s;
+    {
+        QString error;
+        QSqlDatabase locker = openSqliteDatabase(connection, f.cafe.databasePath(), &error);
+        ASSERT_TRUE(locker.isValid()) << error.toStdString();
+        QSqlQuery lock(locker);
+        ASSERT_TRUE(lock.exec(u"BEGIN EXCLUSIVE"_s)) << lock.lastError().text().toStdString();
+        EXPECT_EQ(ask(request("LOGIN", u"bob"_s, u"127.0.0.5"_s, u"secret"_s)), std::nullopt);
+        ASSERT_TRUE(lock.exec(u"ROLLBACK"_s));
+    }
+    closeDatabase(connection);
+    EXPECT_TRUE(f.prompter.texts().join(u'|').contains(u"Database error"_s))
+        << f.prompter.texts().join(u'|').toStdString();
+    EXPECT_EQ(f.station(pc05)[u"STATUS"_s].toString(), StationStatus::STOP);
+    EXPECT_EQ(ask(request("LOGIN", u"bob"_s, u"127.0.0.5"_s, u"secret"_s)), QByteArray("PASSWORDsecret,START45"));
 }
 
 TEST_F(HostileRequestTest, ARequestLargerThanAnyIsSetAsideAndTheNextIsAnswered)
