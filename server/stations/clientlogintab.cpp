@@ -150,6 +150,13 @@ void ClientLoginTab::connectOperations(StationOperations &operations)
     m_stop->setEnabled(true);
 }
 
+// A cell still being edited is written when the closing window takes its focus away; by then
+// this tab is half destroyed and must no longer hear the grid.
+ClientLoginTab::~ClientLoginTab()
+{
+    m_stations->disconnect(this);
+}
+
 void ClientLoginTab::connectChannel(ClientChannel &channel)
 {
     connect(&channel, &ClientChannel::stationButtonsChanged, this,

@@ -30,6 +30,7 @@ class ClientLoginTab : public QWidget
     Q_OBJECT
 public:
     explicit ClientLoginTab(ServerContext &context, QWidget *parent = nullptr);
+    ~ClientLoginTab() override;
 
     // The menu's Start and Stop, "U&pdate Detail" and the rate selection run these
     // operations; their changes are shown as they happen.
