@@ -260,7 +260,7 @@ void ServerStartup::prepareStations(const BillingTab *billing)
     m_stations = std::make_unique<StationOperations>(m_context, *m_stationSender);
     if (billing)
         m_stations->setInputsSource([this, billing] {
-            ConsoleInputs inputs = m_stations->storedInputs();
+            ConsoleInputs inputs = m_stations->sessionInputs();
             inputs.defaultRate = billing->defaultRateText();
             return inputs;
         });

@@ -89,13 +89,16 @@ StationOperations::StationOperations(ServerContext &context, StationCommandSende
     , m_context(context)
     , m_sender(sender)
 {
-    m_inputs = [this] { return storedInputs(); };
+    m_inputs = [this] {
+        ConsoleInputs inputs = sessionInputs();
+        inputs.defaultRate = Rates::DefaultRatePerHr(m_context.cafe);
+        return inputs;
+    };
 }
 
-ConsoleInputs StationOperations::storedInputs() const
+ConsoleInputs StationOperations::sessionInputs() const
 {
     ConsoleInputs inputs;
-    inputs.defaultRate = Rates::DefaultRatePerHr(m_context.cafe);
     if (m_context.session)
         inputs.userName = m_context.session->userName;
     return inputs;

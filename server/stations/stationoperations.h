@@ -43,8 +43,8 @@ public:
     // default: the logged-in user name and the default rate as stored.
     void setInputsSource(InputsSource source);
     ConsoleInputs currentInputs() const;
-    // The logged-in user name and the default rate as stored.
-    ConsoleInputs storedInputs() const;
+    // Inputs holding only the logged-in user name.
+    ConsoleInputs sessionInputs() const;
 
     // Starts a new usage on an idle station, or restarts (continues) one in use, adding the
     // minutes box's paid or free minutes to an anonymous usage; sends "START" and the

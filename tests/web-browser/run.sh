@@ -14,4 +14,4 @@ export CHROMIUM
 if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
   (cd "$here" && npm ci --no-audit --no-fund)
 fi
-exec node --test --test-reporter=spec "$here"/*.test.mjs
+exec node --test "$here"/*.test.mjs
