@@ -14,6 +14,7 @@
 #include "server/comms/listenercontrolsinstaller.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
+#include "server/core/cafewritecheck.h"
 #include "server/core/databaseconfigtab.h"
 #include "server/core/databasesettings.h"
 #include "server/core/db/cafeconnection.h"
@@ -110,6 +111,8 @@ std::optional<int> ServerStartup::run()
     WaitSeconds(1);
 
     std::optional<StartupError> error = openCafeDatabase();
+    if (!error)
+        error = checkCafeWritable(m_context.cafe);
     if (!error)
         error = loadConsole();
     if (error) {
