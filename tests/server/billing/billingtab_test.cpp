@@ -12,6 +12,7 @@
 #include "server/stations/stationgridmodel.h"
 
 #include "billfixture.h"
+#include "billopening.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -66,18 +67,7 @@ struct BillingTabTest : testing::Test, BillFixture {
     QString text(const char *label) { return find<QLabel>(label)->text(); }
 
     // Selects the station in the station grid and enters the Billing tab.
-    void openBillOf(qint64 stationId)
-    {
-        StationGridModel &stations = console.clientLoginTab()->stations();
-        ASSERT_TRUE(stations.refresh());
-        for (int row = 0; row < stations.rowCount(); ++row) {
-            if (stations.rows().at(row).id == stationId)
-                stations.setCurrentRow(row);
-        }
-        ASSERT_EQ(installed.tab->selectedStation(), stationId);
-        tabs->setCurrentIndex(int(ConsoleTab::ClientLogin));
-        tabs->setCurrentIndex(int(ConsoleTab::Billing));
-    }
+    void openBillOf(qint64 stationId) { ::openBillOf(console, *installed.tab, stationId); }
 
     void leaveCashField()
     {

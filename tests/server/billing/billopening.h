@@ -1,0 +1,28 @@
+#pragma once
+
+// Opening a station's bill in the console as an operator does: the station chosen in the
+// station grid, then the Billing tab entered.
+
+#include "server/billing/billingtab.h"
+#include "server/core/frmmain.h"
+#include "server/stations/clientlogintab.h"
+#include "server/stations/stationgridmodel.h"
+
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+inline void openBillOf(frmMain &console, const BillingTab &billing, qint64 stationId)
+{
+    StationGridModel &stations = console.clientLoginTab()->stations();
+    ASSERT_TRUE(stations.refresh());
+    for (int row = 0; row < stations.rowCount(); ++row) {
+        if (stations.rows().at(row).id == stationId)
+            stations.setCurrentRow(row);
+    }
+    ASSERT_EQ(billing.selectedStation(), stationId);
+    auto *tabs = console.findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(int(ConsoleTab::ClientLogin));
+    tabs->setCurrentIndex(int(ConsoleTab::Billing));
+}
