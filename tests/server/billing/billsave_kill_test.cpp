@@ -36,14 +36,14 @@ const QString CHILD_CONNECTION = u"bill-saving-console"_s;
 const QString KUV = u"server/kuv"_s;
 const QHostAddress SERVER(u"127.0.0.1"_s);
 constexpr int STATIONS = 8;
-// Enough rows that a save takes some milliseconds, so kills land inside saves.
-constexpr int USAGE_ROWS = 300;
-constexpr int CHARGE_ROWS = 40;
+// Enough rows that a save takes tens of milliseconds, so kills land inside saves.
+constexpr int USAGE_ROWS = 3000;
+constexpr int CHARGE_ROWS = 300;
 // Whole amounts: a bill's totals are rounded to whole amounts as they are added up.
 constexpr double USAGE_AMOUNT = 2;
 constexpr double CHARGE_AMOUNT = 3;
 // Kill points: this many milliseconds after the console said it started a save.
-const int KILL_DELAYS_MS[] = {0, 2, 5, 10, 20, 40};
+const int KILL_DELAYS_MS[] = {0, 10, 20, 30, 40, 50};
 constexpr int CONSOLE_WAIT_MS = 60000;
 
 QString pcNo(int i)
@@ -128,15 +128,19 @@ struct BillSavingConsole : testing::Test, ConsoleCafe {
     }
 
     // Selects the station in the station grid, enters the Billing tab, types the cash and
-    // presses Enter.
-    void saveBillOf(qint64 stationId)
+    // presses Enter; says when the Enter goes in and when the save is over.
+    void saveBillOf(qint64 stationId, const QString &station)
     {
         ASSERT_NO_FATAL_FAILURE(openBillOf(console, *installed.tab, stationId));
         auto *cash = console.findChild<QLineEdit *>(u"txtCashReceived"_s);
         ASSERT_TRUE(cash && cash->isEnabled());
         cash->setFocus();
         QTest::keyClicks(cash, u"5000"_s);
+        QElapsedTimer saving;
+        saving.start();
+        say("saving", station);
         QTest::keyClick(cash, Qt::Key_Return);
+        say("saved", station, saving.elapsed());
     }
 
     frmMain console{context};
@@ -157,11 +161,7 @@ TEST_F(BillSavingConsole, SavesTheBillOfEveryStationThatOwes)
         ASSERT_EQ(owing.size(), 3);
     }
     for (const auto &[id, station] : owing) {
-        QElapsedTimer saving;
-        saving.start();
-        say("saving", station);
-        saveBillOf(id);
-        say("saved", station, saving.elapsed());
+        saveBillOf(id, station);
         EXPECT_TRUE(BillState::of(context.cafe, station).saved()) << BillState::of(context.cafe, station);
     }
     EXPECT_TRUE(stationsThatOwe().isEmpty());
