@@ -12,7 +12,8 @@ BUILD=$ROOT/build-asan
 LABELS=${KUV_SANITIZE_LABELS:-'^(common|upgrade|server)$'}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKUV_SANITIZE=ON >/dev/null
-mapfile -t tests < <(cd "$BUILD" && ctest -N -L "$LABELS" "$@" | sed -n 's/^ *Test *#[0-9]*: *//p')
+# The PostgreSQL runs repeat the same executables: one run of each is enough here.
+mapfile -t tests < <(cd "$BUILD" && ctest -N -L "$LABELS" -LE postgres "$@" | sed -n 's/^ *Test *#[0-9]*: *//p')
 if [ ${#tests[@]} -eq 0 ]; then
   echo "sanitize.sh: no test matches" >&2
   exit 1
@@ -26,4 +27,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD"
-ctest --output-on-failure -j2 -L "$LABELS" "$@"
+ctest --output-on-failure -j2 -L "$LABELS" -LE postgres "$@"

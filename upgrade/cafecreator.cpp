@@ -3,6 +3,8 @@
 #include "common/getvarini.h"
 #include "common/passwordhash.h"
 #include "server/core/db/cafeconnection.h"
+#include "server/core/db/cafedatabaseopener.h"
+#include "server/core/db/postgresaddress.h"
 #include "server/core/db/sqlrunner.h"
 #include "upgrade/cafeschema.h"
 
@@ -52,6 +54,8 @@ QString databasePathFromVarIni(const QString &folder, const QString &iniPath, QS
         *error = QStringLiteral("Database name not defined in VAR.INI! (%1)").arg(iniPath);
         return {};
     }
+    if (isPostgresAddress(name))
+        return name;
     return QDir::cleanPath(folder + QLatin1Char('/') + name);
 }
 
@@ -66,11 +70,16 @@ bool fillFirstRows(const QSqlDatabase &db, const QString &passwordHash, QString 
 
 enum class BuildOutcome { Built, NotCreated, HalfMade };
 
+QString newConnectionName()
+{
+    return QStringLiteral("kuvcreate-") + QUuid::createUuid().toString();
+}
+
 // Creates the file with layout and first rows. NotCreated leaves no file of ours behind
 // (one that appeared meanwhile is someone else's); HalfMade leaves one to remove.
 BuildOutcome buildDatabase(const QString &path, const QString &passwordHash, QString *error)
 {
-    const QString connection = QStringLiteral("kuvcreate-") + QUuid::createUuid().toString();
+    const QString connection = newConnectionName();
     bool built = false;
     {
         const QSqlDatabase db = createSqliteDatabase(connection, path, error);
@@ -80,6 +89,37 @@ BuildOutcome buildDatabase(const QString &path, const QString &passwordHash, QSt
     }
     closeDatabase(connection);
     return built ? BuildOutcome::Built : BuildOutcome::HalfMade;
+}
+
+bool holdsCafeTables(const QSqlDatabase &db)
+{
+    for (const CafeTable &table : cafeLayout()) {
+        if (tableExists(db, table.name))
+            return true;
+    }
+    return false;
+}
+
+// The database on the PostgreSQL server exists already (its owner makes it); the tables go
+// into it only while it holds none of ours, and go again when the first rows fail.
+BuildOutcome buildOnPostgres(const QString &address, const QString &programFolder,
+                             const QString &passwordHash, QString *error)
+{
+    const QString connection = newConnectionName();
+    BuildOutcome outcome = BuildOutcome::NotCreated;
+    {
+        const QSqlDatabase db = openCafeDatabase(connection, address, programFolder, error);
+        if (db.isValid() && holdsCafeTables(db))
+            *error = QStringLiteral("Database %1 already holds café tables; it was left as it is")
+                         .arg(address);
+        else if (db.isValid() && createCafeSchema(db, error))
+            outcome = fillFirstRows(db, passwordHash, error) ? BuildOutcome::Built
+                                                             : BuildOutcome::HalfMade;
+        if (outcome == BuildOutcome::HalfMade)
+            dropCafeSchema(db);
+    }
+    closeDatabase(connection);
+    return outcome;
 }
 
 void removeDatabaseFiles(const QString &path)
@@ -109,7 +149,8 @@ CreateResult createCafeDatabase(const QString &programFolder,
     const QString path = databasePathFromVarIni(programFolder, iniPath, &error);
     if (path.isEmpty())
         return failure(error);
-    if (QFileInfo::exists(path))
+    const bool onPostgres = isPostgresAddress(path);
+    if (!onPostgres && QFileInfo::exists(path))
         return failure(QStringLiteral("Database %1 already exists; it was left as it is").arg(path));
 
     const QString password = adminPassword ? adminPassword->trimmed() : generatePassword();
@@ -123,9 +164,11 @@ CreateResult createCafeDatabase(const QString &programFolder,
     // failed database, so a refused run leaves the folder as it was.
     if (iniMissing && !writeDefaultVarIni(iniPath, &error))
         return failure(error);
-    const BuildOutcome outcome = buildDatabase(path, passwordHash, &error);
+    const BuildOutcome outcome = onPostgres
+        ? buildOnPostgres(path, programFolder, passwordHash, &error)
+        : buildDatabase(path, passwordHash, &error);
     if (outcome != BuildOutcome::Built) {
-        if (outcome == BuildOutcome::HalfMade)
+        if (outcome == BuildOutcome::HalfMade && !onPostgres)
             removeDatabaseFiles(path);
         if (iniMissing)
             QFile::remove(iniPath);

@@ -138,3 +138,11 @@ bool createCafeSchema(const QSqlDatabase &db, QString *error)
     }
     return true;
 }
+
+void dropCafeSchema(const QSqlDatabase &db)
+{
+    for (const CafeTable &table : cafeLayout()) {
+        if (tableExists(db, table.name))
+            runStatement(db, QStringLiteral("DROP TABLE %1").arg(table.name));
+    }
+}

@@ -55,3 +55,7 @@ QString createTableStatement(SqlEngine engine, const CafeTable &table);
 // Creates every table and index of cafeLayout() in one transaction. False with *error set
 // when any statement fails; then nothing is left created.
 bool createCafeSchema(const QSqlDatabase &db, QString *error);
+
+// Drops every table of cafeLayout() that exists, with its rows: taking back a creation that
+// could not be finished.
+void dropCafeSchema(const QSqlDatabase &db);

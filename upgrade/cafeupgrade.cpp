@@ -2,6 +2,8 @@
 
 #include "common/clock.h"
 #include "server/core/db/cafeconnection.h"
+#include "server/core/db/cafedatabaseopener.h"
+#include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
 #include "upgrade/upgradebackup.h"
@@ -37,16 +39,16 @@ CafeUpgrade::~CafeUpgrade()
     closeDatabase(m_connection);
 }
 
-bool CafeUpgrade::open(const QString &databasePath, QString *error)
+bool CafeUpgrade::open(const QString &location, QString *error, const QString &programFolder)
 {
     if (isOpen()) {
         *error = QStringLiteral("A database is open already");
         return false;
     }
-    m_db = openSqliteDatabase(m_connection, databasePath, error);
+    m_db = openCafeDatabase(m_connection, location, programFolder, error);
     if (!m_db.isValid())
         return false;
-    m_databasePath = databasePath;
+    m_databasePath = location;
     return true;
 }
 
@@ -57,10 +59,9 @@ UpgradeResult CafeUpgrade::run(const StepReport &report)
         return failure(QStringLiteral("No database is open"));
 
     QString why;
-    const QString backup = backupDatabase(m_db, m_databasePath, m_clock.now(), &why);
-    if (backup.isEmpty())
+    const QString backup = takeBackup(say, &why);
+    if (!why.isEmpty())
         return failure(why + QStringLiteral(". The upgrade did not start."));
-    say(QStringLiteral("Backup copy: ") + backup);
 
     const auto leftAsItWas = [&backup](const QString &why) {
         return failure(why + QStringLiteral(" The database was left as it was."), backup);
@@ -75,6 +76,19 @@ UpgradeResult CafeUpgrade::run(const StepReport &report)
     if (!transaction.commit())
         return leftAsItWas(QStringLiteral("Cannot commit the upgrade: %1.").arg(transaction.error()));
     return UpgradeResult{true, QLatin1String(UPGRADE_DONE_MESSAGE), backup};
+}
+
+QString CafeUpgrade::takeBackup(const StepReport &report, QString *why)
+{
+    if (engineOf(m_db) != SqlEngine::Sqlite) {
+        report(QStringLiteral("Backup copy: none (the database is upgraded in one transaction; "
+                              "take a copy with the server's own tools first)"));
+        return {};
+    }
+    const QString backup = backupDatabase(m_db, m_databasePath, m_clock.now(), why);
+    if (!backup.isEmpty())
+        report(QStringLiteral("Backup copy: ") + backup);
+    return backup;
 }
 
 bool CafeUpgrade::runStep(const UpgradeStep &step, const StepReport &report, QString *why)

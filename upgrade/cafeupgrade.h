@@ -29,8 +29,9 @@ public:
     CafeUpgrade(const CafeUpgrade &) = delete;
     CafeUpgrade &operator=(const CafeUpgrade &) = delete;
 
-    // Opens the SQLite file; false with *error set when it cannot be opened.
-    bool open(const QString &databasePath, QString *error);
+    // Opens the SQLite file or PostgreSQL database at location (whose password the registry
+    // store of programFolder may hold); false with *error set when it cannot be opened.
+    bool open(const QString &location, QString *error, const QString &programFolder = QString());
     bool isOpen() const { return m_db.isValid() && m_db.isOpen(); }
     QString databasePath() const { return m_databasePath; }
 
@@ -38,6 +39,11 @@ public:
     UpgradeResult run(const StepReport &report = {});
 
 private:
+    // The copy taken before anything changes: the file's path, or "" with *why set. A
+    // PostgreSQL database is not copied (its upgrade is one transaction, schema included), and
+    // the line says so.
+    QString takeBackup(const StepReport &report, QString *why);
+
     // Runs one step; false when the upgrade must stop, with *why set.
     bool runStep(const UpgradeStep &step, const StepReport &report, QString *why);
 

@@ -15,7 +15,7 @@ int runHeadlessUpgrade(const QString &programFolder, const QString &developmentF
 
     CafeUpgrade upgrade(clock);
     QString error;
-    if (!upgrade.open(*choice.path, &error)) {
+    if (!upgrade.open(*choice.path, &error, programFolder)) {
         err << error << Qt::endl;
         return EXIT_FAILED;
     }

@@ -155,7 +155,7 @@ bool openWindow(const QString &folder, CafeUpgrade &upgrade, std::unique_ptr<frm
     if (!choice.path)
         return false;
     QString error;
-    if (!upgrade.open(*choice.path, &error)) {
+    if (!upgrade.open(*choice.path, &error, folder)) {
         showMessage({error, QString(), Prompter::Icon::Critical});
         return false;
     }

@@ -1,6 +1,7 @@
 #include "server/core/optionaldatabases.h"
 
 #include "server/core/db/cafeconnection.h"
+#include "server/core/db/cafedatabaseopener.h"
 #include "server/core/prompter.h"
 
 #include <QLoggingCategory>
@@ -26,8 +27,10 @@ OptionalDatabaseTraits traitsOf(OptionalDatabase which)
 QSqlDatabase openConfigured(const QString &connectionName, const DatabaseSettings &settings,
                             QString *error)
 {
+    // A "Native" name is a file, or the address of a database on a PostgreSQL server that
+    // several branches share.
     if (settings.kindIndex == DATABASE_KIND_NATIVE)
-        return openSqliteDatabase(connectionName, settings.name, error);
+        return openDatabaseAt(connectionName, settings.name, settings.password, error);
     return openOdbcDatabase(connectionName, settings.name, settings.login, settings.password,
                             error);
 }

@@ -19,6 +19,7 @@
 #include "server/core/databasesettings.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/cafedatabaselocator.h"
+#include "server/core/db/cafedatabaseopener.h"
 #include "server/core/frmloading.h"
 #include "server/core/frmmain.h"
 #include "server/core/optionaldatabases.h"
@@ -148,7 +149,8 @@ std::optional<StartupError> ServerStartup::openCafeDatabase()
     if (!path)
         return StartupError{};
     QString error;
-    m_context.cafe = openSqliteDatabase(CAFE_CONNECTION_NAME, *path, &error);
+    m_context.cafe = ::openCafeDatabase(CAFE_CONNECTION_NAME, *path, m_options.programFolder,
+                                        &error);
     if (!m_context.cafe.isValid() || !m_context.cafe.isOpen())
         return StartupError{QStringLiteral("Café database"), error};
     return std::nullopt;

@@ -207,6 +207,8 @@ TEST_P(UpgradeRunOnLayout, PrintsEveryStepInOrderAndEndsWithTheDoneMessage)
 
 TEST_P(UpgradeRunOnLayout, ReachesTheLayoutOfANewDatabase)
 {
+    if (TempCafe::onPostgres())
+        GTEST_SKIP() << "compares SQLite layouts and dumps";
     upgradeOnce();
     const QMap<QString, QStringList> expected = currentLayout();
     const QMap<QString, QStringList> upgraded = databaseLayout(m_cafe->db());
@@ -287,6 +289,8 @@ TEST_P(UpgradeRunOnLayout, PriceListHoldsDotMatrixPrintingOnce)
 
 TEST_P(UpgradeRunOnLayout, BackupCopyHoldsTheDatabaseAsItWas)
 {
+    if (TempCafe::onPostgres() && GetParam() == Layout::Current)
+        GTEST_SKIP() << "reads SQLite's own catalogue";
     const QStringList before = databaseDump(m_cafe->db());
     upgradeOnce();
     const QStringList backups = backupsIn(m_cafe->folder());
@@ -307,6 +311,8 @@ TEST_P(UpgradeRunOnLayout, BackupCopyHoldsTheDatabaseAsItWas)
 
 TEST_P(UpgradeRunOnLayout, SecondRunChangesNothing)
 {
+    if (TempCafe::onPostgres() && GetParam() == Layout::Current)
+        GTEST_SKIP() << "reads SQLite's own catalogue";
     upgradeOnce();
     const QStringList afterFirst = databaseDump(m_cafe->db());
     const UpgradeRun second = upgradeOnce();

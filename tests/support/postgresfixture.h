@@ -153,6 +153,9 @@ public:
         why = createRoleAndDatabase();
         if (!why.isEmpty())
             return why;
+        why = writePassFile();
+        if (!why.isEmpty())
+            return why;
         return writeOdbcFiles(driver);
     }
 
@@ -168,6 +171,19 @@ public:
     }
 
     quint16 port() const { return m_port; }
+
+    // The address of a database of LOGIN on this server, as var.ini's DATABASENAME holds it.
+    QString address(const QString &database = DATABASE) const
+    {
+        return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(LOGIN).arg(m_port).arg(database);
+    }
+
+    // Creates an empty database owned by LOGIN. Empty on success, else the error.
+    QString createDatabase(const QString &name) const
+    {
+        return runSql(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, LOGIN),
+                      QStringLiteral("postgres"));
+    }
 
     // Runs SQL as the superuser in `database` (default: DATABASE). Empty on success, else the
     // error psql printed.
@@ -286,6 +302,22 @@ private:
             why = runSql(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(DATABASE, LOGIN),
                          QStringLiteral("postgres"));
         return why.isEmpty() ? QString() : QStringLiteral("cannot create role and database: ") + why;
+    }
+
+    // LOGIN's password reaches libpq, in this process and in the programs it starts, through a
+    // .pgpass file named by PGPASSFILE, as a café's administrator would keep it.
+    QString writePassFile()
+    {
+        QString password = PASSWORD;
+        password.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        password.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+        const QString path = OdbcConfigFolder::path() + QStringLiteral("/pgpass");
+        if (OdbcConfigFolder::path().isEmpty()
+            || !writeFile(path, QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(m_port).arg(LOGIN, password))
+            || !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return QStringLiteral("cannot write the .pgpass file ") + path;
+        qputenv("PGPASSFILE", QFile::encodeName(path));
+        return {};
     }
 
     QString writeOdbcFiles(const QString &driver)

@@ -116,6 +116,8 @@ std::string describe(const QString &table, const QString &column, const QString 
 
 TEST(CafeCreator, CreatesEveryTableAndColumnOfTheLayout)
 {
+    if (TempCafe::onPostgres())
+        GTEST_SKIP() << "reads SQLite's own catalogue and file";
     TempCafe cafe;
     std::set<std::string> expected;
     std::set<QString> tables;
@@ -165,6 +167,8 @@ TEST(CafeCreator, CountersFillThemselvesAndDefaultsApply)
 
 TEST(CafeCreator, IndexesCashByStationAdministratorAndTime)
 {
+    if (TempCafe::onPostgres())
+        GTEST_SKIP() << "reads SQLite's own catalogue and file";
     TempCafe cafe;
     auto indexes = runQuery(cafe.db(),
                             QStringLiteral("SELECT il.name, ii.name FROM pragma_index_list('CASH') il "
@@ -222,6 +226,8 @@ TEST(CafeCreator, GeneratesAPasswordWhenNoneIsGiven)
 
 TEST(CafeCreator, DatabaseFileIsOwnerOnlyAndVarIniIsWrittenWhenMissing)
 {
+    if (TempCafe::onPostgres())
+        GTEST_SKIP() << "reads SQLite's own catalogue and file";
     TempCafe cafe;
     EXPECT_EQ(cafe.databasePath(), QDir(cafe.folder()).filePath(QStringLiteral("kuv.db")));
     struct stat status {};

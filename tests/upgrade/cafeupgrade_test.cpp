@@ -43,6 +43,8 @@ UpgradeResult upgrade(const QString &databasePath, const Clock &clock,
 
 TEST(CafeUpgradeBackup, CopiesTakenInTheSameSecondGetTheirOwnNames)
 {
+    if (TempCafe::onPostgres())
+        GTEST_SKIP() << "copies a SQLite file";
     const TempCafe cafe;
     const ManualClock clock(UPGRADE_TIME);
     const QString base = cafe.databasePath() + QStringLiteral(".bak-20240102-030405");
@@ -59,6 +61,8 @@ TEST(CafeUpgradeBackup, CopiesTakenInTheSameSecondGetTheirOwnNames)
 
 TEST(CafeUpgradeBackup, CopyHoldsRowsStillInTheWriteAheadLog)
 {
+    if (TempCafe::onPostgres())
+        GTEST_SKIP() << "copies a SQLite file";
     const TempCafe cafe;
     // The fixture's connection stays open, so its write stays in the log beside the file.
     ASSERT_TRUE(runStatement(cafe.db(),

@@ -1,5 +1,7 @@
 #include "server/core/db/cafeconnection.h"
 
+#include "server/core/db/postgresaddress.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,6 +83,28 @@ QString openOdbc(QSqlDatabase &db, const QString &dsn, const QString &login,
     return {};
 }
 
+// A server that does not answer must not hold the console's start-up for long.
+constexpr int POSTGRES_CONNECT_TIMEOUT_S = 10;
+
+QString openPostgres(QSqlDatabase &db, const PostgresAddress &address, const QString &password)
+{
+    db.setHostName(address.host);
+    db.setPort(address.port);
+    db.setDatabaseName(address.database);
+    db.setUserName(address.user);
+    if (!password.isEmpty())
+        db.setPassword(password);
+    QString options = address.connectOptions;
+    if (!options.contains(QLatin1String("connect_timeout=")))
+        options += (options.isEmpty() ? QString() : QStringLiteral(";"))
+            + QStringLiteral("connect_timeout=%1").arg(POSTGRES_CONNECT_TIMEOUT_S);
+    db.setConnectOptions(options);
+    if (!db.open())
+        return QStringLiteral("Cannot open database %1: %2")
+            .arg(address.text(), sqlErrorText(db.lastError()));
+    return {};
+}
+
 using OpenStep = std::function<QString(QSqlDatabase &)>;
 
 // Registers connectionName for driver and runs open on it; a failed open is unregistered
@@ -136,6 +160,14 @@ QSqlDatabase createSqliteDatabase(const QString &connectionName, const QString &
     if (!db.isValid())
         ::unlink(path.constData());
     return db;
+}
+
+QSqlDatabase openPostgresDatabase(const QString &connectionName, const PostgresAddress &address,
+                                  const QString &password, QString *error)
+{
+    return addAndOpen(
+        QStringLiteral("QPSQL"), connectionName,
+        [&](QSqlDatabase &db) { return openPostgres(db, address, password); }, error);
 }
 
 QString odbcQuotedValue(const QString &value)

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct PostgresAddress;
+
 // Opening the connections to the café, account and inventory databases. Each function
 // returns an open connection registered under connectionName, or an invalid QSqlDatabase
 // (isValid() false) with *error set; a failed connection is removed again.
@@ -19,6 +21,11 @@ QSqlDatabase openSqliteDatabase(const QString &connectionName, const QString &fi
 // it like openSqliteDatabase. Fails when filePath already exists: nothing is overwritten.
 QSqlDatabase createSqliteDatabase(const QString &connectionName, const QString &filePath,
                                   QString *error);
+
+// Opens a database on a PostgreSQL server through Qt's driver. An empty password leaves it
+// to libpq, which then looks in the .pgpass file (PGPASSFILE, else ~/.pgpass).
+QSqlDatabase openPostgresDatabase(const QString &connectionName, const PostgresAddress &address,
+                                  const QString &password, QString *error);
 
 // Opens a unixODBC data source by name. Login and password reach the driver as quoted
 // values, so their characters cannot add options of their own to the connection.

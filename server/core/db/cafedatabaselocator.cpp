@@ -1,6 +1,7 @@
 #include "server/core/db/cafedatabaselocator.h"
 
 #include "common/getvarini.h"
+#include "server/core/db/postgresaddress.h"
 #include "server/core/prompter.h"
 
 #include <QDir>
@@ -26,6 +27,10 @@ std::optional<QString> locateCafeDatabase(getvarini &varIni, const QString &prog
                       Prompter::Icon::Critical);
         return std::nullopt;
     }
+
+    // A database on a PostgreSQL server is not looked for on disk.
+    if (isPostgresAddress(name))
+        return name;
 
     const QString besideProgram = QDir(programFolder).filePath(name);
     if (QFileInfo(besideProgram).isFile())

@@ -11,6 +11,10 @@ std::optional<QSqlQuery> runQuery(const QSqlDatabase &db, const QString &sql,
             *error = query.lastError().text().trimmed();
         return std::nullopt;
     };
+    // PostgreSQL prepares only queries and changes of rows, not CREATE, ALTER or SAVEPOINT:
+    // a statement without values runs as it is.
+    if (values.isEmpty())
+        return query.exec(sql) ? std::optional<QSqlQuery>(std::move(query)) : fail();
     if (!query.prepare(sql))
         return fail();
     for (const QVariant &value : values)

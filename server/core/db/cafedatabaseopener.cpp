@@ -1,0 +1,28 @@
+#include "server/core/db/cafedatabaseopener.h"
+
+#include "common/ctlreg.h"
+#include "server/core/db/cafeconnection.h"
+#include "server/core/db/postgresaddress.h"
+#include "server/core/serverregistry.h"
+
+QSqlDatabase openDatabaseAt(const QString &connectionName, const QString &location,
+                            const QString &password, QString *error)
+{
+    if (!isPostgresAddress(location))
+        return openSqliteDatabase(connectionName, location, error);
+    const auto address = parsePostgresAddress(location, error);
+    if (!address)
+        return QSqlDatabase();
+    return openPostgresDatabase(connectionName, *address, password, error);
+}
+
+QSqlDatabase openCafeDatabase(const QString &connectionName, const QString &location,
+                              const QString &programFolder, QString *error)
+{
+    QString password;
+    if (isPostgresAddress(location)) {
+        const ctlReg registry(ctlReg::defaultFilePath(programFolder));
+        password = ServerRegistry::read(registry, CAFE_DATABASE_PASSWORD_VALUE);
+    }
+    return openDatabaseAt(connectionName, location, password, error);
+}

@@ -1,0 +1,218 @@
+// Two branches: two `kuv --headless` servers, each with its own café database on one
+// PostgreSQL server, share one account database there. Their stations log the same members
+// in and out at the same moments; every member's TIMELEFT ends exactly at its starting
+// minutes less the minutes of its usage records in both cafés: no deduction is lost when two
+// servers change one member at once.
+
+#include "common/ctlreg.h"
+#include "common/passwordhash.h"
+#include "common/ports.h"
+#include "server/core/db/cafeconnection.h"
+#include "server/core/db/cafedatabaseopener.h"
+#include "server/core/db/sqlrunner.h"
+#include "server/core/serverregistry.h"
+#include "support/listenerports.h"
+#include "support/loopbackserver.h"
+#include "support/postgresfixture.h"
+#include "support/programprocess.h"
+#include "support/tempcafe.h"
+#include "upgrade/cafeschema.h"
+
+#include <QDateTime>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString KUV = u"server/kuv"_s;
+constexpr int STATIONS_PER_BRANCH = 10;
+constexpr int ROUNDS = 10; // usages per branch: ROUNDS * STATIONS_PER_BRANCH
+constexpr double STARTING_MINUTES = 100000;
+constexpr int WAIT_MS = 30000;
+
+QString memberName(int i)
+{
+    return u"m%1"_s.arg(i + 1);
+}
+
+QString pcNo(int i)
+{
+    return u"PC%1"_s.arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+double numberOf(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    QString error;
+    auto query = runQuery(db, sql, values, &error);
+    EXPECT_TRUE(query.has_value()) << error.toStdString();
+    return query && query->next() ? query->value(0).toDouble() : -1;
+}
+
+struct Branch {
+    Branch(int index, const QString &accountAddress)
+        : server(u"127.0.0.%1"_s.arg(index + 1))
+    {
+        for (int i = 0; i < STATIONS_PER_BRANCH; ++i)
+            stations.append(QHostAddress(u"127.0.0.%1"_s.arg(31 + index * STATIONS_PER_BRANCH + i)));
+        keepServerOnLoopback(cafe.folder(), server.toString());
+        // The shared account database: a "Native" name that is a PostgreSQL address; its
+        // password comes from the .pgpass file.
+        ctlReg registry(ctlReg::defaultFilePath(cafe.folder()));
+        ServerRegistry::write(registry, u"DatabaseType"_s, u" 0"_s);
+        ServerRegistry::write(registry, u"DatabaseName"_s, accountAddress);
+        for (int i = 0; i < STATIONS_PER_BRANCH; ++i)
+            EXPECT_TRUE(runStatement(cafe.db(),
+                                     u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
+                                     "VALUES (?, ?, 0, 0, 0, '', 'STOP')"_s,
+                                     {pcNo(i), stations[i].toString()}));
+    }
+
+    bool start()
+    {
+        kuv = std::make_unique<ProgramProcess>(KUV, QStringList{u"--home"_s, cafe.folder(), u"--headless"_s});
+        return kuv->waitForStderr(u"kuv: started in"_s);
+    }
+
+    // Sends keyword + the station's member from every station; the sockets stay open until
+    // the caller drops them.
+    void sendFromEveryStation(const QByteArray &keyword, std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+    {
+        for (int i = 0; i < STATIONS_PER_BRANCH; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            ASSERT_TRUE(socket->bind(stations[i], 0));
+            socket->connectToHost(server, quint16(port(PortId::Request)));
+            ASSERT_TRUE(socket->waitForConnected(WAIT_MS));
+            socket->write(keyword + memberName(i).toLatin1() + ",COMPUTERIP" + stations[i].toString().toLatin1()
+                          + ",PASSWORDpw");
+            socket->flush();
+            sockets.push_back(std::move(socket));
+        }
+    }
+
+    bool everyStationInUse()
+    {
+        return numberOf(cafe.db(), u"SELECT COUNT(*) FROM PC WHERE STATUS = 'STARTED' AND START IS NOT NULL"_s)
+            == STATIONS_PER_BRANCH;
+    }
+
+    // The usages began `minutes` ago, each station one minute apart, as the tick would have
+    // counted them, so every record counts.
+    void moveStartsBack(int minutes)
+    {
+        for (int i = 0; i < STATIONS_PER_BRANCH; ++i) {
+            const QDateTime start = QDateTime::currentDateTime().addSecs(-60 * (minutes + i));
+            EXPECT_TRUE(runStatement(cafe.db(), u"UPDATE PC SET START = ?, USED = ? WHERE PCNO = ?"_s,
+                                     {start.toString(u"yyyy-MM-dd HH:mm:ss"_s), minutes + i, pcNo(i)}));
+        }
+    }
+
+    double records() { return numberOf(cafe.db(), u"SELECT COUNT(*) FROM ACCOUNTING"_s); }
+
+    double minutesOf(const QString &member)
+    {
+        return numberOf(cafe.db(), u"SELECT COALESCE(SUM(USEDMINS), 0) FROM ACCOUNTING WHERE MEMBER = ?"_s, {member});
+    }
+
+    TempCafe cafe;
+    QHostAddress server;
+    QList<QHostAddress> stations;
+    std::unique_ptr<ProgramProcess> kuv;
+};
+
+class BranchesTest : public PostgresTest
+{
+protected:
+    void SetUp() override
+    {
+        PostgresTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The cafés of both branches are PostgreSQL databases whatever the run's engine.
+        qputenv("KUV_TEST_DATABASE", "postgres");
+        ASSERT_EQ(server().createDatabase(u"accounts"_s), QString());
+        m_accounts = openDatabaseAt(u"branches-accounts"_s, server().address(u"accounts"_s), QString(), &m_error);
+        ASSERT_TRUE(m_accounts.isValid()) << m_error.toStdString();
+        ASSERT_TRUE(runStatement(m_accounts, createTableStatement(SqlEngine::Postgres, *cafeTable(u"MEMBERS"_s)),
+                                 {}, &m_error))
+            << m_error.toStdString();
+        for (int i = 0; i < STATIONS_PER_BRANCH; ++i)
+            ASSERT_TRUE(runStatement(m_accounts,
+                                     u"INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) VALUES (?, ?, ?, ?)"_s,
+                                     {memberName(i), hashPassword(u"pw"_s), STARTING_MINUTES, STARTING_MINUTES}));
+        for (int b = 0; b < 2; ++b)
+            m_branches.push_back(std::make_unique<Branch>(b, server().address(u"accounts"_s)));
+        ASSERT_TRUE(choosePortOffsetForBoth());
+        for (auto &branch : m_branches)
+            ASSERT_TRUE(branch->start()) << branch->kuv->standardError().toStdString();
+    }
+
+    void TearDown() override
+    {
+        m_branches.clear();
+        m_accounts = QSqlDatabase();
+        closeDatabase(u"branches-accounts"_s);
+    }
+
+    bool choosePortOffsetForBoth()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (chooseFreePortOffset(m_branches[0]->server, m_branches[0]->stations)
+                && portsFreeAt(portOffset(), m_branches[1]->server, m_branches[1]->stations))
+                return true;
+        }
+        return false;
+    }
+
+    // Every branch sends keyword from all its stations at the same moment.
+    void sendFromAllBranches(const QByteArray &keyword)
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (auto &branch : m_branches)
+            branch->sendFromEveryStation(keyword, sockets);
+        ProgramProcess::waitUntil([&] {
+            for (const auto &socket : sockets) {
+                if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+                    return false;
+            }
+            return true;
+        }, WAIT_MS);
+    }
+
+    QSqlDatabase m_accounts;
+    QString m_error;
+    std::vector<std::unique_ptr<Branch>> m_branches;
+};
+
+TEST_F(BranchesTest, MembersMinutesStayExactWhenTwoBranchesEndUsagesAtOnce)
+{
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE(round);
+        sendFromAllBranches("LOGIN");
+        for (auto &branch : m_branches) {
+            ASSERT_TRUE(ProgramProcess::waitUntil([&] { return branch->everyStationInUse(); }, WAIT_MS))
+                << branch->kuv->standardError().toStdString();
+            branch->moveStartsBack(round + 1);
+        }
+        sendFromAllBranches("LOGOU");
+        for (auto &branch : m_branches)
+            ASSERT_TRUE(ProgramProcess::waitUntil(
+                [&] { return branch->records() == (round + 1) * STATIONS_PER_BRANCH; }, WAIT_MS))
+                << branch->kuv->standardError().toStdString();
+    }
+
+    for (int i = 0; i < STATIONS_PER_BRANCH; ++i) {
+        SCOPED_TRACE(memberName(i).toStdString());
+        const double used = m_branches[0]->minutesOf(memberName(i)) + m_branches[1]->minutesOf(memberName(i));
+        EXPECT_GT(used, 0);
+        EXPECT_EQ(numberOf(m_accounts, u"SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = ?"_s, {memberName(i)}),
+                  STARTING_MINUTES - used);
+    }
+}
+
+} // namespace
