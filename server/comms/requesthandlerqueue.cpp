@@ -31,6 +31,12 @@ RequestHandlerQueue::RequestHandlerQueue(Server &listener, RequestHandler &handl
     connect(&m_listener, &Server::SocketClosed, this,
             [this](qint16 index, qint32, const QString &, const QString &) { onSocketClosed(index); });
     connect(&m_listener, &Server::ServerStopped, this, [this] { m_connections.clear(); });
+    // Each waiting request gets a turn of the event loop of its own. A timer, not a posted
+    // call: timers fall due in the order they were started, so a tick that came due during
+    // a request runs before the next request switches it off again.
+    m_next.setSingleShot(true);
+    m_next.setInterval(0);
+    connect(&m_next, &QTimer::timeout, this, &RequestHandlerQueue::handleQueued);
 }
 
 RequestHandlerQueue::~RequestHandlerQueue() = default;
@@ -113,23 +119,30 @@ void RequestHandlerQueue::take(qint16 index, Connection &connection)
     m_queue.append({index, connection.serial,
                     IncomingRequest{std::exchange(connection.data, {}), connection.remoteIp,
                                     m_listener.ServerIP()}});
-    handleQueued();
+    // Handled on a turn of its own, not inside the pass over the connections that have
+    // data: one pass may bring many stations' requests, and handling them all in it would
+    // hold off the tick and every other connection for as long as they take together.
+    m_next.start();
 }
 
 void RequestHandlerQueue::handleQueued()
 {
+    if (m_handling || m_queue.isEmpty())
+        return;
+    const Queued next = m_queue.takeFirst();
+    m_handling = true;
+    const std::optional<RequestFailure> failure = m_handler.handle(
+        next.request, [this, index = next.index, serial = next.serial](const QByteArray &reply) {
+            sendReply(index, serial, reply);
+        });
+    m_handling = false;
     // A message shown for a failed request lets the next ones in: the failed one is over.
-    while (!m_handling && !m_queue.isEmpty()) {
-        const Queued next = m_queue.takeFirst();
-        m_handling = true;
-        const std::optional<RequestFailure> failure = m_handler.handle(
-            next.request, [this, index = next.index, serial = next.serial](const QByteArray &reply) {
-                sendReply(index, serial, reply);
-            });
-        m_handling = false;
-        if (failure)
-            m_handler.report(*failure);
-    }
+    if (failure)
+        m_handler.report(*failure);
+    // The next one waits for the event loop's next turn: the tick, the console and the web
+    // console run between requests, however many stations are waiting.
+    if (!m_queue.isEmpty())
+        m_next.start();
 }
 
 void RequestHandlerQueue::sendReply(qint16 index, quint64 serial, const QByteArray &reply)

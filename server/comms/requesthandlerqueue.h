@@ -22,7 +22,7 @@ class Server;
 //
 // Complete requests are handled one at a time, each to its end, in the order they were
 // completed: one that comes in while another is handled (the console may be showing a
-// message meanwhile) waits its turn.
+// message meanwhile) waits its turn, and the event loop has a turn between two requests.
 class RequestHandlerQueue : public QObject
 {
     Q_OBJECT
@@ -71,4 +71,5 @@ private:
     };
     QList<Queued> m_queue;
     bool m_handling = false;
+    QTimer m_next; // the next waiting request's turn
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
+
+#include <optional>
 
 // The time-keeping tick `Timer1`. Operations that write station rows switch it off at
 // their start and on at their end; running() tells a re-entered tick that one is already
@@ -15,15 +18,16 @@ public:
     explicit TickTimer(QObject *parent = nullptr);
 
     void setInterval(int milliseconds);
-    int interval() const { return m_timer.interval(); }
-    // While the tick is held, switching it on does nothing.
-    void switchOn()
-    {
-        if (m_holds == 0)
-            m_timer.start();
-    }
-    void switchOff() { m_timer.stop(); }
+    int interval() const { return m_interval; }
+    // Switching on keeps the moment the next tick was due when the tick was switched off,
+    // and a tick that fell due meanwhile runs at once: operations that come faster than the
+    // interval would otherwise put the tick off for as long as they keep coming. While the
+    // tick is held, or already on, switching it on does nothing.
+    void switchOn();
+    void switchOff();
     bool isOn() const { return m_timer.isActive(); }
+    // Milliseconds until the next tick; -1 while the tick is off.
+    int remainingTime() const { return m_timer.remainingTime(); }
 
     // Keeps the tick off for a window during which no tick may run at all, whatever other
     // operations switch on at their end meanwhile; the last release switches it on again.
@@ -35,7 +39,12 @@ Q_SIGNALS:
     void tick();
 
 private:
+    void fire();
+
     QTimer m_timer;
+    int m_interval = DEFAULT_INTERVAL_MS;
+    // When the next tick was due as the tick was switched off.
+    std::optional<QDeadlineTimer> m_due;
     int m_holds = 0;
 };
 

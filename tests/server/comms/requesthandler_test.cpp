@@ -9,12 +9,14 @@
 #include "server/people/memberrecord.h"
 #include "server/stations/stationstatus.h"
 #include "support/programprocess.h"
+#include "support/qtprinters.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -377,6 +379,7 @@ TEST_F(RequestListenerTest, AMalformedRequestIsReportedWithoutWritingAnything)
          u"2: A user name or password holds a quote Try Again"_s},
     };
     const QList<QVariantMap> before = stations();
+    qsizetype reported = 0;
     for (const FailedRequestCase &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QTcpSocket> socket = connectFrom(PC05);
@@ -386,7 +389,8 @@ TEST_F(RequestListenerTest, AMalformedRequestIsReportedWithoutWritingAnything)
         // An incomplete request is taken as it is once the station hangs up.
         socket->disconnectFromHost();
         ASSERT_TRUE(closed.wait(WAIT_MS));
-        ASSERT_FALSE(f.prompter.messages().isEmpty());
+        ++reported;
+        ASSERT_TRUE(ProgramProcess::waitUntil([&] { return f.prompter.messages().size() == reported; }, WAIT_MS));
         EXPECT_EQ(f.prompter.messages().last().text, c.message);
         EXPECT_EQ(f.prompter.messages().last().title, u"CLIENT REQUEST ERROR"_s);
     }
@@ -475,6 +479,35 @@ TEST_F(RequestListenerTest, ARequestArrivingDuringAnotherWaitsItsTurn)
     ASSERT_EQ(sent.count(), 2);
     EXPECT_EQ(sent.at(0).at(0).value<qint16>(), 2);
     EXPECT_EQ(sent.at(1).at(0).value<qint16>(), 3);
+}
+
+TEST_F(RequestListenerTest, ATimerDueDuringARequestRunsBeforeTheNextWaitingOne)
+{
+    std::unique_ptr<QTcpSocket> second;
+    QStringList order;
+    // A timer that falls due while the first request is handled, as the tick does.
+    QTimer due;
+    due.setSingleShot(true);
+    QObject::connect(&due, &QTimer::timeout, [&] { order.append(u"timer"_s); });
+    // While the first request is handled, the second comes in and the timer falls due: the
+    // timer must not wait for the queue.
+    QObject::connect(&handler, &RequestHandler::stationsChanged, &handler, [&] {
+        order.append(u"request"_s);
+        if (second)
+            return;
+        QSignalSpy arrived(&listener, &Server::DataArrival);
+        second = connectFrom(PC06);
+        second->write("REQUE15,COMPUTERIP127.0.0.6,PASSWORD");
+        second->flush();
+        EXPECT_TRUE(ProgramProcess::waitUntil([&] { return !arrived.isEmpty(); }, WAIT_MS));
+        due.start(0);
+    });
+    f.addStation(u"PC06"_s, u"127.0.0.6"_s);
+
+    EXPECT_EQ(ask("REQUE30,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("REQUESTM,WAAYLANG"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(replyOn(*second, WAIT_MS), QByteArray("REQUESTM,WAAYLANG"));
+    EXPECT_EQ(order, (QStringList{u"request"_s, u"timer"_s, u"request"_s}));
 }
 
 TEST(RequestCompleteness, TheThirdFieldMustHoldItsTag)
