@@ -45,7 +45,9 @@ const QString KUV = u"server/kuv"_s;
 const QHostAddress SERVER(u"127.0.0.1"_s);
 constexpr int STATIONS = 200;
 constexpr int LOAD_MS = 60000;
-constexpr int SETTLE_MS = 90000; // for the cycles under way to end once the minute is over
+// For the cycles under way to end once the minute is over: the last logins of the first
+// rush may only then be answered, and their members use the station 45 s more.
+constexpr int SETTLE_MS = 300000;
 constexpr int TICK_MS = 1000;
 const QString PASSWORD = u"pw"_s;
 // A station the operator started before the rush, whose minutes the tick keeps counting:

@@ -50,8 +50,9 @@ class LoadStation
 {
 public:
     // How long a request may wait for its reply: the server answers one request at a time,
-    // and a login checks a password hash, so a station behind 200 others waits a while.
-    static constexpr int REPLY_WAIT_MS = 120000;
+    // and a login checks a password hash, so a station behind 200 others waits a while (80 s
+    // on a shared 2-core machine); twice and more that for a slower one.
+    static constexpr int REPLY_WAIT_MS = 240000;
     // The member uses the station for a while between the login and the request for minutes:
     // a usage is charged by the whole minutes the tick has counted, and one that rounds to
     // none ends without a usage record.
