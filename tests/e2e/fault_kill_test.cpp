@@ -118,7 +118,7 @@ protected:
         // Ten minutes into a usage of 45, each station with its own member.
         const QString start = QDateTime::currentDateTime().addSecs(-600).toString(u"yyyy-MM-dd HH:mm:ss"_s);
         exec(u"UPDATE PC SET START = ?, USED = 10, SETMIN = 45, REMAIN = 35, RATEPERHOUR = 30, "
-             "MEMBERFLAG = 1, STATUS = 'STARTED', MEMBER = 'm' || (SUBSTR(PCNO, 3) + 0)"_s,
+             "MEMBERFLAG = 1, STATUS = 'STARTED', MEMBER = 'm' || CAST(SUBSTR(PCNO, 3) AS INTEGER)"_s,
              {start});
         exec(u"DELETE FROM ACCOUNTING"_s);
     }

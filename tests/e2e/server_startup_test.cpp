@@ -71,6 +71,8 @@ TEST(ServerStartup, MissingDatabaseFileEndsTheProgramNamingThePathSearched)
 
 TEST(ServerStartup, DatabaseInDevelopmentFolderIsUsedAfterAWarning)
 {
+    if (TempCafe::onPostgres())
+        GTEST_SKIP() << "a database on a PostgreSQL server is not looked for in folders";
     TempCafe cafe;
     QTemporaryDir programFolder;
     QFile::copy(cafe.folder() + QStringLiteral("/var.ini"), programFolder.filePath(QStringLiteral("var.ini")));

@@ -102,6 +102,12 @@ QString openPostgres(QSqlDatabase &db, const PostgresAddress &address, const QSt
     if (!db.open())
         return QStringLiteral("Cannot open database %1: %2")
             .arg(address.text(), sqlErrorText(db.lastError()));
+    // A row or table another program keeps locked is waited for as long as a locked SQLite
+    // file, then the statement fails instead of holding the server for good.
+    QString why;
+    if (!runPragma(db, QStringLiteral("SET lock_timeout = %1").arg(SQLITE_BUSY_TIMEOUT_MS), nullptr,
+                   &why))
+        return QStringLiteral("Cannot set up database %1: %2").arg(address.text(), why);
     return {};
 }
 

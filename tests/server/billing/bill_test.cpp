@@ -2,6 +2,7 @@
 // and their cells, and saving it in one transaction.
 
 #include "server/billing/bill.h"
+#include "support/refusingtrigger.h"
 #include "server/billing/billsaver.h"
 #include "server/billing/dateserial.h"
 #include "server/billing/inventoryposting.h"
@@ -202,7 +203,7 @@ TEST_F(BillTest, ARunningStationsBillIsShownButCannotBePaid)
 TEST_F(BillTest, AFailedSaveChangesNothingAndMayBeTriedAgain)
 {
     bill.open(addBillOf80());
-    run("CREATE TRIGGER refuse_cash BEFORE INSERT ON CASH BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    refuseChange(cafe.db(), QStringLiteral("CASH"), QStringLiteral("INSERT"), QStringLiteral("disk full"));
 
     const SaveResult failed = bill.save(QStringLiteral("100"));
     EXPECT_EQ(failed.outcome, SaveOutcome::Failed);
@@ -211,7 +212,7 @@ TEST_F(BillTest, AFailedSaveChangesNothingAndMayBeTriedAgain)
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
     EXPECT_TRUE(bill.canBeSaved());
 
-    run("DROP TRIGGER refuse_cash");
+    allowChange(cafe.db(), QStringLiteral("CASH"));
     EXPECT_EQ(bill.save(QStringLiteral("100")).outcome, SaveOutcome::Saved);
     EXPECT_EQ(unpaidRows(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 1);

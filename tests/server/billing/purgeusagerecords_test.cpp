@@ -1,5 +1,6 @@
 #include "server/billing/purgebutton.h"
 #include "server/billing/purgeusagerecords.h"
+#include "support/refusingtrigger.h"
 #include "support/consolefixture.h"
 #include "support/incomefixture.h"
 
@@ -113,9 +114,8 @@ TEST(Purge, AFailureHalfwayDeletesNothingAndSaysSo)
     income::fill(console.cafe.db());
     // Record 4 refuses to go, after records 1 to 3 of the same month have gone: FAIL keeps
     // the statement's earlier deletes, so only the transaction can undo them.
-    ASSERT_TRUE(runStatement(console.cafe.db(),
-                             QStringLiteral("CREATE TRIGGER KEEP_FOUR BEFORE DELETE ON ACCOUNTING "
-                                            "WHEN OLD.ID = 4 BEGIN SELECT RAISE(FAIL, 'record is locked'); END")));
+    refuseChange(console.cafe.db(), QStringLiteral("ACCOUNTING"), QStringLiteral("DELETE"),
+                 QStringLiteral("record is locked"), QStringLiteral("OLD.ID = 4"), Refusal::Fail);
     console.clock.setNow(QDateTime(QDate(2026, 8, 20), QTime(10, 0)));
     console.prompter.scriptAnswer(Answer::Yes);
 

@@ -6,6 +6,7 @@
 #include "server/billing/quickbill.h"
 #include "server/stations/pausestation.h"
 #include "server/stations/stationstatus.h"
+#include "support/refusingtrigger.h"
 #include "support/stationfixture.h"
 
 #include <QLabel>
@@ -93,9 +94,7 @@ protected:
 
     void refuseInserts(const char *table) const
     {
-        f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN "
-                              "SELECT RAISE(ABORT, 'refused'); END")
-                   .arg(QLatin1String(table)));
+        refuseChange(f.cafe.db(), QLatin1String(table), QStringLiteral("INSERT"));
     }
 
     StationFixture f;

@@ -8,6 +8,8 @@
 #include "common/protocoltext.h"
 #include "server/comms/requesthandler.h"
 #include "server/core/db/cafeconnection.h"
+#include "server/core/db/cafedatabaseopener.h"
+#include "server/core/db/sqldialect.h"
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/server.h"
 #include "server/people/administratorsview.h"
@@ -181,10 +183,16 @@ TEST_F(HostileRequestTest, ALoginWhileTheDatabaseIsLockedIsReportedAndTheNextWor
     const QString connection = u"hostile-locker"_s;
     {
         QString error;
-        QSqlDatabase locker = openSqliteDatabase(connection, f.cafe.databasePath(), &error);
+        QSqlDatabase locker = openCafeDatabase(connection, f.cafe.databasePath(), f.cafe.folder(), &error);
         ASSERT_TRUE(locker.isValid()) << error.toStdString();
         QSqlQuery lock(locker);
-        ASSERT_TRUE(lock.exec(u"BEGIN EXCLUSIVE"_s)) << lock.lastError().text().toStdString();
+        if (engineOf(locker) == SqlEngine::Postgres) {
+            ASSERT_TRUE(lock.exec(u"BEGIN"_s));
+            ASSERT_TRUE(lock.exec(u"LOCK TABLE PC, MEMBERS IN ACCESS EXCLUSIVE MODE"_s))
+                << lock.lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(lock.exec(u"BEGIN EXCLUSIVE"_s)) << lock.lastError().text().toStdString();
+        }
         EXPECT_EQ(ask(request("LOGIN", u"bob"_s, u"127.0.0.5"_s, u"secret"_s)), std::nullopt);
         ASSERT_TRUE(lock.exec(u"ROLLBACK"_s));
     }

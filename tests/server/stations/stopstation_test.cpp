@@ -2,6 +2,7 @@
 // row, the log line and "LOCK"; one transaction for the record, the deduction and the clear.
 
 #include "server/stations/stationstatus.h"
+#include "support/refusingtrigger.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
@@ -243,14 +244,12 @@ TEST(StopStation, FailedStepChangesNothing)
 {
     const struct {
         const char *name;
-        const char *trigger;
+        const char *table;
+        const char *event;
     } cases[] = {
-        {"RecordRefused", "CREATE TRIGGER refuse BEFORE INSERT ON ACCOUNTING "
-                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
-        {"ClearRefused", "CREATE TRIGGER refuse BEFORE UPDATE OF START ON PC "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
-        {"DeductionRefused", "CREATE TRIGGER refuse BEFORE UPDATE ON MEMBERS "
-                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+        {"RecordRefused", "ACCOUNTING", "INSERT"},
+        {"ClearRefused", "PC", "UPDATE OF START"},
+        {"DeductionRefused", "MEMBERS", "UPDATE"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +262,7 @@ TEST(StopStation, FailedStepChangesNothing)
                                              {PcColumn::MEMBER, QStringLiteral("ana")},
                                              {PcColumn::MEMBERFLAG, 1}});
         const QVariantMap before = f.station(id);
-        f.exec(QLatin1String(c.trigger));
+        refuseChange(f.cafe.db(), QLatin1String(c.table), QLatin1String(c.event));
 
         f.operations.StopStation(id, f.inputs());
 
@@ -298,15 +297,13 @@ TEST(StopStation, MembersInAnotherDatabaseAreDeductedWithTheRecord)
     };
 
     // An account database that refuses the deduction keeps the usage running.
-    ASSERT_TRUE(runStatement(accounts.db(),
-                             QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON MEMBERS "
-                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    refuseChange(accounts.db(), QStringLiteral("MEMBERS"), QStringLiteral("UPDATE"));
     f.operations.StopStation(id, f.inputs());
     EXPECT_TRUE(f.usageRecords().isEmpty());
     EXPECT_FALSE(f.station(id)[QStringLiteral("START")].isNull());
     EXPECT_DOUBLE_EQ(timeLeft(), 120);
 
-    ASSERT_TRUE(runStatement(accounts.db(), QStringLiteral("DROP TRIGGER refuse")));
+    allowChange(accounts.db(), QStringLiteral("MEMBERS"));
     f.operations.StopStation(id, f.inputs());
     EXPECT_EQ(f.usageRecords().size(), 1);
     EXPECT_TRUE(f.station(id)[QStringLiteral("START")].isNull());

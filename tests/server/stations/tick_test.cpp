@@ -3,9 +3,11 @@
 // database step that leaves the tick running.
 
 #include "server/stations/stationstatus.h"
+#include "support/refusingtrigger.h"
 #include "support/stationfixture.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -208,18 +210,17 @@ TEST(Tick, FailedDatabaseStepLeavesTheTickRunning)
 {
     const struct {
         const char *name;
-        const char *breakIt;
+        std::function<void(const StationFixture &)> breakIt;
     } cases[] = {
-        {"TableUnreadable", "ALTER TABLE PC RENAME TO PC_AWAY"},
-        {"UpdateRefused", "CREATE TRIGGER refuse BEFORE UPDATE ON PC "
-                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+        {"TableUnreadable", [](const StationFixture &f) { f.exec(QStringLiteral("ALTER TABLE PC RENAME TO PC_AWAY")); }},
+        {"UpdateRefused", [](const StationFixture &f) { refuseChange(f.cafe.db(), QStringLiteral("PC"), QStringLiteral("UPDATE")); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         StationFixture f;
         const qint64 id = f.addStationInUse(QStringLiteral("PC1"), 10,
                                             {{PcColumn::SETMIN, 30}, {PcColumn::REMAIN, 30}});
-        f.exec(QLatin1String(c.breakIt));
+        c.breakIt(f);
 
         f.operations.Tick();
 
@@ -238,8 +239,7 @@ TEST(Tick, TimesUpWithoutRecordKeepsTheUsage)
     const qint64 id = f.addStationInUse(QStringLiteral("PC1"), 31,
                                         {{PcColumn::SETMIN, 30}, {PcColumn::USED, 30.5},
                                          {PcColumn::REMAIN, -0.5}});
-    f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ACCOUNTING "
-                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    refuseChange(f.cafe.db(), QStringLiteral("ACCOUNTING"), QStringLiteral("INSERT"));
 
     f.operations.Tick();
 
@@ -248,7 +248,7 @@ TEST(Tick, TimesUpWithoutRecordKeepsTheUsage)
     EXPECT_TRUE(f.said.isEmpty());
     EXPECT_TRUE(f.tick.isOn());
 
-    f.exec(QStringLiteral("DROP TRIGGER refuse"));
+    allowChange(f.cafe.db(), QStringLiteral("ACCOUNTING"));
     f.clock.advanceSeconds(20);
     f.operations.Tick();
 
