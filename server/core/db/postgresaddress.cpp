@@ -39,6 +39,16 @@ bool readOptions(const QUrl &url, QString *options, QString *why)
     return true;
 }
 
+// An unreadable address shown without what stands before its '@': a password may be there.
+QString withoutCredentials(const QString &text)
+{
+    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+    const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
+    if (at < 0 || schemeEnd < 0 || at < schemeEnd)
+        return text;
+    return text.left(schemeEnd + 3) + QStringLiteral("...") + text.mid(at);
+}
+
 } // namespace
 
 QString PostgresAddress::text() const
@@ -61,7 +71,7 @@ std::optional<PostgresAddress> parsePostgresAddress(const QString &name, QString
     const QString trimmed = name.trimmed();
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || !SCHEMES.contains(url.scheme().toLower()))
-        return refused(error, trimmed, QStringLiteral("cannot be read"));
+        return refused(error, withoutCredentials(trimmed), QStringLiteral("cannot be read"));
     // Whatever follows the user name is cut from the message: it may be a password.
     const QString shown = url.toString(QUrl::RemovePassword | QUrl::RemoveQuery);
     if (!url.password().isEmpty())

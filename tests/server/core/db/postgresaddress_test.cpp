@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownOption", u"postgresql://cafe@host/kuv?password=s3cret"_s, u"has an option"_s},
         RefusedCase{"OptionWithSeparator", u"postgresql://cafe@host/kuv?sslmode=require%3Bhost%3Devil"_s,
                     u"has an option"_s},
-        RefusedCase{"BadPort", u"postgresql://cafe@host:port/kuv"_s, u"cannot be read"_s}),
+        RefusedCase{"BadPort", u"postgresql://cafe@host:port/kuv"_s, u"cannot be read"_s},
+        RefusedCase{"UnreadableWithPassword", u"postgresql://cafe:s3cret@host:port/kuv"_s, u"cannot be read"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PostgresAddress, FileNamesAreNotAddresses)
