@@ -226,8 +226,9 @@ TEST(Tick, FailedDatabaseStepLeavesTheTickRunning)
 
         EXPECT_TRUE(f.tick.isOn());
         EXPECT_FALSE(f.operations.tickWalking());
-        if (QLatin1String(c.name) == QLatin1String("UpdateRefused"))
+        if (QLatin1String(c.name) == QLatin1String("UpdateRefused")) {
             EXPECT_EQ(f.station(id)[QStringLiteral("USED")].toDouble(), 0);
+        }
     }
 }
 
