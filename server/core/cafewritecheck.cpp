@@ -1,13 +1,13 @@
 #include "server/core/cafewritecheck.h"
 
 #include "server/core/db/cafeconnection.h"
+#include "server/core/db/sqldialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 
-const QString SQLITE_DRIVER = QStringLiteral("QSQLITE");
 const QString SOURCE = QStringLiteral("Café database");
 
 // SQLite's result codes for a lock held elsewhere and for a file it may only read.
@@ -45,7 +45,7 @@ StartupError unwritable(const QSqlError &failure)
 
 std::optional<StartupError> checkCafeWritable(const QSqlDatabase &cafe)
 {
-    if (cafe.driverName() != SQLITE_DRIVER)
+    if (engineOf(cafe) != SqlEngine::Sqlite)
         return std::nullopt;
     // The write lock first (a lock held elsewhere is waited for), then a table made and
     // given up again: only a write to the file finds a read-only file out.

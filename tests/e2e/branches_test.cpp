@@ -7,6 +7,7 @@
 #include "common/ctlreg.h"
 #include "common/passwordhash.h"
 #include "common/ports.h"
+#include "common/protocolrequest.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/cafedatabaseopener.h"
 #include "server/core/db/sqlrunner.h"
@@ -79,17 +80,16 @@ struct Branch {
         return kuv->waitForStderr(u"kuv: started in"_s);
     }
 
-    // Sends keyword + the station's member from every station; the sockets stay open until
-    // the caller drops them.
-    void sendFromEveryStation(const QByteArray &keyword, std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+    // Sends a request of `kind` for the station's member from every station; the sockets stay
+    // open until the caller drops them.
+    void sendFromEveryStation(ProtocolRequest::Kind kind, std::vector<std::unique_ptr<QTcpSocket>> &sockets)
     {
         for (int i = 0; i < STATIONS_PER_BRANCH; ++i) {
             auto socket = std::make_unique<QTcpSocket>();
             ASSERT_TRUE(socket->bind(stations[i], 0));
             socket->connectToHost(server, quint16(port(PortId::Request)));
             ASSERT_TRUE(socket->waitForConnected(WAIT_MS));
-            socket->write(keyword + memberName(i).toLatin1() + ",COMPUTERIP" + stations[i].toString().toLatin1()
-                          + ",PASSWORDpw");
+            socket->write(ProtocolRequest{kind, memberName(i), stations[i].toString(), u"pw"_s}.build());
             socket->flush();
             sockets.push_back(std::move(socket));
         }
@@ -169,12 +169,12 @@ protected:
         return false;
     }
 
-    // Every branch sends keyword from all its stations at the same moment.
-    void sendFromAllBranches(const QByteArray &keyword)
+    // Every branch sends a request of `kind` from all its stations at the same moment.
+    void sendFromAllBranches(ProtocolRequest::Kind kind)
     {
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         for (auto &branch : m_branches)
-            branch->sendFromEveryStation(keyword, sockets);
+            branch->sendFromEveryStation(kind, sockets);
         ProgramProcess::waitUntil([&] {
             for (const auto &socket : sockets) {
                 if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
@@ -193,13 +193,13 @@ TEST_F(BranchesTest, MembersMinutesStayExactWhenTwoBranchesEndUsagesAtOnce)
 {
     for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE(round);
-        sendFromAllBranches("LOGIN");
+        sendFromAllBranches(ProtocolRequest::Kind::Login);
         for (auto &branch : m_branches) {
             ASSERT_TRUE(ProgramProcess::waitUntil([&] { return branch->everyStationInUse(); }, WAIT_MS))
                 << branch->kuv->standardError().toStdString();
             branch->moveStartsBack(round + 1);
         }
-        sendFromAllBranches("LOGOU");
+        sendFromAllBranches(ProtocolRequest::Kind::Logout);
         for (auto &branch : m_branches)
             ASSERT_TRUE(ProgramProcess::waitUntil(
                 [&] { return branch->records() == (round + 1) * STATIONS_PER_BRANCH; }, WAIT_MS))

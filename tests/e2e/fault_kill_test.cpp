@@ -5,6 +5,7 @@
 
 #include "common/passwordhash.h"
 #include "common/ports.h"
+#include "common/protocolrequest.h"
 #include "server/core/db/sqlrunner.h"
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"
@@ -71,9 +72,9 @@ protected:
         ASSERT_TRUE(m_kuv->waitForStderr(u"kuv: started in"_s)) << m_kuv->standardError().toStdString();
     }
 
-    // Sends `keyword` + member from every station at once and kills kuv at `delayMs` (-1:
-    // as soon as the first reply arrived).
-    void sendAllAndKill(const char *keyword, int delayMs)
+    // Sends a request of `kind` for its member from every station at once and kills kuv at
+    // `delayMs` (-1: as soon as the first reply arrived).
+    void sendAllAndKill(ProtocolRequest::Kind kind, int delayMs)
     {
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         for (int i = 0; i < STATIONS; ++i) {
@@ -84,8 +85,8 @@ protected:
             sockets.push_back(std::move(socket));
         }
         for (int i = 0; i < STATIONS; ++i) {
-            sockets[size_t(i)]->write(keyword + memberName(i).toLatin1() + ",COMPUTERIP"
-                                      + stationAddress(i).toString().toLatin1() + ",PASSWORDpw");
+            sockets[size_t(i)]->write(
+                ProtocolRequest{kind, memberName(i), stationAddress(i).toString(), u"pw"_s}.build());
             sockets[size_t(i)]->flush();
         }
         if (delayMs < 0) {
@@ -153,7 +154,7 @@ TEST_F(KilledServerTest, ALogoutCutShortIsRecordedOnceOrStillRunning)
         SCOPED_TRACE(delay);
         startUsages();
         startKuv();
-        sendAllAndKill("LOGOU", delay);
+        sendAllAndKill(ProtocolRequest::Kind::Logout, delay);
         restartKuv();
         int recorded = 0;
         for (int i = 0; i < STATIONS; ++i) {
@@ -179,7 +180,7 @@ TEST_F(KilledServerTest, ALoginCutShortLeavesTheStationWhollyInUseOrWhollyFree)
         exec(u"UPDATE PC SET START = NULL, USED = 0, SETMIN = 0, REMAIN = 0, MEMBER = '', MEMBERFLAG = 0, "
              "STATUS = 'STOP'"_s);
         startKuv();
-        sendAllAndKill("LOGIN", delay);
+        sendAllAndKill(ProtocolRequest::Kind::Login, delay);
         restartKuv();
         for (int i = 0; i < STATIONS; ++i) {
             SCOPED_TRACE(pcNo(i).toStdString());
