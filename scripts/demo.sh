@@ -44,8 +44,8 @@ esac
 
 # On a fresh machine, one command: what is missing is installed and built first.
 if [ -z "$BUILD_GIVEN" ] && [ ! -x "$BUILD_DIR/server/kuv" ] && ! command -v kuv >/dev/null 2>&1; then
-  bash "$SOURCE_DIR/scripts/install-deps.sh"
-  bash "$SOURCE_DIR/scripts/build.sh"
+  bash "$SOURCE_DIR/scripts/install-deps.sh" --run
+  bash "$SOURCE_DIR/scripts/build.sh" kuv kuvupgrade client
 fi
 
 program() {

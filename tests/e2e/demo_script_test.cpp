@@ -89,7 +89,7 @@ protected:
         env.remove(u"KUV_ADMIN_PASSWORD"_s);
         m_demo.setProcessEnvironment(env);
         m_demo.setProcessChannelMode(QProcess::MergedChannels);
-        m_demo.start(u"bash"_s, {QStringLiteral(KUV_SOURCE_DIR) + u"/scripts/demo.sh"_s, u"--build"_s,
+        m_demo.start(u"bash"_s, {kuvSourceDir() + u"/scripts/demo.sh"_s, u"--build"_s,
                                  builtProgram(QString()), u"--dir"_s, demoDir(), u"--keep"_s});
         ASSERT_TRUE(m_demo.waitForStarted());
     }

@@ -11,14 +11,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include "support/testpaths.h"
+
 #include <csignal>
 
 inline QString builtProgram(const QString &relativePath)
 {
-    QString dir = qEnvironmentVariable("KUV_BINARY_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(KUV_BINARY_DIR);
-    return dir + QLatin1Char('/') + relativePath;
+    return kuvBinaryDir() + QLatin1Char('/') + relativePath;
 }
 
 class ProgramProcess

@@ -6,6 +6,8 @@
 // its own that logs in and posts "Refresh" as the page's form does. Either way each poll's
 // latency and how many stations its page showed are kept.
 
+#include "support/testpaths.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -70,15 +72,15 @@ public:
     {
     }
 
-    static QString script() { return QStringLiteral(KUV_SOURCE_DIR "/tests/web-browser/stationpagepoll.mjs"); }
+    static QString script() { return kuvSourceDir() + QStringLiteral("/tests/web-browser/stationpagepoll.mjs"); }
 
     // Whether chromium, node and playwright-core are all at hand.
     static bool available()
     {
         return !QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()
                && !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
-               && QFile::exists(QStringLiteral(KUV_SOURCE_DIR
-                                               "/tests/web-browser/node_modules/playwright-core/package.json"));
+               && QFile::exists(kuvSourceDir()
+                                 + QStringLiteral("/tests/web-browser/node_modules/playwright-core/package.json"));
     }
 
     void start(int durationMs) override
@@ -88,7 +90,7 @@ public:
         env.insert(QStringLiteral("KUV_WEB_PASSWORD"), m_password);
         env.insert(QStringLiteral("KUV_POLL_MS"), QString::number(durationMs));
         if (!env.contains(QStringLiteral("KUV_BINARY_DIR")))
-            env.insert(QStringLiteral("KUV_BINARY_DIR"), QStringLiteral(KUV_BINARY_DIR));
+            env.insert(QStringLiteral("KUV_BINARY_DIR"), kuvBinaryDir());
         m_node.setProcessEnvironment(env);
         m_node.setProcessChannelMode(QProcess::SeparateChannels);
         m_node.start(QStringLiteral("node"), {script()});

@@ -1,13 +1,20 @@
+#include "support/testfilefilter.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 // Tests run inside a QApplication (offscreen) so that widgets, timers and sockets work
-// exactly as they do in the programs.
+// exactly as they do in the programs. One executable holds the tests of a whole area;
+// --kuv-test-file=<path> runs only the tests written in that file (CTest runs each file
+// as a test of its own).
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string testFile = takeTestFileArgument(argc, argv);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!testFile.empty() && !restrictToTestFile(testFile))
+        return 1;
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "common/passwordhash.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/sqlrunner.h"
+#include "support/testpaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,10 +22,7 @@ struct ProgramRun
 
 QString upgradeBinary()
 {
-    QString dir = qEnvironmentVariable("KUV_BINARY_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(KUV_BINARY_DIR);
-    return dir + QStringLiteral("/upgrade/kuvupgrade");
+    return kuvBinaryDir() + QStringLiteral("/upgrade/kuvupgrade");
 }
 
 ProgramRun runUpgrade(const QStringList &arguments, const QProcessEnvironment &extra = {})
