@@ -4,7 +4,11 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<PasswordHashCost> s_cost{PasswordHashCost::Interactive};
 
 bool sodiumReady()
 {
@@ -15,14 +19,22 @@ bool sodiumReady()
 
 } // namespace
 
+void setPasswordHashCost(PasswordHashCost cost)
+{
+    s_cost = cost;
+}
+
 QString hashPassword(const QString &plain)
 {
     if (!sodiumReady())
         return {};
+    const bool minimal = s_cost == PasswordHashCost::Minimal;
+    const unsigned long long opsLimit = minimal ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const size_t memLimit = minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
     const QByteArray bytes = plain.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+    if (crypto_pwhash_str(hash, bytes.constData(), static_cast<unsigned long long>(bytes.size()), opsLimit,
+                          memLimit)
         != 0)
         return {};
     return QString::fromLatin1(hash);

@@ -7,6 +7,12 @@
 // value still verifies by exact comparison until the password is saved again.
 // Callers trim the typed text before hashing or verifying.
 
+// How much work a new hash costs. The programs always use Interactive (Argon2id with 64 MiB
+// and two passes, 0.2-0.5 s here); a test process that makes and checks hundreds of hashes
+// may lower it to Minimal, and a hash carries its own cost, so it verifies either way.
+enum class PasswordHashCost { Interactive, Minimal };
+void setPasswordHashCost(PasswordHashCost cost);
+
 // A self-describing hash of the UTF-8 bytes of plain ("$argon2id$..."); empty on failure
 // (out of memory).
 QString hashPassword(const QString &plain);

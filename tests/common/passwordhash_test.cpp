@@ -14,6 +14,19 @@ TEST(PasswordHash, HashVerifiesOnlyTheSamePassword)
     EXPECT_FALSE(verifyPassword(stored, QString()));
 }
 
+TEST(PasswordHash, TheProgramsCostIsArgon2idInteractiveAndCheaperHashesStillVerify)
+{
+    setPasswordHashCost(PasswordHashCost::Interactive);
+    const QString interactive = hashPassword(QStringLiteral("secret"));
+    setPasswordHashCost(PasswordHashCost::Minimal);
+    EXPECT_TRUE(interactive.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$")))
+        << interactive.toStdString();
+    EXPECT_TRUE(verifyPassword(interactive, QStringLiteral("secret")));
+    const QString minimal = hashPassword(QStringLiteral("secret"));
+    EXPECT_NE(minimal.left(30), interactive.left(30));
+    EXPECT_TRUE(verifyPassword(minimal, QStringLiteral("secret")));
+}
+
 TEST(PasswordHash, SamePasswordGivesDifferentHashes)
 {
     // A salt per hash: equal passwords must not show as equal rows.

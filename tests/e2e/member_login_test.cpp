@@ -167,8 +167,10 @@ TEST_F(MemberAtStationTest, AMemberLogsInUsesTheStationAndLogsOut)
     pc05.script({u"trigger mnuLogout"_s});
     ASSERT_TRUE(serverLogs(u"Member logout -> bob Used Minutes -> 20"_s)) << m_kuv->standardError().toStdString();
     ASSERT_TRUE(pc05.says(u"sent LOGOU to 127.0.0.1"_s));
-    const QVariantMap record = rowOf(u"SELECT * FROM ACCOUNTING WHERE PCNO = 'PC05'"_s);
-    ASSERT_FALSE(record.isEmpty());
+    // The logout is logged as it begins; its record follows in the same turn of the server.
+    QVariantMap record;
+    ASSERT_TRUE(ProgramProcess::waitUntil(
+        [&] { return !(record = rowOf(u"SELECT * FROM ACCOUNTING WHERE PCNO = 'PC05'"_s)).isEmpty(); }, WAIT_MS));
     EXPECT_EQ(record[u"USEDMINS"_s].toDouble(), 20);
     EXPECT_EQ(record[u"MEMBER"_s].toString(), u"bob"_s);
     EXPECT_EQ(record[u"MEMBERFLAG"_s].toDouble(), 1);
