@@ -35,9 +35,10 @@ ClientCountdown::ClientCountdown(const Clock &clock)
 
 QDateTime ClientCountdown::nowToTheSecond() const
 {
-    QDateTime now = m_clock.now();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    return now;
+    // Moved back by its milliseconds as an instant: setting the local time of day again would
+    // pick either instant of the hour repeated when the clocks go back.
+    const QDateTime now = m_clock.now();
+    return now.addMSecs(-now.time().msec());
 }
 
 void ClientCountdown::start(const QString &minutes)
@@ -70,7 +71,9 @@ QString ClientCountdown::lengthMinutesText() const
 
 qint64 ClientCountdown::elapsedSeconds() const
 {
-    return m_start ? m_start->secsTo(nowToTheSecond()) : 0;
+    // Between instants (seconds since the epoch): a daylight-saving or time-zone change moves
+    // the local time of day, not the count.
+    return m_start ? nowToTheSecond().toSecsSinceEpoch() - m_start->toSecsSinceEpoch() : 0;
 }
 
 void ClientCountdown::resetReferenceTime()

@@ -66,7 +66,10 @@ void Watchdog::watchClock()
     ClientCountdown &countdown = m_lockScreen.countdown();
     QDateTime now = m_clock.now();
     now = now.addMSecs(-now.time().msec());
-    if (countdown.referenceTime().secsTo(now) >= 0)
+    // Instants, not local readings: a time-zone or daylight-saving change moves the local time
+    // of day back by an hour while the clock itself goes on.
+    noteZoneChange(now);
+    if (now.toSecsSinceEpoch() >= countdown.referenceTime().toSecsSinceEpoch())
         return;
     qCInfo(lcWatchdog) << "clock set back behind" << countdown.referenceTime().toString(Qt::ISODate);
     m_lockScreen.switchDelayedLock(DelayedLock::On);
@@ -74,6 +77,17 @@ void Watchdog::watchClock()
     m_lockScreen.ShowLockScreen();
     m_lockScreen.view().setWarning(LockScreen::CLOCK_WARNING);
     countdown.resetReferenceTime();
+}
+
+void Watchdog::noteZoneChange(const QDateTime &now)
+{
+    const int offset = now.offsetFromUtc();
+    if (m_utcOffset && *m_utcOffset != offset) {
+        qCInfo(lcWatchdog).noquote() << "local time moved from UTC offset" << *m_utcOffset << "s to"
+                                     << offset
+                                     << "s (time zone or daylight saving); the clock was not set back";
+    }
+    m_utcOffset = offset;
 }
 
 bool Watchdog::openMode() const

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
+
+#include <optional>
 
 class Clock;
 class LockScreen;
@@ -9,6 +12,8 @@ class LockScreen;
 // which ends the use of the station when its minutes have passed even without a server, and
 // the clock watchdog, which locks the station when its clock is set back behind the moment
 // the program started or the countdown began (setting it back would stretch the paid time).
+// Both count between instants: a change of time zone or of daylight-saving time moves the
+// local time of day but neither stretches the countdown nor counts as a clock set back.
 class Watchdog : public QObject
 {
     Q_OBJECT
@@ -23,8 +28,11 @@ public Q_SLOTS:
 private:
     void keepCountdown();
     void watchClock();
+    // Logs a change of the local time's offset from UTC, which is no clock set back.
+    void noteZoneChange(const QDateTime &now);
     bool openMode() const;
 
     LockScreen &m_lockScreen;
     const Clock &m_clock;
+    std::optional<int> m_utcOffset;
 };

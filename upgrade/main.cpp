@@ -129,6 +129,10 @@ int runWithoutWindow(const QString &folder)
     QTextStream err(stderr);
     SingleInstance instance(folder, PROGRAM_NAME);
     if (!instance.acquire()) {
+        if (!instance.error().isEmpty()) {
+            err << "kuvupgrade cannot lock " << instance.error() << Qt::endl;
+            return EXIT_FAILED;
+        }
         err << "kuvupgrade is already running for " << folder << Qt::endl;
         return EXIT_ALREADY_RUNNING;
     }

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/val.h"
+#include "server/billing/advancepayment.h"
 #include "server/billing/billarithmetic.h"
 #include "server/billing/billsaver.h"
 #include "server/billing/chargedescriptions.h"
@@ -52,6 +53,7 @@ void Bill::open(std::optional<qint64> stationId)
 
 void Bill::readStation(std::optional<qint64> stationId)
 {
+    m_stationId.reset();
     m_stationNumber.clear();
     m_member.clear();
     m_use = StationUse::None;
@@ -61,6 +63,7 @@ void Bill::readStation(std::optional<qint64> stationId)
         stationId ? PcTable::read(m_context.cafe, *stationId) : std::nullopt;
     if (!row)
         return;
+    m_stationId = row->id;
     m_stationNumber = row->pcNo;
     m_member = row->member;
     m_use = row->inUse() ? StationUse::Running : StationUse::Idle;
@@ -160,12 +163,20 @@ SaveResult Bill::save(const QString &cashText)
         return result;
     }
     if (*owed <= Money()) {
+        // Nothing is owed: the change is the advance, handed back, so it waits no longer.
+        if (m_stationId && !settleAdvancePayment(m_context.cafe, *m_stationId, m_advance,
+                                                 &result.message)) {
+            result.outcome = SaveOutcome::Failed;
+            return result;
+        }
         m_saved = true;
         result.outcome = SaveOutcome::NothingOwed;
         return result;
     }
 
     BillToSave bill;
+    bill.stationId = m_stationId.value_or(0);
+    bill.advance = m_advance;
     bill.member = m_member;
     for (const UnpaidUsage &row : m_usage.rows())
         bill.usageIds.append(row.id);

@@ -23,7 +23,7 @@ enum class StationUse {
 // How a save ended.
 enum class SaveOutcome {
     Saved,       // the rows are paid and the CASH row is written
-    NothingOwed, // the total is not above 0: nothing is written
+    NothingOwed, // the total is not above 0: nothing is written but the advance handed back
     Refused,     // already saved, a running station, or an amount out of range
     Failed,      // a database step failed: nothing is written
 };
@@ -93,6 +93,7 @@ private:
     UnpaidUsageModel m_usage;
     OtherChargesModel m_charges;
 
+    std::optional<qint64> m_stationId;
     QString m_stationNumber;
     QString m_member;
     StationUse m_use = StationUse::None;

@@ -1,5 +1,6 @@
 #include "server/billing/billsaver.h"
 
+#include "server/billing/advancepayment.h"
 #include "server/billing/inventoryposting.h"
 #include "server/billing/unpaidusage.h"
 #include "server/core/db/sqldialect.h"
@@ -72,7 +73,8 @@ std::optional<QList<OtherCharge>> saveBill(const QSqlDatabase &cafe, const BillT
         why = transaction.error();
     else if (markUsagePaid(cafe, bill.usageIds, &why))
         settled = settleCharges(cafe, bill, posting, &why);
-    if (settled && writeCashRecord(cafe, bill.cash, &why) && transaction.commit()) {
+    if (settled && writeCashRecord(cafe, bill.cash, &why)
+        && settleAdvancePayment(cafe, bill.stationId, bill.advance, &why) && transaction.commit()) {
         // The bill is paid whatever the inventory answers; a journal it did not take waits
         // for the next save and the operator is told through *error.
         if (!posting.publish(&why) && error)

@@ -24,6 +24,8 @@ struct CashRecord {
 
 // Everything a save writes.
 struct BillToSave {
+    qint64 stationId = 0;      // the bill's station (PC key), whose advance it settles
+    Money advance;             // the advance payment the bill counted
     QString member;            // the bill's member, for the journal header's name
     QList<qint64> usageIds;    // the usage records the bill shows
     QString transactionRef;    // the journal's reference of this save
@@ -40,7 +42,8 @@ QString transactionReference(const QDateTime &saveTime);
 
 // Saves a bill in one transaction: the usage records marked paid, every unpaid charge of the
 // station (read again, so charges added since the bill was opened are settled as well)
-// marked paid and posted to the inventory journal, and the CASH row written; or, when any
+// marked paid and posted to the inventory journal, the CASH row written and the station's
+// advance payment settled; or, when any
 // step fails, nothing changed. Returns the settled charges; nothing with *error set on a
 // failure. The inventory journal is written after the café side has committed: when the
 // inventory does not take it the bill stays saved, and *error tells why.

@@ -3,8 +3,10 @@
 #include "common/clock.h"
 #include "common/rounding.h"
 #include "common/val.h"
+#include "server/billing/advancepayment.h"
 #include "server/billing/billarithmetic.h"
 #include "server/billing/billsaver.h"
+#include "server/core/db/sqltransaction.h"
 #include "server/core/servercontext.h"
 #include "server/stations/pctable.h"
 #include "server/stations/rates.h"
@@ -112,16 +114,24 @@ bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QStri
     if (!station)
         return false;
     inputs.billPaid = BillPaid::Yes;
+    // The cash row counts the advance payment in: it is settled together with it.
+    const qint64 stationId = m_stationId;
+    const Money advance = m_figures.advancePayment;
+    const auto settle = [cash, stationId, advance](const QSqlDatabase &cafe, QString *why) {
+        return writeCashRecord(cafe, cash, why) && settleAdvancePayment(cafe, stationId, advance, why);
+    };
     if (!stopWritesUsageRecord(*station)) {
         // Stopped meanwhile, or never charged: the cash is all there is to write.
-        if (!writeCashRecord(m_context.cafe, cash, error))
+        SqlTransaction transaction(m_context.cafe);
+        if (!transaction.isActive() || !settle(m_context.cafe, error) || !transaction.commit()) {
+            if (error && error->isEmpty())
+                *error = transaction.error();
             return false;
+        }
         m_operations.StopStation(m_stationId, inputs);
         return true;
     }
-    inputs.settlement = [cash](const QSqlDatabase &cafe, QString *why) {
-        return writeCashRecord(cafe, cash, why);
-    };
+    inputs.settlement = settle;
     m_operations.StopStation(m_stationId, inputs);
     // A stop whose usage record failed leaves the station in use and writes no cash either.
     const std::optional<PcRow> after = PcTable::read(m_context.cafe, m_stationId, error);

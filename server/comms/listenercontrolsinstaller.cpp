@@ -31,7 +31,7 @@ InstalledListeners installListenerControls(frmMain &console, ServerContext &cont
     QObject::connect(installed.requests, &RequestHandler::stationsChanged, &operations,
                      &StationOperations::stationsChanged);
 
-    installed.listeners->startWithConsole();
+    installed.startFailure = installed.listeners->startWithConsole().value_or(QString());
     QWidget *administration = console.tab(ConsoleTab::Administration);
     if (QLayout *layout = administration->layout())
         layout->addWidget(new ListenerControls(*installed.listeners, administration));

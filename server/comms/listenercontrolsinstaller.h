@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class AdministratorsView;
 class Listeners;
 class RequestHandler;
@@ -13,6 +15,8 @@ struct ServerContext;
 struct InstalledListeners {
     Listeners *listeners = nullptr;
     RequestHandler *requests = nullptr;
+    // Which listeners could not start, and why; empty when all three listen.
+    QString startFailure;
 };
 
 // The console start of the listeners: the request, file and web console listeners start on

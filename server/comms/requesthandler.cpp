@@ -12,6 +12,7 @@
 #include "server/core/servercontext.h"
 #include "server/core/ticktimer.h"
 #include "server/people/administratorsview.h"
+#include "server/people/membercredit.h"
 #include "server/people/memberlookup.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
@@ -72,11 +73,7 @@ RequestHandler::RequestHandler(ServerContext &context, StationOperations &operat
 
 std::optional<qint64> RequestHandler::loginMinutes(double initialTime, double timeLeft)
 {
-    if (initialTime > 0 && timeLeft > 0)
-        return qint64(roundWhole(timeLeft));
-    if (initialTime == 0 && timeLeft == 0)
-        return std::nullopt;
-    return 0;
+    return MemberCredit::loginMinutes(initialTime, timeLeft, std::nullopt);
 }
 
 QDateTime RequestHandler::now() const
@@ -173,7 +170,8 @@ std::optional<qint64> RequestHandler::acceptedMinutes(const QString &user, const
     if (!lookup.SQLFindMember(user, password, error))
         return std::nullopt;
     *timeLeft = lookup.timeLeft();
-    return loginMinutes(lookup.initialTime(), lookup.timeLeft());
+    return MemberCredit::loginMinutes(lookup.initialTime(), lookup.timeLeft(),
+                                      MemberCredit::read(m_context.cafe));
 }
 
 std::optional<bool> RequestHandler::memberOnStation(const QString &user, QString *error)

@@ -66,7 +66,8 @@ public:
 
     // The minutes of a member's login, by the account's INITIALTIME and TIMELEFT: TIMELEFT
     // as a whole number when both are above 0, nothing (refused) when both are 0, 0 (a usage
-    // without a time limit) for every other combination.
+    // without a time limit) for every other combination; so while MEMBER_CREDIT_MINUTES sets
+    // no limit (MemberCredit).
     static std::optional<qint64> loginMinutes(double initialTime, double timeLeft);
 
 Q_SIGNALS:

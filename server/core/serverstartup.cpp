@@ -138,6 +138,14 @@ bool ServerStartup::refuseSecondCopy()
     m_singleInstance = std::make_unique<SingleInstance>(m_options.programFolder);
     if (m_singleInstance->acquire())
         return false;
+    if (!m_singleInstance->error().isEmpty()) {
+        // Without its lock the server cannot tell whether another copy runs on the folder.
+        m_context.prompter->tell(StartupError{QStringLiteral("Single-copy lock"),
+                                              m_singleInstance->error() + QStringLiteral(". ")}
+                                     .message(),
+                                 StartupError::TITLE, Prompter::Icon::Critical);
+        return true;
+    }
     m_context.prompter->tell(QStringLiteral("The program is already running!"));
     return true;
 }
@@ -170,7 +178,14 @@ std::optional<StartupError> ServerStartup::loadConsole()
     const InstalledBilling billing = installBilling(*m_console, m_context);
     prepareCommandSocket();
     prepareStations(billing.tab);
-    installListenerControls(*m_console, m_context, *m_stations, *m_administrators);
+    const InstalledListeners listeners =
+        installListenerControls(*m_console, m_context, *m_stations, *m_administrators);
+    // A server that cannot listen would run half: counting time for stations it cannot hear,
+    // perhaps beside another copy that holds the ports. It says so and ends instead.
+    if (!listeners.startFailure.isEmpty())
+        return StartupError{QStringLiteral("Listeners"),
+                            QStringLiteral("cannot listen on ") + listeners.startFailure
+                                + QStringLiteral(". ")};
     installClientUtilities(*m_console, m_context, *m_channel, *m_stations);
     return consoleStartTick();
 }

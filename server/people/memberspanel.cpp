@@ -1,6 +1,7 @@
 #include "server/people/memberspanel.h"
 
 #include "common/val.h"
+#include "server/people/membercredit.h"
 #include "server/people/membersview.h"
 #include "server/people/peoplelog.h"
 
@@ -100,6 +101,9 @@ void MembersPanel::buildControls()
     m_timeLeft = addBox(form, QStringLiteral("Timeleft :"), QStringLiteral("txtMemberTimeLeft"));
     m_initialTime = addBox(form, QStringLiteral("Initial Time :"),
                            QStringLiteral("txtMemberInitialTime"));
+    m_owed = new QLabel(this);
+    m_owed->setObjectName(QStringLiteral("lblOwedMinutes"));
+    form->addRow(QString(), m_owed);
 
     auto *buttons = new QHBoxLayout;
     layout->addLayout(buttons);
@@ -114,10 +118,20 @@ void MembersPanel::showMember(const QString &userName)
         m_password->clear();
         m_timeLeft->setText(minutesText(member.timeLeft));
         m_initialTime->setText(minutesText(member.initialTime));
+        showOwedMinutes(member);
         setButtons(true);
     } else if (!userName.trimmed().isEmpty()) {
+        m_owed->clear();
         setButtons(false);
     }
+}
+
+// A member who ran into credit sees the debt as owed minutes beside the negative Timeleft.
+void MembersPanel::showOwedMinutes(const MemberRecord &member)
+{
+    const std::optional<double> owed = MemberCredit::owedMinutes(
+        Val(member.initialTime.toString()), Val(member.timeLeft.toString()));
+    m_owed->setText(owed ? OWED_PREFIX + QString::number(*owed, 'g', 15) : QString());
 }
 
 void MembersPanel::setButtons(bool memberFound)
@@ -173,6 +187,8 @@ void MembersPanel::updateMember()
         qCWarning(lcPeople) << "member not updated:" << error;
     if (saved == MemberSave::Written) {
         m_password->clear();
+        if (const MemberRecord *member = m_view.current())
+            showOwedMinutes(*member);
         setButtons(true);
     }
 }

@@ -5,8 +5,10 @@
 #include <functional>
 
 struct MemberEntry;
+struct MemberRecord;
 class MembersView;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +25,8 @@ class MembersPanel : public QGroupBox
 public:
     static inline const QString OBJECT_NAME = QStringLiteral("fraAccountRecords");
     static inline const QString TITLE = QStringLiteral("Account Records");
+    // Shown in `lblOwedMinutes` before the minutes a member owes.
+    static inline const QString OWED_PREFIX = QStringLiteral("Owed Minutes : ");
 
     explicit MembersPanel(MembersView &view, QWidget *parent = nullptr);
 
@@ -38,6 +42,7 @@ public Q_SLOTS:
 private:
     void buildControls();
     void setButtons(bool memberFound);
+    void showOwedMinutes(const MemberRecord &member);
     void keepingTypedName(const std::function<void()> &work);
     MemberEntry entry() const;
 
@@ -46,6 +51,7 @@ private:
     QLineEdit *m_password = nullptr;
     QLineEdit *m_timeLeft = nullptr;
     QLineEdit *m_initialTime = nullptr;
+    QLabel *m_owed = nullptr;
     QPushButton *m_new = nullptr;
     QPushButton *m_update = nullptr;
 };

@@ -10,8 +10,8 @@ PcFields clearedStationFields(const QString &status)
         {PcColumn::FREEMIN, 0.0},      {PcColumn::PAUSEMIN, 0.0},
         {PcColumn::PAUSEDT, none},     {PcColumn::SETMIN, 0.0},
         {PcColumn::REMAIN, 0.0},       {PcColumn::MEMBER, QStringLiteral("")},
-        {PcColumn::ADVPAY, 0.0},       {PcColumn::STATUS, status},
-        {PcColumn::RATEPERHOUR, 0.0},  {PcColumn::MEMBERFLAG, 0.0},
+        {PcColumn::STATUS, status},    {PcColumn::RATEPERHOUR, 0.0},
+        {PcColumn::MEMBERFLAG, 0.0},
     };
 }
 

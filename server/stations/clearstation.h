@@ -6,7 +6,9 @@
 #include <QString>
 
 // What ends a station's usage in its row: START and PAUSEDT null, every counter and the
-// rate 0, MEMBER empty, MEMBERFLAG 0, STATUS `status`. The station is idle afterwards.
+// rate 0, MEMBER empty, MEMBERFLAG 0, STATUS `status`. The station is idle afterwards. Its
+// advance payment ADVPAY stays: it waits for the bill that uses it (settled when that bill
+// is saved), whatever ended the usage.
 PcFields clearedStationFields(const QString &status);
 
 // Writes the cleared fields into the row with key `id`.

@@ -14,18 +14,18 @@ bool repairStationTable(const QSqlDatabase &cafe, QString *error)
             *error = transaction.error();
         return false;
     }
+    // An advance payment only gains a value where it has none: it waits for the bill that
+    // uses it, across a restart too.
     const QStringList zeroed{QStringLiteral("MEMBERFLAG"), QStringLiteral("RATEPERHOUR"),
                              QStringLiteral("SETMIN"), QStringLiteral("FREEMIN"),
-                             QStringLiteral("PAUSEMIN")};
+                             QStringLiteral("PAUSEMIN"), QStringLiteral("ADVPAY")};
     for (const QString &column : zeroed) {
         const QString sql = QStringLiteral("UPDATE PC SET %1 = 0 WHERE %1 IS NULL").arg(column);
         if (!runStatement(cafe, sql, {}, error))
             return false;
     }
     if (!runStatement(cafe, QStringLiteral("UPDATE PC SET STATUS = ? WHERE STATUS = ?"),
-                      {StationStatus::BLANK, QStringLiteral("")}, error)
-        || !runStatement(cafe, QStringLiteral("UPDATE PC SET ADVPAY = 0 WHERE START IS NULL"), {},
-                         error))
+                      {StationStatus::BLANK, QStringLiteral("")}, error))
         return false;
     if (!transaction.commit()) {
         if (error)

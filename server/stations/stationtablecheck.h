@@ -8,7 +8,8 @@
 // The check that repairs the station table when the console starts.
 
 // Fills what older rows may lack: a null MEMBERFLAG, RATEPERHOUR, SETMIN, FREEMIN or
-// PAUSEMIN becomes 0, an empty STATUS one space, and an idle station's ADVPAY 0.
+// PAUSEMIN or ADVPAY becomes 0, an empty STATUS one space. An advance payment is kept: it
+// waits for the station's next saved bill.
 bool repairStationTable(const QSqlDatabase &cafe, QString *error = nullptr);
 
 // What the check does with a station in use.

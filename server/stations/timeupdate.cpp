@@ -9,47 +9,16 @@
 namespace {
 
 constexpr double HUNDREDTHS_PER_MINUTE = 100;
-constexpr qint64 SECONDS_PER_DAY = 86400;
-constexpr qsizetype STORED_LENGTH = 19; // "yyyy-MM-dd HH:mm:ss"
+constexpr double SECONDS_PER_MINUTE = 60;
 
 const QString SELECT_RUNNING = QStringLiteral(
-    "SELECT PCID, START, PAUSEDT, REMAIN FROM PC WHERE START IS NOT NULL ORDER BY IP, PCID");
+    "SELECT PCID, START, PAUSEDT, REMAIN, USED FROM PC WHERE START IS NOT NULL ORDER BY IP, PCID");
 
 const QString UPDATE_TIME = QStringLiteral(
     "UPDATE PC SET USED = ?, REMAIN = COALESCE(SETMIN, 0) + COALESCE(FREEMIN, 0) - ?, "
     "PAUSEMIN = CASE WHEN PAUSEDT = ? THEN COALESCE(PAUSEMIN, 0) + ? ELSE PAUSEMIN END, "
     "PAUSEDT = CASE WHEN PAUSEDT = ? THEN ? ELSE PAUSEDT END "
     "WHERE PCID = ? AND START = ?");
-
-qint64 wallClockSeconds(const QDate &date, int secondsOfDay)
-{
-    return date.toJulianDay() * SECONDS_PER_DAY + secondsOfDay;
-}
-
-// The digits of text[from, from + count); -1 when one is not a digit.
-int digitsAt(const QString &text, qsizetype from, qsizetype count)
-{
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-std::optional<StoredMoment> parseStored(const QString &text)
-{
-    if (text.size() != STORED_LENGTH || text[4] != u'-' || text[7] != u'-' || text[10] != u' '
-        || text[13] != u':' || text[16] != u':')
-        return std::nullopt;
-    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
-    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return StoredMoment{text, wallClockSeconds(date, time.msecsSinceStartOfDay() / 1000)};
-}
 
 bool fail(const QString &why, QString *error)
 {
@@ -65,21 +34,6 @@ QVariant textOrNull(const QString &text)
 
 } // namespace
 
-StoredMoment StoredMoment::of(const QDateTime &when)
-{
-    return StoredMoment{toDbDateTime(when),
-                        wallClockSeconds(when.date(), when.time().msecsSinceStartOfDay() / 1000)};
-}
-
-std::optional<StoredMoment> StoredMoment::read(const QVariant &stored)
-{
-    if (stored.isNull())
-        return std::nullopt;
-    if (stored.typeId() == QMetaType::QDateTime)
-        return of(stored.toDateTime());
-    return parseStored(stored.toString());
-}
-
 std::optional<QList<RunningUsage>> readRunningUsages(const QSqlDatabase &cafe, QString *error)
 {
     QSqlQuery query(cafe);
@@ -88,13 +42,14 @@ std::optional<QList<RunningUsage>> readRunningUsages(const QSqlDatabase &cafe, Q
         fail(query.lastError().text(), error);
         return std::nullopt;
     }
+    const LocalZone zone;
     QList<RunningUsage> usages;
     while (query.next()) {
-        const std::optional<StoredMoment> start = StoredMoment::read(query.value(1));
+        const std::optional<StoredMoment> start = StoredMoment::read(query.value(1), zone);
         if (!start)
             continue;
-        usages.append({query.value(0).toLongLong(), *start, StoredMoment::read(query.value(2)),
-                       query.value(3).toDouble()});
+        usages.append({query.value(0).toLongLong(), *start, StoredMoment::read(query.value(2), zone),
+                       query.value(3).toDouble(), query.value(4).toDouble()});
     }
     return usages;
 }
@@ -103,10 +58,15 @@ std::optional<RunningUsage> runningUsage(const PcRow &row)
 {
     if (!row.inUse())
         return std::nullopt;
+    // The row's times are read back from their stored text, which names the instant.
+    const LocalZone zone;
+    const std::optional<StoredMoment> start = StoredMoment::read(row.start, zone);
+    if (!start)
+        return std::nullopt;
     std::optional<StoredMoment> paused;
     if (row.paused())
-        paused = StoredMoment::of(row.pausedAt);
-    return RunningUsage{row.id, StoredMoment::of(row.start), paused, row.remain};
+        paused = StoredMoment::read(row.pausedAt, zone);
+    return RunningUsage{row.id, *start, paused, row.remain, row.used};
 }
 
 double minutesFromSeconds(qint64 seconds)
@@ -129,13 +89,14 @@ TimeUpdate timeUpdate(const RunningUsage &usage, const StoredMoment &now)
     update.id = usage.id;
     update.start = usage.start.text;
     update.now = now.text;
-    const qint64 elapsed = now.wallSeconds - usage.start.wallSeconds;
+    const qint64 counted = qint64(usage.used * SECONDS_PER_MINUTE);
+    const qint64 elapsed = elapsedSeconds(usage.start, now, counted);
     if (elapsed < 0)
         return update;
     update.usedMinutes = minutesFromSeconds(elapsed);
     if (usage.pausedSince) {
         update.pausedSince = usage.pausedSince->text;
-        update.pauseMinutes = minutesFromSeconds(now.wallSeconds - usage.pausedSince->wallSeconds);
+        update.pauseMinutes = minutesFromSeconds(elapsedSeconds(*usage.pausedSince, now));
     }
     return update;
 }

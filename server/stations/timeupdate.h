@@ -1,26 +1,13 @@
 #pragma once
 
 #include "server/stations/pcrow.h"
+#include "server/stations/storedmoment.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
-
-// A moment as the PC table stores it ("yyyy-MM-dd HH:mm:ss", local time), with its
-// wall-clock reading in seconds. Differences between moments are taken between the
-// wall-clock readings, as between the stored texts themselves; reading them needs no time
-// zone lookup, which keeps a tick over a long table cheap.
-struct StoredMoment {
-    QString text;
-    qint64 wallSeconds = 0;
-
-    static StoredMoment of(const QDateTime &when);
-    // Nothing for a text that is not a stored moment.
-    static std::optional<StoredMoment> read(const QVariant &stored);
-};
 
 // A station in use as the tick sees it.
 struct RunningUsage {
@@ -28,6 +15,7 @@ struct RunningUsage {
     StoredMoment start;
     std::optional<StoredMoment> pausedSince; // PAUSEDT, while paused
     double remain = 0;                       // REMAIN as the previous tick left it
+    double used = 0;                         // USED as the previous tick left it
 };
 
 // The stations in use in the tick's order (by address); nothing with *error set when the
@@ -44,8 +32,8 @@ inline bool timeIsUp(double remain)
     return remain <= 0;
 }
 
-// What one tick brings up to date in one station in use. USED counts wall-clock minutes
-// since START, pauses included; REMAIN is what is left of SETMIN + FREEMIN; a paused usage
+// What one tick brings up to date in one station in use. USED counts the minutes that have
+// passed since START, pauses included; REMAIN is what is left of SETMIN + FREEMIN; a paused usage
 // also counts the minutes since PAUSEDT into PAUSEMIN and moves PAUSEDT on.
 struct TimeUpdate {
     qint64 id = 0;
@@ -60,7 +48,8 @@ struct TimeUpdate {
 double minutesFromSeconds(qint64 seconds);
 
 // The update of a usage at `now`. A clock that is behind START counts no minutes and
-// leaves the pause alone.
+// leaves the pause alone. Minutes are counted between instants, so a daylight-saving change
+// during the usage neither adds nor takes away an hour.
 TimeUpdate timeUpdate(const RunningUsage &usage, const StoredMoment &now);
 
 // Writes the updates in one transaction. Each applies only to the usage it was worked out

@@ -19,8 +19,10 @@ namespace {
 
 const QString CONNECTING = QStringLiteral("Wait socket connecting to ..... ");
 
-// What the target takes over: the times as they are, the figures as whole numbers.
-PcFields carriedFields(const PcRow &source)
+// What the target takes over: the times as they are, the figures as whole numbers. The
+// advance payment joins any advance still waiting on the target for its unpaid bill: the
+// usage will be billed there.
+PcFields carriedFields(const PcRow &source, const PcRow &target)
 {
     return {
         {PcColumn::START, pcDateTimeValue(source.start)},
@@ -33,7 +35,7 @@ PcFields carriedFields(const PcRow &source)
         {PcColumn::PAUSEMIN, roundWhole(source.pauseMin)},
         {PcColumn::MEMBERFLAG, roundWhole(source.memberFlag)},
         {PcColumn::RATEPERHOUR, roundWhole(source.ratePerHour)},
-        {PcColumn::ADVPAY, roundWhole(source.advPay)},
+        {PcColumn::ADVPAY, target.advPay + roundWhole(source.advPay)},
         {PcColumn::STATUS, StationStatus::STARTED},
     };
 }
@@ -46,7 +48,8 @@ bool moveUsage(const QSqlDatabase &cafe, const PcRow &source, const PcRow &targe
         return false;
     }
     if (!ClearStation(cafe, source.id, StationStatus::OPEN, error)
-        || !PcTable::update(cafe, target.id, carriedFields(source), error))
+        || !PcTable::update(cafe, source.id, {{PcColumn::ADVPAY, 0.0}}, error)
+        || !PcTable::update(cafe, target.id, carriedFields(source, target), error))
         return false;
     if (!transaction.commit()) {
         *error = transaction.error();

@@ -27,7 +27,8 @@ std::optional<QStringList> availableStations(const QSqlDatabase &cafe, QString *
 // Moves a running usage from one station to a free one: the customer changed computers and
 // keeps his time. The target gets the usage's START, PAUSEDT and MEMBER as they are and its
 // minutes, flags, rate and advance payment as whole numbers, with STATUS "STARTED"; the
-// source is cleared with "OPEN". Both rows change in one transaction, so the usage is never
+// source is cleared with "OPEN" and gives up its advance payment, which the target adds to
+// its own. Both rows change in one transaction, so the usage is never
 // on both stations or on none. Then the source is sent "LOCK" and the target "START" with the
 // remaining minutes, each followed by a one-second wait that keeps the console working. No
 // usage record is written: the usage goes on.

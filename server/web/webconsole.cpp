@@ -9,11 +9,14 @@
 #include "server/web/webform.h"
 #include "server/web/webpageframe.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <utility>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWeb, "kuv.web")
 
 const QString ALLOWED_HOSTS = QStringLiteral("ALLOWEDHOSTS");
 
@@ -140,8 +143,17 @@ WebConsole::Login WebConsole::logIn(const WebForm &form, const QString &address)
 bool WebConsole::passwordMatches(const QString &user, const QString &password) const
 {
     AdministratorsView administrators(m_context.cafe);
-    return !password.isEmpty() && administrators.openEveryone()
-           && administrators.findMatch(user, password).has_value();
+    if (password.isEmpty() || !administrators.openEveryone())
+        return false;
+    const std::optional<int> row = administrators.findMatch(user, password);
+    if (!row)
+        return false;
+    // A café used only through the web console gets its old clear-text passwords hashed at
+    // their first login here, as the console login does.
+    QString error;
+    if (administrators.holdsClearText(*row) && !administrators.writePassword(*row, password, &error))
+        qCWarning(lcWeb) << "clear-text password left unhashed:" << error;
+    return true;
 }
 
 QStringList WebConsole::body(const Login &login, const WebForm &form, const QString &address)

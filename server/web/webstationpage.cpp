@@ -4,6 +4,7 @@
 #include "server/core/servercontext.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
+#include "server/web/memberdebts.h"
 #include "server/web/webdatetime.h"
 #include "server/web/webform.h"
 #include "server/web/webhtml.h"
@@ -126,7 +127,16 @@ QString tableHeading()
     return text + QStringLiteral("</tr>") + CRLF;
 }
 
-QString stationRow(const PcRow &row, const QString &colour)
+// The login name, and the minutes its member owes once the account has run below 0.
+QString loginName(const PcRow &row, const QHash<QString, double> &debts)
+{
+    const auto owed = debts.constFind(row.member);
+    if (!row.memberUsage() || owed == debts.constEnd())
+        return row.member;
+    return row.member + QStringLiteral(" (owes ") + number(*owed) + QStringLiteral(" min)");
+}
+
+QString stationRow(const PcRow &row, const QString &colour, const QHash<QString, double> &debts)
 {
     const QString station = row.pcNo.trimmed();
     const QString initial = row.setMin == 0
@@ -151,7 +161,7 @@ QString stationRow(const PcRow &row, const QString &colour)
             % QStringLiteral(" </td>"),
         QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.remain)) % QStringLiteral(" </td>"),
         initial,
-        QStringLiteral("<td width=8% nowrap>") % Fnt(row.member) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=8% nowrap>") % Fnt(loginName(row, debts)) % QStringLiteral(" </td>"),
         QStringLiteral("<td width=10% nowrap>") % Fnt(row.status) % QStringLiteral(" </td>"),
         QStringLiteral("<td width=10% align=center nowrap>") % Fnt(number(row.advPay)) % QStringLiteral(" </td>"),
         QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.freeMin)) % QStringLiteral(" </td>"),
@@ -241,8 +251,9 @@ QStringList WebStationPage::pieces(const QString &user, const QString &token,
     if (!message.isEmpty())
         pieces << QStringLiteral("<p><b>") + escapeHtml(message) + QStringLiteral("</b></p>") + CRLF;
     pieces << buttonBar(user, token) << freeStations(stations) << tableHeading();
+    const QHash<QString, double> debts = memberDebtsAt(m_context.account, stations);
     for (qsizetype i = 0; i < stations.size(); ++i)
-        pieces << stationRow(stations.at(i), ROW_COLOURS[i % 2]);
+        pieces << stationRow(stations.at(i), ROW_COLOURS[i % 2], debts);
     pieces << QStringLiteral("</table></td></tr></table></form>") + CRLF;
     return pieces;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -90,5 +92,48 @@ TEST(ClientCountdown, StartingAgainRestartsTheCount)
     EXPECT_EQ(countdown.elapsedSeconds(), 0);
     EXPECT_EQ(countdown.lengthSeconds(), 600);
 }
+
+struct ZoneCase {
+    const char *name;
+    const char *zone;
+    const char *startUtc; // when "START" arrives
+    qint64 afterSeconds;  // how far the clock then moves on
+};
+
+class CountdownAcrossAChange : public ::testing::TestWithParam<ZoneCase>
+{
+};
+
+// The count is the seconds that passed, whatever the local time of day does meanwhile.
+TEST_P(CountdownAcrossAChange, CountsTheSecondsThatPassed)
+{
+    const ZoneCase &c = GetParam();
+    const QTimeZone zone(c.zone);
+    ASSERT_TRUE(zone.isValid());
+    QDateTime start = QDateTime::fromString(QString::fromLatin1(c.startUtc), Qt::ISODate);
+    start.setTimeZone(QTimeZone::utc());
+    ManualClock clock(start.toTimeZone(zone).addMSecs(400));
+    ClientCountdown countdown(clock);
+    countdown.start(u"30"_s);
+    for (qint64 step = 0; step < c.afterSeconds; step += 20) {
+        clock.advanceSeconds(qMin<qint64>(20, c.afterSeconds - step));
+        EXPECT_EQ(countdown.elapsedSeconds(), qMin<qint64>(step + 20, c.afterSeconds))
+            << clock.now().toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, CountdownAcrossAChange,
+    ::testing::Values(
+        // 02:59:37 CEST, then the clocks go back to 02:00 CET.
+        ZoneCase{"BerlinBack", "Europe/Berlin", "2026-10-25T00:59:37", 1800},
+        // 02:10 CET, in the repeated hour's second pass.
+        ZoneCase{"BerlinBackSecondPass", "Europe/Berlin", "2026-10-25T01:10:00", 1800},
+        // 01:59:40 CET, then forward to 03:00 CEST.
+        ZoneCase{"BerlinForward", "Europe/Berlin", "2026-03-29T00:59:40", 1800},
+        // 01:50 EDT, then back to 01:00 EST.
+        ZoneCase{"NewYorkBack", "America/New_York", "2026-11-01T05:50:00", 1800},
+        ZoneCase{"NewYorkForward", "America/New_York", "2026-03-08T06:55:00", 1800}),
+    [](const ::testing::TestParamInfo<ZoneCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTimeZone>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -148,6 +149,31 @@ TEST_F(WatchdogTest, TicksWithTheLockScreensTimer)
     // The watchdog listens to Timer1: taking the timer's connections away takes it too.
     EXPECT_TRUE(QObject::disconnect(&lockScreen.watchdogTimer(), &QTimer::timeout, &watchdog,
                                     &Watchdog::tick));
+}
+
+// The night the clocks go back: the local time falls back an hour in the middle of a usage,
+// which is no clock set back; the countdown ends when its minutes have passed.
+TEST_F(WatchdogTest, TheClocksGoingBackNeitherLockNorStretchTheCountdown)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    QDateTime start = QDateTime(QDate(2026, 10, 25), QTime(0, 59, 37), Qt::UTC).toTimeZone(berlin);
+    clock.setNow(start); // 02:59:37 CEST
+    lockScreen.countdown().resetReferenceTime();
+    inUse(u"30"_s);
+    for (qint64 seconds = 1; seconds < 1800; seconds += 20) {
+        clock.setNow(start.addSecs(seconds));
+        watchdog.tick();
+        ASSERT_TRUE(lockScreen.countdown().isRunning()) << seconds;
+    }
+    EXPECT_EQ(window.warning, QString());
+    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
+    EXPECT_FALSE(lockScreen.delayedLock().isOn());
+
+    clock.setNow(start.addSecs(1800)); // 02:29:37 CET
+    watchdog.tick();
+    EXPECT_FALSE(lockScreen.countdown().isRunning());
+    EXPECT_EQ(window.warning, QString());
 }
 
 } // namespace

@@ -5,16 +5,15 @@
 #include "common/ports.h"
 #include "support/listenerports.h"
 #include "support/programprocess.h"
+#include "support/webconsolepost.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -54,22 +53,9 @@ bool lockScreenViewable(const QString &display)
 }
 
 // A browser's form post to the web console; the whole answer.
-QString post(int webPort, const QList<std::pair<QString, QString>> &fields)
+QString post(int webPort, const WebFormFields &fields)
 {
-    QUrlQuery query;
-    for (const auto &[name, value] : fields)
-        query.addQueryItem(name, value);
-    const QByteArray body = query.toString(QUrl::FullyEncoded).toLatin1();
-    QTcpSocket socket;
-    socket.connectToHost(SERVER, quint16(webPort));
-    if (!socket.waitForConnected(WAIT_MS))
-        return QString();
-    socket.write("POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray answer;
-    while (socket.waitForReadyRead(WAIT_MS))
-        answer += socket.readAll();
-    return QString::fromLatin1(answer + socket.readAll());
+    return webConsolePost(SERVER, webPort, fields, WAIT_MS);
 }
 
 class DemoScriptTest : public ::testing::Test

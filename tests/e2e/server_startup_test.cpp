@@ -2,6 +2,7 @@
 // what a start does to the café database.
 
 #include "common/ctlreg.h"
+#include "common/ports.h"
 #include "support/loopbackserver.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,52 @@ TEST(ServerStartup, SecondCopyIsRefusedAndTheFirstRunsOn)
 
     first.sendSignal(SIGINT);
     EXPECT_EQ(first.waitForExit(), 0);
+}
+
+// The lock belongs to the program folder: a copy started from another desktop session (a
+// runtime folder of its own) on the folder of a running server is refused all the same.
+TEST(ServerStartup, SecondCopyFromAnotherSessionIsRefused)
+{
+    TempCafe cafe;
+    QTemporaryDir firstSession;
+    QTemporaryDir secondSession;
+    const auto session = [](const QTemporaryDir &runtime) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("TMPDIR"), runtime.path());
+        return env;
+    };
+    ProgramProcess first(KUV, headlessIn(cafe.folder()), session(firstSession));
+    ASSERT_TRUE(first.waitForStderr(QStringLiteral("kuv: started"))) << first.standardError().toStdString();
+    EXPECT_TRUE(QFile::exists(cafe.folder() + QStringLiteral("/kuv.lock")));
+
+    ProgramProcess second(KUV, headlessIn(cafe.folder()), session(secondSession));
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_TRUE(second.standardError().contains(QStringLiteral("The program is already running!")))
+        << second.standardError().toStdString();
+    EXPECT_TRUE(first.isRunning());
+
+    first.sendSignal(SIGINT);
+    EXPECT_EQ(first.waitForExit(), 0);
+}
+
+// A server whose listeners cannot start (here the request port is held by another program)
+// says so and ends, rather than counting time for stations it cannot hear.
+TEST(ServerStartup, ListenersThatCannotStartEndTheProgram)
+{
+    TempCafe cafe;
+    const QStringList arguments = headlessIn(cafe.folder());
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress(LOOPBACK_SERVER_IP), quint16(port(PortId::Request))));
+
+    ProgramProcess kuv(KUV, arguments);
+    EXPECT_EQ(kuv.waitForExit(), 1);
+    const QString err = kuv.standardError();
+    EXPECT_TRUE(err.contains(QStringLiteral("Listeners: cannot listen on Server1 (127.0.0.1:")
+                             + QString::number(port(PortId::Request))))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Check your manual regarding installation")));
+    EXPECT_FALSE(err.contains(QStringLiteral("kuv: started")));
 }
 
 TEST(ServerStartup, NewDatabaseGainsItsTimerIntervalRow)

@@ -139,7 +139,8 @@ TEST_F(LeftInUse, CheckBringsUsagesUpToDateAndTheFirstTickEndsTheTimedOutOne)
 
     const QVariantMap idle = station(QStringLiteral("PC4"));
     EXPECT_EQ(idle[QStringLiteral("STATUS")].toString(), QStringLiteral(" "));
-    EXPECT_EQ(idle[QStringLiteral("ADVPAY")].toDouble(), 0);
+    // Its advance payment waits for the station's next saved bill.
+    EXPECT_EQ(idle[QStringLiteral("ADVPAY")].toDouble(), 5);
 }
 
 TEST_F(LeftInUse, EmptyStationTableGainsAPlaceholder)

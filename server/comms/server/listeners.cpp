@@ -6,6 +6,8 @@
 #include "server/core/serverregistry.h"
 #include "server/core/servercontext.h"
 
+#include <QStringList>
+
 Listeners::Listeners(ServerContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
@@ -26,13 +28,22 @@ QString Listeners::serverAddressSetting() const
                               : QString();
 }
 
-void Listeners::startWithConsole()
+std::optional<QString> Listeners::startWithConsole()
 {
     const QString address = serverAddressSetting().trimmed();
-    startRequestListener(address);
-    m_file.StartServer(port(PortId::File), address);
-    m_web.StartServer(port(PortId::Web), address);
+    QStringList failures;
+    const auto note = [&failures](bool started, const Server &listener) {
+        if (!started)
+            failures.append(listener.objectName() + QStringLiteral(" (") + listener.StartError()
+                            + QLatin1Char(')'));
+    };
+    note(startRequestListener(address), m_request);
+    note(m_file.StartServer(port(PortId::File), address), m_file);
+    note(m_web.StartServer(port(PortId::Web), address), m_web);
     Q_EMIT stateChanged();
+    if (failures.isEmpty())
+        return std::nullopt;
+    return failures.join(QStringLiteral(", "));
 }
 
 bool Listeners::startServing(const QString &address)
@@ -58,10 +69,10 @@ void Listeners::stopServing()
     Q_EMIT stateChanged();
 }
 
-void Listeners::startRequestListener(const QString &address)
+bool Listeners::startRequestListener(const QString &address)
 {
     m_requestFailed = false;
-    m_request.StartServer(port(PortId::Request), address);
+    return m_request.StartServer(port(PortId::Request), address);
 }
 
 QString Listeners::stateText() const

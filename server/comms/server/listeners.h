@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class FileRequestHandler;
 struct ServerContext;
 
@@ -28,8 +30,10 @@ public:
     FileRequestHandler &files() { return *m_files; }
 
     // The console start: the ServerIP setting, and the three listeners started on it, or on
-    // the machine's primary address when it is blank.
-    void startWithConsole();
+    // the machine's primary address when it is blank. Nothing when all three listen; else
+    // which could not, and why (another copy of the server holding the ports, an address
+    // that is not this machine's).
+    [[nodiscard]] std::optional<QString> startWithConsole();
     QString serverAddressSetting() const;
 
     // "Start Server": the request and file listeners on `address`, which becomes the ServerIP
@@ -50,7 +54,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    void startRequestListener(const QString &address);
+    bool startRequestListener(const QString &address);
 
     ServerContext &m_context;
     Server m_request;

@@ -62,15 +62,20 @@ bool Server::StartServer(qint32 localPort, const QString &localIp)
     const QHostAddress address = localIp.trimmed().isEmpty() ? listenerAddress(QString())
                                                              : QHostAddress(localIp.trimmed());
     if (localPort < 0 || localPort > 65535 || address.isNull()) {
+        m_startError = QStringLiteral("not a numeric address and port: ") + localIp.trimmed()
+                       + QLatin1Char(':') + QString::number(localPort);
         Q_EMIT StartFailed();
         return false;
     }
     m_listener.close();
     m_boundAddress = address;
     if (!m_listener.listen(address, quint16(localPort))) {
+        m_startError = address.toString() + QLatin1Char(':') + QString::number(localPort)
+                       + QStringLiteral(": ") + m_listener.errorString();
         Q_EMIT StartFailed();
         return false;
     }
+    m_startError.clear();
     m_state = RUNNING;
     Q_EMIT ServerStarted();
     return true;

@@ -81,6 +81,8 @@ public:
     // one has been given up.
     qint32 ConnectionCount() const;
     QString State() const { return m_state; }
+    // Why the last StartServer failed; empty after a start that succeeded.
+    QString StartError() const { return m_startError; }
 
     // At most this many bytes of a connection are held unread at a time (0: no limit), so a
     // handler that refuses an oversized message stops the reading there.
@@ -111,6 +113,7 @@ private:
     QTcpServer m_listener;
     QHostAddress m_boundAddress;
     QString m_state = CLOSED;
+    QString m_startError;
     qint64 m_readLimit = 0;
     // Connections by index. A null entry is a connection closed by CloseSocket: its index
     // stays in use.

@@ -151,8 +151,8 @@ TEST_F(BillTest, SavingMarksEveryRowPaidAndWritesOneCashRow)
         EXPECT_DOUBLE_EQ(row->value(5).toDouble(), c.change);
         EXPECT_EQ(bill.usage().rows().at(0).paid, true);
         EXPECT_EQ(bill.charges().rows().at(0).paid, true);
-        // The station keeps its advance payment.
-        EXPECT_DOUBLE_EQ(value("SELECT ADVPAY FROM PC WHERE PCID = ?", {id}).toDouble(), c.advance);
+        // The advance payment the bill used is settled with it.
+        EXPECT_DOUBLE_EQ(value("SELECT ADVPAY FROM PC WHERE PCID = ?", {id}).toDouble(), 0);
     }
 }
 

@@ -43,11 +43,13 @@ protected:
                 find<QLineEdit>("TxtServerIP")->isEnabled()};
     }
 
-    void startWithConsole(const QString &serverIp)
+    // What the console start reports: nothing when all three listeners listen.
+    std::optional<QString> startWithConsole(const QString &serverIp)
     {
         ServerRegistry::write(f.registry, ServerRegistry::SERVER_IP, serverIp);
-        listeners.startWithConsole();
+        std::optional<QString> failure = listeners.startWithConsole();
         controls = std::make_unique<ListenerControls>(listeners);
+        return failure;
     }
 
     void click(const char *button) { find<QPushButton>(button)->click(); }
@@ -122,7 +124,11 @@ TEST_F(ListenerControlsTest, ARequestPortInUseShowsTheFailure)
 {
     QTcpServer other;
     ASSERT_TRUE(other.listen(SERVER, port(PortId::Request)));
-    startWithConsole(u"127.0.0.1"_s);
+    const std::optional<QString> failure = startWithConsole(u"127.0.0.1"_s);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->startsWith(u"Server1 (127.0.0.1:"_s + QString::number(port(PortId::Request))))
+        << failure->toStdString();
+    EXPECT_FALSE(failure->contains(u"Server2"_s));
     EXPECT_EQ(text("lblState"), u"Server State [Failed to start]"_s);
     EXPECT_EQ(enabled(), std::tuple(true, false, true));
     EXPECT_EQ(logMessages(), QStringList{u"Failed server listening for client request"_s});

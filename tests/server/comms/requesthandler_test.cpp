@@ -541,4 +541,51 @@ TEST(LoginMinutes, FollowTheAccountsTwoNumbers)
     }
 }
 
+// --- Member credit ----------------------------------------------------------------------------
+
+struct CreditCase {
+    const char *name;
+    const char *credit; // MEMBER_CREDIT_MINUTES; nothing: no such variable
+    Member member;
+    QByteArray reply;
+    double setMin; // of the station afterwards; 0: not started
+};
+
+void PrintTo(const CreditCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CreditLogins : public RequestListenerTest, public ::testing::WithParamInterface<CreditCase>
+{
+};
+
+TEST_P(CreditLogins, LimitHowFarAMemberWithoutMinutesRunsIntoDebt)
+{
+    const CreditCase &c = GetParam();
+    if (c.credit)
+        f.setVariable(u"MEMBER_CREDIT_MINUTES"_s, QString::fromLatin1(c.credit));
+    addMember(c.member);
+    const QByteArray request = "LOGIN" + c.member.name.toLatin1() + ",COMPUTERIP127.0.0.5,PASSWORD"
+                               + c.member.password.toLatin1();
+    EXPECT_EQ(ask(request), std::optional<QByteArray>(c.reply));
+    EXPECT_DOUBLE_EQ(row(pc05)[u"SETMIN"_s].toDouble(), c.setMin);
+}
+
+const Member EVE{u"eve"_s, u"pw"_s, 60, -10};
+
+INSTANTIATE_TEST_SUITE_P(
+    RequestListener, CreditLogins,
+    ::testing::Values(
+        CreditCase{"no_limit_open_ended", nullptr, ANN, "PASSWORDpw,START999999", 999999},
+        CreditCase{"blank_limit_open_ended", " ", EVE, "PASSWORDpw,START999999", 999999},
+        CreditCase{"no_credit_refused", "0", ANN, REFUSAL, 0},
+        CreditCase{"no_credit_in_debt_refused", "0", EVE, REFUSAL, 0},
+        CreditCase{"credit_given", "30", ANN, "PASSWORDpw,START30", 30},
+        CreditCase{"credit_left_after_debt", "30", EVE, "PASSWORDpw,START20", 20},
+        CreditCase{"credit_used_up", "10", EVE, REFUSAL, 0},
+        CreditCase{"minutes_left_unchanged", "0", BOB, "PASSWORDsecret,START45", 45},
+        CreditCase{"no_time_limit_unchanged", "0", DEE, "PASSWORDpw,START999999", 999999}),
+    [](const ::testing::TestParamInfo<CreditCase> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -197,4 +197,33 @@ TEST_F(MembersPanelTest, OnlyTheChiefAdministratorMayEditMembers)
     EXPECT_TRUE(frame->isEnabled());
 }
 
+// A member with a time limit who ran past it sees the debt as owed minutes; a member in
+// credit sees none.
+TEST_F(MembersPanelTest, AMemberInDebtShowsTheMinutesOwed)
+{
+    storeMembers({{u"alice"_s, u"secret"_s, Form::Hashed, 120.0, 300.0},
+                  {u"dan"_s, u"pw"_s, Form::Hashed, -12.0, 60.0},
+                  {u"eve"_s, u"pw"_s, Form::Hashed, -5.0, 0.0}});
+    panel->reloadMembers();
+    QLabel *owed = panel->findChild<QLabel *>(u"lblOwedMinutes"_s);
+    ASSERT_NE(owed, nullptr);
+    const std::pair<QString, QString> cases[] = {
+        {u"dan"_s, u"Owed Minutes : 12"_s},
+        {u"alice"_s, QString()},
+        {u"eve"_s, QString()}, // no time limit: nothing is owed
+        {u"dan"_s, u"Owed Minutes : 12"_s},
+        {u"nobody"_s, QString()},
+    };
+    for (const auto &[name, shown] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        typeName(name);
+        EXPECT_EQ(owed->text(), shown);
+    }
+
+    typeName(u"dan"_s);
+    fill(QString(), u"30"_s, u"60"_s);
+    updateButton()->click();
+    EXPECT_EQ(owed->text(), QString());
+}
+
 } // namespace

@@ -127,16 +127,21 @@ TEST(StationTableCheck, MissingValuesAreFilled)
                           "FREEMIN = NULL, PAUSEMIN = NULL"));
     const qint64 stopped = f.addStation(QStringLiteral("PC2"), QStringLiteral("127.0.0.6"),
                                         {{PcColumn::STATUS, QStringLiteral("STOP")}});
+    f.exec(QStringLiteral("UPDATE PC SET ADVPAY = NULL WHERE PCID = ?"), {stopped});
 
     f.operations.StationTableCheck();
 
     const QVariantMap row = f.station(idle);
-    for (const char *column : {"MEMBERFLAG", "RATEPERHOUR", "SETMIN", "FREEMIN", "PAUSEMIN", "ADVPAY"}) {
+    for (const char *column : {"MEMBERFLAG", "RATEPERHOUR", "SETMIN", "FREEMIN", "PAUSEMIN"}) {
         EXPECT_FALSE(row[QLatin1String(column)].isNull()) << column;
         EXPECT_EQ(row[QLatin1String(column)].toDouble(), 0) << column;
     }
+    // An advance payment waits for the station's next saved bill.
+    EXPECT_EQ(row[QStringLiteral("ADVPAY")].toDouble(), 50);
     EXPECT_EQ(row[QStringLiteral("STATUS")].toString(), QStringLiteral(" "));
     EXPECT_EQ(f.station(stopped)[QStringLiteral("STATUS")].toString(), QStringLiteral("STOP"));
+    EXPECT_FALSE(f.station(stopped)[QStringLiteral("ADVPAY")].isNull());
+    EXPECT_EQ(f.station(stopped)[QStringLiteral("ADVPAY")].toDouble(), 0);
 }
 
 } // namespace

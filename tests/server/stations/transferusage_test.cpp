@@ -174,6 +174,19 @@ const CarriedCase CARRIED_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, Carried, ::testing::ValuesIn(CARRIED_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The usage will be billed on the target: its advance payment goes along and joins the one
+// still waiting there for the target's unpaid bill; the source keeps none.
+TEST_F(TransferTest, TheAdvancePaymentJoinsTheOneWaitingOnTheTarget)
+{
+    const qint64 from = addSource({{PcColumn::ADVPAY, 50}});
+    const qint64 to = addTarget({{PcColumn::STATUS, StationStatus::STOP}, {PcColumn::ADVPAY, 20}});
+
+    ASSERT_EQ(transfer->TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+
+    EXPECT_DOUBLE_EQ(f.station(to)[u"ADVPAY"_s].toDouble(), 70);
+    EXPECT_DOUBLE_EQ(f.station(from)[u"ADVPAY"_s].toDouble(), 0);
+}
+
 struct RefusedCase {
     const char *name;
     bool sourceInUse;

@@ -298,4 +298,42 @@ TEST_F(WebConsoleTest, StationRowShowsItsNumbersAsStored)
         EXPECT_TRUE(page.contains(cell)) << cell << "\n" << page.toStdString();
 }
 
+// A café used only through the web console: an administrator's clear-text password from an
+// older release is stored as a hash at its first web login, which goes on working.
+TEST_F(WebConsoleTest, LoginRewritesAClearTextPasswordAsAHash)
+{
+    exec(u"INSERT INTO USERS (USERNAME, PASSWORD) VALUES ('old', 'plain pw')"_s);
+    const auto stored = [this] {
+        return rowOf(u"SELECT PASSWORD FROM USERS WHERE USERNAME = 'old'"_s, {})[u"PASSWORD"_s].toString();
+    };
+    EXPECT_TRUE(tokenOf(ask("WEBUSERNAME=old&WEBPASSWORD=wrong")).isEmpty());
+    EXPECT_EQ(stored(), u"plain pw"_s);
+
+    EXPECT_FALSE(tokenOf(ask("WEBUSERNAME=old&WEBPASSWORD=plain+pw")).isEmpty());
+    EXPECT_TRUE(isPasswordHash(stored())) << stored().toStdString();
+    EXPECT_TRUE(verifyPassword(stored(), u"plain pw"_s));
+    EXPECT_FALSE(tokenOf(ask("WEBUSERNAME=old&WEBPASSWORD=plain+pw")).isEmpty());
+}
+
+// A member who has run past the minutes of the account shows what is owed beside the login
+// name: the balance less what the running usage has used so far.
+TEST_F(WebConsoleTest, StationRowShowsTheMinutesAMemberOwes)
+{
+    exec(u"INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) VALUES "
+         "('bob', 'x', -10, 60), ('cy', 'x', 30, 60), ('dee', 'x', -10, 0)"_s);
+    for (const auto &[pcNo, member] : {std::pair{u"PC1"_s, u"bob"_s}, std::pair{u"PC2"_s, u"cy"_s},
+                                       std::pair{u"PC3"_s, u"dee"_s}})
+        addStationInUse(pcNo, 5, {{PcColumn::USED, 5}, {PcColumn::SETMIN, 999999},
+                                  {PcColumn::REMAIN, 999994}, {PcColumn::MEMBER, member},
+                                  {PcColumn::MEMBERFLAG, 1}});
+    const QByteArray page = logInAndAsk("SUBMIT=Refresh");
+    const char *const cells[] = {
+        "<td width=8% nowrap><font size='2' color =''>bob (owes 15 min)</font> </td>",
+        "<td width=8% nowrap><font size='2' color =''>cy</font> </td>",
+        "<td width=8% nowrap><font size='2' color =''>dee</font> </td>",
+    };
+    for (const char *cell : cells)
+        EXPECT_TRUE(page.contains(cell)) << cell << "\n" << page.toStdString();
+}
+
 } // namespace
