@@ -74,6 +74,8 @@ void frmQuickBill::buildControls()
     layout->addWidget(m_saveBill);
 
     m_cashReceived->installEventFilter(this);
+    // The change follows every edit of the cash field.
+    connect(m_cashReceived, &QLineEdit::textChanged, this, &frmQuickBill::showChange);
     connect(m_saveBill, &QPushButton::clicked, this, &frmQuickBill::saveBill);
 }
 
@@ -123,20 +125,13 @@ void frmQuickBill::done(int result)
     QDialog::done(result);
 }
 
-// The change is worked out from the text before the key takes effect, so it trails the
-// typing by one key until the next key, Enter or leaving the field.
 bool frmQuickBill::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cashReceived) {
-        if (event->type() == QEvent::KeyPress) {
-            showChange();
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                saveBill();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            showChange();
+    if (watched == m_cashReceived && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            saveBill();
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -134,22 +134,23 @@ TEST_F(BillingTabTest, EnterTwiceInTheCashFieldSavesTheBillOnce)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_F(BillingTabTest, TheChangeTrailsTheTypingByOneKey)
+TEST_F(BillingTabTest, TheChangeFollowsEveryKey)
 {
-    const qint64 id = addStation(QStringLiteral("PC01"), Running::No, 50);
-    addUsage(QStringLiteral("PC01"), 80);
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No);
+    addUsage(QStringLiteral("PC01"), 37);
     openBillOf(id);
     auto *cash = find<QLineEdit>("txtCashReceived");
     cash->setFocus();
 
-    QTest::keyClick(cash, Qt::Key_5);
-    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("-30.00")); // worked out from ""
-    QTest::keyClick(cash, Qt::Key_0);
-    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("-25.00")); // from "5"
-    leaveCashField();
-    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("20.00")); // from "50"
-    QTest::keyClick(cash, Qt::Key_Backspace);
-    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("20.00")); // still from "50"
+    const struct {
+        Qt::Key key;
+        const char *change;
+    } keys[] = {{Qt::Key_5, "-32.00"}, {Qt::Key_0, "13.00"}, {Qt::Key_Backspace, "-32.00"}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.change);
+        QTest::keyClick(cash, k.key);
+        EXPECT_EQ(text("lblCashReceived"), QString::fromLatin1(k.change));
+    }
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
 }
 

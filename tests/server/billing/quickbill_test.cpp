@@ -280,7 +280,7 @@ TEST_F(QuickBillWindow, ShowsTheStationsFiguresWithBillPrintDisabledWhileItRuns)
     }
 }
 
-TEST_F(QuickBillWindow, ChangeTrailsTheTypingAndEnterSavesThoughTheButtonIsDisabled)
+TEST_F(QuickBillWindow, ChangeFollowsEveryKeyAndEnterSavesThoughTheButtonIsDisabled)
 {
     const qint64 id = runningStation();
     auto *window = new frmQuickBill(f.context, f.operations, f.inputs());
@@ -291,9 +291,9 @@ TEST_F(QuickBillWindow, ChangeTrailsTheTypingAndEnterSavesThoughTheButtonIsDisab
     cash->setFocus();
 
     QTest::keyClick(cash, Qt::Key_5);
-    EXPECT_EQ(text(*window, "lblCashReceived"), u"-20.00"_s); // worked out before the key
-    QTest::keyClick(cash, Qt::Key_0);
     EXPECT_EQ(text(*window, "lblCashReceived"), u"-15.00"_s);
+    QTest::keyClick(cash, Qt::Key_0);
+    EXPECT_EQ(text(*window, "lblCashReceived"), u"30.00"_s);
     QTest::keyClick(cash, Qt::Key_Return);
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 5000));
