@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,7 +53,12 @@ DatabaseConfigTab::DatabaseConfigTab(ctlReg &registry, QWidget *parent)
     connect(inventorySave, &QPushButton::clicked, this,
             [this] { save(OptionalDatabase::Inventory); });
 
+    // Filled in each time the tab is entered: how many stations wait on a login.
+    auto *connected = new QLabel(this);
+    connected->setObjectName(CONNECTED_CLIENTS_NAME);
+
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(connected);
     layout->addWidget(m_account.box);
     layout->addWidget(m_inventory.box);
     layout->addStretch();

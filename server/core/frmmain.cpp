@@ -160,7 +160,7 @@ QWidget *frmMain::buildAdministrationTab()
     auto *grids = new QHBoxLayout;
     m_globalVariables = new GlobalVariablesPanel(m_context.cafe, page);
     grids->addWidget(m_globalVariables);
-    grids->addWidget(new RatesPanel(m_context.cafe, page));
+    grids->addWidget(new RatesPanel(m_context.cafe, *m_context.prompter, page));
     layout->addLayout(grids, 1);
     return page;
 }
@@ -304,11 +304,23 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 void frmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        hide();
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        Q_EMIT minimised();
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_goingAway) {
+        // The window manager is still iconifying the window: hiding it here, or changing its
+        // state back while it is still mapped, leaves a mapped window nobody redraws. It is
+        // hidden once this event is over, and keeps its minimised state until the next login
+        // shows it in its normal state.
+        m_goingAway = true;
+        QMetaObject::invokeMethod(this, &frmMain::goAway, Qt::QueuedConnection);
     }
+}
+
+void frmMain::goAway()
+{
+    m_goingAway = false;
+    if (!isMinimized() || !isVisible())
+        return;
+    hide();
+    Q_EMIT minimised();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

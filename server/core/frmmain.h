@@ -48,7 +48,8 @@ public:
     void showSoundSwitch(bool on);
 
 Q_SIGNALS:
-    // The administrator minimised the console: that logs him out.
+    // The administrator minimised the console: it is hidden (to the tray, or to the login
+    // window where there is no tray), and that logs him out.
     void minimised();
     void closeRequested();
 
@@ -69,6 +70,7 @@ private:
     void onSoundToggled(bool on);
     void showClock();
     void openHelp();
+    void goAway();
 
     ServerContext &m_context;
     QTabWidget *m_tabs = nullptr;
@@ -86,4 +88,5 @@ private:
     QCheckBox *m_sound = nullptr;
     QTimer *m_clockTimer = nullptr;
     bool m_showingTickInterval = false;
+    bool m_goingAway = false;
 };

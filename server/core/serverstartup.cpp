@@ -241,7 +241,7 @@ void ServerStartup::loadMembers()
 {
     auto *members = new MembersView(m_context.account);
     auto *tab = qobject_cast<QBoxLayout *>(m_console->databaseConfigTab()->layout());
-    auto *panel = new MembersPanel(*members, m_console->databaseConfigTab());
+    auto *panel = new MembersPanel(*members, *m_context.prompter, m_console->databaseConfigTab());
     members->setParent(panel); // outlives the frame's member box, which shows it
     if (tab)
         tab->insertWidget(tab->count() - 1, panel);

@@ -3,6 +3,7 @@
 #include "common/val.h"
 #include "server/people/membersview.h"
 #include "server/people/peoplelog.h"
+#include "server/core/prompter.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -64,9 +65,10 @@ QPushButton *addButton(QHBoxLayout *row, const QString &caption, const QString &
 
 } // namespace
 
-MembersPanel::MembersPanel(MembersView &view, QWidget *parent)
+MembersPanel::MembersPanel(MembersView &view, Prompter &prompter, QWidget *parent)
     : QGroupBox(TITLE, parent)
     , m_view(view)
+    , m_prompter(prompter)
 {
     setObjectName(OBJECT_NAME);
     buildControls();
@@ -160,6 +162,7 @@ void MembersPanel::addMember()
     keepingTypedName([&] { saved = m_view.addMember(entry(), &error); });
     if (saved == MemberSave::Failed)
         qCWarning(lcPeople) << "member not added:" << error;
+    tellRefusal(saved, error);
     if (saved == MemberSave::Written)
         showMember(m_memberBox->currentText());
 }
@@ -171,8 +174,16 @@ void MembersPanel::updateMember()
     keepingTypedName([&] { saved = m_view.updateMember(entry(), &error); });
     if (saved == MemberSave::Failed)
         qCWarning(lcPeople) << "member not updated:" << error;
+    tellRefusal(saved, error);
     if (saved == MemberSave::Written) {
         m_password->clear();
         setButtons(true);
     }
+}
+
+// The boxes keep what was typed, so the operator can mend it.
+void MembersPanel::tellRefusal(MemberSave saved, const QString &why)
+{
+    if (saved == MemberSave::Refused)
+        m_prompter.tell(why, TITLE, Prompter::Icon::Exclamation);
 }

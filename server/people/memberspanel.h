@@ -5,7 +5,9 @@
 #include <functional>
 
 struct MemberEntry;
+enum class MemberSave;
 class MembersView;
+class Prompter;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +26,8 @@ public:
     static inline const QString OBJECT_NAME = QStringLiteral("fraAccountRecords");
     static inline const QString TITLE = QStringLiteral("Account Records");
 
-    explicit MembersPanel(MembersView &view, QWidget *parent = nullptr);
+    // `prompter` tells the operator why an entry was refused.
+    MembersPanel(MembersView &view, Prompter &prompter, QWidget *parent = nullptr);
 
 public Q_SLOTS:
     // The member box's text changed: a member fills the boxes and may be updated; any other
@@ -41,7 +44,10 @@ private:
     void keepingTypedName(const std::function<void()> &work);
     MemberEntry entry() const;
 
+    void tellRefusal(MemberSave saved, const QString &why);
+
     MembersView &m_view;
+    Prompter &m_prompter;
     QComboBox *m_memberBox = nullptr;
     QLineEdit *m_password = nullptr;
     QLineEdit *m_timeLeft = nullptr;

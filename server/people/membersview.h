@@ -11,7 +11,7 @@
 struct MemberEntry {
     QString userName;    // the member box, as typed
     QString password;    // blank on Update: the stored password stays as it is
-    QString timeLeft;    // read by its leading number: 0 without one
+    QString timeLeft;    // a number of minutes; empty counts as 0
     QString initialTime; // likewise
 };
 
@@ -19,6 +19,7 @@ enum class MemberSave {
     Written,
     NothingDone, // New for an existing member, Update for none, or New without a name
     Failed,      // the database refused; nothing changed
+    Refused,     // a box held text that is not a number; *error tells the operator why
 };
 
 // The member list: the MEMBERS rows of the account database as the member box lists them
@@ -45,7 +46,8 @@ public:
     const MemberRecord *current() const;
 
     // New: adds the member, unless the name is blank or already a member. The name is
-    // stored trimmed, the password as a hash, the two numbers by their leading number.
+    // stored trimmed, the password as a hash, the two numbers as typed; a box that is not
+    // a number refuses the whole entry.
     MemberSave addMember(const MemberEntry &entry, QString *error = nullptr);
 
     // Update: sets the password (unless the box is blank) and the two numbers of the member

@@ -1,6 +1,7 @@
 #include "server/stations/clientlogintab.h"
 
 #include "server/comms/clientchannel.h"
+#include "server/core/prompter.h"
 #include "server/core/servercontext.h"
 #include "server/stations/currentbill.h"
 #include "server/stations/frmrates.h"
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString STATION_GRID_TITLE = QStringLiteral("Client Login");
 
 // The quick-access menu, in its order; the items whose operations come with later features
 // stay disabled until then.
@@ -73,6 +76,10 @@ ClientLoginTab::ClientLoginTab(ServerContext &context, QWidget *parent)
     connect(m_grid, &StationGrid::editStarted, m_transfer, [this] { m_transfer->setEnabled(false); });
     connect(m_stations, &StationGridModel::currentStationChanged, this,
             &ClientLoginTab::showSelectedStation);
+    connect(m_stations, &StationGridModel::refused, this, [this](const QString &message) {
+        if (m_context.prompter)
+            m_context.prompter->tell(message, STATION_GRID_TITLE, Prompter::Icon::Exclamation);
+    });
     refreshStations();
 }
 

@@ -1,5 +1,6 @@
 #include "server/stations/ratespanel.h"
 
+#include "server/core/prompter.h"
 #include "server/stations/gridcelldelegate.h"
 #include "server/stations/gridposition.h"
 #include "server/stations/ratesmodel.h"
@@ -8,7 +9,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-RatesPanel::RatesPanel(const QSqlDatabase &cafe, QWidget *parent)
+RatesPanel::RatesPanel(const QSqlDatabase &cafe, Prompter &prompter, QWidget *parent)
     : QWidget(parent)
     , m_model(new RatesModel(cafe, RatesEditing::Editable, this))
 {
@@ -22,6 +23,9 @@ RatesPanel::RatesPanel(const QSqlDatabase &cafe, QWidget *parent)
     cells->setMaxLength(RatesModel::Description, RatesModel::DESCRIPTION_MAX_LENGTH);
     m_grid->setItemDelegate(cells);
     keepCurrentCellAcrossResets(*m_grid);
+    connect(m_model, &RatesModel::refused, this, [&prompter](const QString &message) {
+        prompter.tell(message, QStringLiteral("Rates"), Prompter::Icon::Exclamation);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class Prompter;
 class RatesModel;
 class QTableView;
 class QSqlDatabase;
@@ -15,7 +16,8 @@ class RatesPanel : public QWidget
 public:
     static inline const QString GRID_NAME = QStringLiteral("DataGridRates");
 
-    explicit RatesPanel(const QSqlDatabase &cafe, QWidget *parent = nullptr);
+    // `prompter` tells the operator why a typed rate was refused.
+    RatesPanel(const QSqlDatabase &cafe, Prompter &prompter, QWidget *parent = nullptr);
 
     RatesModel &rates() const { return *m_model; }
 

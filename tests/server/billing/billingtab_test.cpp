@@ -275,8 +275,9 @@ TEST_F(BillingTabTest, OtherTabsArePreparedWhenEntered)
     auto *calendar = new QCalendarWidget(console.tab(ConsoleTab::Reports));
     calendar->setObjectName(QStringLiteral("RptCalendar"));
     calendar->setSelectedDate(QDate(2020, 1, 1));
-    auto *connected = new QLabel(console.tab(ConsoleTab::DatabaseConfiguration));
-    connected->setObjectName(QStringLiteral("Label15"));
+    // The console makes the label itself; it is shown on its tab.
+    auto *connected = find<QLabel>("Label15");
+    ASSERT_NE(connected, nullptr);
     auto *serverIp = new QLineEdit(console.tab(ConsoleTab::Administration));
     serverIp->setObjectName(QStringLiteral("TxtServerIP"));
     installed.tabPreparations->setConnectionCountSource([] { return 3; });
@@ -285,6 +286,7 @@ TEST_F(BillingTabTest, OtherTabsArePreparedWhenEntered)
     tabs->setCurrentIndex(int(ConsoleTab::ClientUtilities));
     tabs->setCurrentIndex(int(ConsoleTab::Reports));
     tabs->setCurrentIndex(int(ConsoleTab::DatabaseConfiguration));
+    EXPECT_TRUE(connected->isVisible());
     tabs->setCurrentIndex(int(ConsoleTab::Administration));
 
     EXPECT_EQ(hostName->text(), QStringLiteral("PC07"));

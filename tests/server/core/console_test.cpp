@@ -179,6 +179,7 @@ TEST(Console, MinimisingSignalsTheLogout)
     console.show();
     QSignalSpy minimised(&console, &frmMain::minimised);
     console.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(minimised.wait(2000));
     EXPECT_EQ(minimised.count(), 1);
     EXPECT_FALSE(console.isVisible());
 }

@@ -82,7 +82,7 @@ TEST(ServerStartupInProcess, LoginShowsTheConsoleWithTheChiefsRightsAndMinimisin
     EXPECT_EQ(console->findChild<QLabel *>(QStringLiteral("lblUsername"))->text(), QStringLiteral("  admin "));
 
     console->setWindowState(Qt::WindowMinimized);
-    EXPECT_FALSE(console->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !console->isVisible(); }, 2000));
     EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
     EXPECT_EQ(login->userName(), QStringLiteral("SYSTEM"));
     EXPECT_TRUE(login->isVisible());
@@ -95,7 +95,7 @@ TEST(ServerStartupInProcess, WrongPasswordKeepsTheConsoleHiddenButLogsTheAttempt
     ASSERT_FALSE(server.startup.run().has_value());
     server.logIn(QStringLiteral("admin"), QStringLiteral("wrong"));
     EXPECT_FALSE(server.startup.console()->isVisible());
-    EXPECT_EQ(server.logMessages().first(), QStringLiteral("Login -> admin"));
+    EXPECT_EQ(server.logMessages().first(), QStringLiteral("Login failed -> admin"));
     EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
 }
 

@@ -9,6 +9,7 @@
 #include "server/stations/gridcelldelegate.h"
 #include "server/stations/stationgrid.h"
 #include "server/stations/stationgridmodel.h"
+#include "server/stations/pctable.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -67,6 +69,29 @@ protected:
         const QRect cell = grid()->visualRect(grid()->model()->index(row, column));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
                           GridCellDelegate::buttonRect(cell).center());
+    }
+
+    // Opens the editor of a cell as the operator does (F2) and types `text` over its value.
+    QPointer<QLineEdit> typeInto(int row, int column, const QString &text)
+    {
+        select(row, column);
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_F2);
+        QPointer<QLineEdit> editor = grid()->viewport()->findChild<QLineEdit *>();
+        EXPECT_NE(editor, nullptr);
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+        }
+        return editor;
+    }
+
+    // Enter in the editor; the grid writes the cell and closes the editor.
+    void commit(QPointer<QLineEdit> editor)
+    {
+        ASSERT_FALSE(editor.isNull());
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 2000));
     }
 
     StationFixture f;
@@ -338,6 +363,76 @@ TEST_F(ClientLoginTabTest, LoginRightsLockAndUnlockStationNamesAndAddresses)
                        InventoryUse::None);
     EXPECT_FALSE(nameEditable());
     EXPECT_FALSE(grid()->rowEditing());
+}
+
+// A new station is renamed, and its address typed while the tick re-reads the grid, which
+// now sorts the renamed station to another row: the address reaches the renamed station,
+// the editor stays open through the tick and the selection follows the station.
+TEST_F(ClientLoginTabTest, AnAddressTypedThroughATickReachesTheStationItWasStartedOn)
+{
+    const qint64 first = f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.1"));
+    f.addStation(QStringLiteral("PC02"), QStringLiteral("127.0.0.2"));
+    const std::optional<qint64> added = PcTable::addPlaceholder(f.cafe.db());
+    ASSERT_TRUE(added);
+    applyConsoleRights(m_tab.get(), ConsoleRights::forUserName(QStringLiteral("admin")),
+                       InventoryUse::None);
+    m_tab->refreshStations();
+    ASSERT_EQ(m_tab->stations().rows().at(0).id, *added); // "New Host" sorts first
+
+    commit(typeInto(0, Col::ComputerName, QStringLiteral("PC03")));
+    EXPECT_EQ(f.station(*added)[QStringLiteral("PCNO")].toString(), QStringLiteral("PC03"));
+    const QPointer<QLineEdit> editor = typeInto(0, Col::IpAddress, QStringLiteral("127.0.0.13"));
+
+    m_tab->refreshStations(); // what every tick does
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), QStringLiteral("127.0.0.13"));
+    EXPECT_EQ(m_tab->stations().rows().at(2).id, *added);
+    EXPECT_EQ(grid()->currentIndex().row(), 2);
+    ASSERT_TRUE(m_tab->stations().currentStation());
+    EXPECT_EQ(m_tab->stations().currentStation()->id, *added);
+    commit(editor);
+    EXPECT_EQ(f.station(*added)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.13"));
+    EXPECT_EQ(f.station(first)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(f.prompter.messages().isEmpty());
+}
+
+TEST_F(ClientLoginTabTest, TextThatIsNoAddressOrNumberIsRefusedWithAMessage)
+{
+    const struct {
+        Col column;
+        const char *typed;
+        const char *field;
+        const char *message;
+    } cases[] = {
+        {Col::IpAddress, "127.0.0.300", "IP",
+         "\"127.0.0.300\" is not an IP address. Type four numbers from 0 to 255 with a dot "
+         "between each, like 192.168.1.10."},
+        {Col::InitialMinutes, "one hour", "SETMIN",
+         "\"one hour\" is not a number. I. Min takes the minutes of the next usage as a number, "
+         "like 60."},
+        {Col::AdvancePayment, "abc", "ADVPAY",
+         "\"abc\" is not a number. Adv P takes the amount paid in advance as a number, like "
+         "50.00."},
+    };
+    const qint64 id = f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.1"),
+                                   {{PcColumn::SETMIN, 30}, {PcColumn::ADVPAY, 20}});
+    applyConsoleRights(m_tab.get(), ConsoleRights::forUserName(QStringLiteral("admin")),
+                       InventoryUse::None);
+    m_tab->refreshStations();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QVariant before = f.station(id)[QLatin1String(c.field)];
+
+        commit(typeInto(0, c.column, QString::fromLatin1(c.typed)));
+
+        EXPECT_EQ(f.station(id)[QLatin1String(c.field)], before);
+        ASSERT_FALSE(f.prompter.messages().isEmpty());
+        EXPECT_EQ(f.prompter.messages().constLast().text, QString::fromLatin1(c.message));
+    }
+    EXPECT_EQ(f.prompter.messages().size(), 3);
 }
 
 } // namespace
