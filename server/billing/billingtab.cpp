@@ -6,6 +6,7 @@
 #include "server/billing/chargedescriptions.h"
 #include "server/billing/inventoryposting.h"
 #include "server/billing/keysound.h"
+#include "server/billing/receiptoutput.h"
 #include "server/billing/usageacknowledgement.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
@@ -309,6 +310,8 @@ void BillingTab::saveBill()
         m_change->setText(result.change->text(NumberMask::Fixed2NoLeadingZero));
     if (result.outcome == SaveOutcome::Saved)
         m_usageGrid->setEnabled(false);
+    if (result.receipt)
+        issueReceipt(m_context, *result.receipt);
     if (!result.message.isEmpty())
         tell(result.message);
     m_saveBill->setEnabled(m_bill.canBeSaved());

@@ -1,5 +1,7 @@
 #include "server/billing/frmquickbill.h"
 
+#include "server/core/dialogtitle.h"
+#include "server/billing/receiptoutput.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
 #include "server/core/ticktimer.h"
@@ -30,6 +32,7 @@ frmQuickBill::frmQuickBill(ServerContext &context, StationOperations &operations
 {
     setObjectName(OBJECT_NAME);
     setWindowTitle(TITLE);
+    keepTitleWhole(*this);
     setModal(true);
     buildControls();
 }
@@ -109,6 +112,8 @@ void frmQuickBill::saveBill()
 {
     const QuickBillResult result = m_bill.save(m_cashReceived->text(), m_inputs);
     m_outcome = result.outcome;
+    if (result.receipt)
+        issueReceipt(m_context, *result.receipt);
     if (result.change) {
         m_change->setText(result.change->text(NumberMask::Fixed2NoLeadingZero));
         m_saveBill->setEnabled(false);

@@ -54,11 +54,13 @@ DatabaseConfigTab::DatabaseConfigTab(ctlReg &registry, QWidget *parent)
             [this] { save(OptionalDatabase::Inventory); });
 
     // Filled in each time the tab is entered: how many stations wait on a login.
-    auto *connected = new QLabel(this);
+    auto *requesting = new QGroupBox(QStringLiteral("Connected Clients Requesting"), this);
+    auto *connected = new QLabel(requesting);
     connected->setObjectName(CONNECTED_CLIENTS_NAME);
+    (new QVBoxLayout(requesting))->addWidget(connected);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(connected);
+    layout->addWidget(requesting);
     layout->addWidget(m_account.box);
     layout->addWidget(m_inventory.box);
     layout->addStretch();

@@ -46,6 +46,9 @@ public:
     // The slider and its label for a tick interval read at start-up.
     void showTickInterval(int intervalMs);
     void showSoundSwitch(bool on);
+    // Puts the window where it was left (the registry's "ConsoleGeometry"), or at its
+    // preferred size cut to the screen's free area; called before each showing.
+    void placeOnScreen();
 
 Q_SIGNALS:
     // The administrator minimised the console: it is hidden (to the tray, or to the login
@@ -55,6 +58,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -71,6 +75,8 @@ private:
     void showClock();
     void openHelp();
     void goAway();
+    void rememberPlace();
+    void switchTab(int step);
 
     ServerContext &m_context;
     QTabWidget *m_tabs = nullptr;

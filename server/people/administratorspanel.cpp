@@ -55,5 +55,7 @@ void AdministratorsPanel::openPasswordConfirm()
     auto *confirm = new frmPasswordConfirm(m_change, m_txtChgUserPassword->text(), this);
     confirm->setAttribute(Qt::WA_DeleteOnClose);
     confirm->setModal(true);
+    // A password that was stored leaves no trace in the box.
+    connect(confirm, &QDialog::accepted, m_txtChgUserPassword, &QLineEdit::clear);
     confirm->show();
 }

@@ -1,6 +1,7 @@
 #include "server/people/membersview.h"
 
 #include "common/numbertext.h"
+#include "server/core/activitylog.h"
 #include "server/people/peoplelog.h"
 
 namespace {
@@ -92,6 +93,7 @@ MemberSave MembersView::addMember(const MemberEntry &entry, QString *error)
     const MemberRecord row{userName, *password, numbers->timeLeft, numbers->initialTime};
     if (!MemberTable::insert(m_account, row, error))
         return MemberSave::Failed;
+    logMinutes(row);
     reloadAt(userName);
     return MemberSave::Written;
 }
@@ -115,6 +117,9 @@ MemberSave MembersView::updateMember(const MemberEntry &entry, QString *error)
     now.initialTime = numbers->initialTime;
     if (!MemberTable::update(m_account, was, now, error))
         return MemberSave::Failed;
+    if (now.timeLeft.toDouble() != was.timeLeft.toDouble()
+        || now.initialTime.toDouble() != was.initialTime.toDouble())
+        logMinutes(now);
     reloadAt(was.userName);
     return MemberSave::Written;
 }
@@ -139,4 +144,14 @@ QVariant MembersView::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return m_rows.at(index.row()).userName;
+}
+
+void MembersView::logMinutes(const MemberRecord &member)
+{
+    if (!m_log)
+        return;
+    m_log->LogWindow(QStringLiteral("Member minutes -> %1: Timeleft %2, Initial Time %3")
+                         .arg(member.userName,
+                              QString::number(member.timeLeft.toDouble(), 'g', 15),
+                              QString::number(member.initialTime.toDouble(), 'g', 15)));
 }

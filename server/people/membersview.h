@@ -8,6 +8,8 @@
 #include <QString>
 
 // What the "Account Records" panel's boxes hold when New or Update is pressed.
+class ActivityLog;
+
 struct MemberEntry {
     QString userName;    // the member box, as typed
     QString password;    // blank on Update: the stored password stays as it is
@@ -33,6 +35,9 @@ public:
     // Re-reads MEMBERS; no row is current afterwards. False with *error set when the table
     // cannot be read; the list is then empty.
     bool reload(QString *error = nullptr);
+
+    // A new member's minutes, and a member's changed minutes, are logged here.
+    void setLog(ActivityLog *log) { m_log = log; }
 
     const QList<MemberRecord> &rows() const { return m_rows; }
 
@@ -60,8 +65,10 @@ public:
 private:
     // Re-reads the table and makes the member named `userName` current again.
     void reloadAt(const QString &userName);
+    void logMinutes(const MemberRecord &member);
 
     QSqlDatabase m_account;
+    ActivityLog *m_log = nullptr;
     QList<MemberRecord> m_rows;
     int m_currentRow = -1;
 };

@@ -3,6 +3,7 @@
 #include "common/numbermask.h"
 #include "common/rounding.h"
 #include "common/numbertext.h"
+#include "server/core/activitylog.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/stations/stationslog.h"
 
@@ -112,13 +113,16 @@ bool RatesModel::setData(const QModelIndex &index, const QVariant &value, int ro
         return false;
     }
     QString error;
-    const bool written = index.row() < m_rows.size()
-                             ? write(index.row(), index.column(), *stored, &error)
-                             : addRate(index.column(), *stored, &error);
+    const bool existing = index.row() < m_rows.size();
+    const qint64 id = existing ? m_rows.at(index.row()).id : 0;
+    const bool written = existing ? write(index.row(), index.column(), *stored, &error)
+                                  : addRate(index.column(), *stored, &error);
     if (!written)
         qCWarning(lcStations) << "rate not written:" << error;
     // Re-read so the grid shows the rates as stored, on the line it stood on.
     refresh();
+    if (written)
+        logWritten(existing ? rowOfKey(id) : int(m_rows.size()) - 1, id);
     return written;
 }
 
@@ -137,4 +141,14 @@ bool RatesModel::addRate(int column, const QVariant &stored, QString *error)
     const QVariant rate = column == Rate ? stored : QVariant(0.0);
     return runStatement(m_cafe, QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES (?, ?)"),
                         {description, rate}, error);
+}
+
+void RatesModel::logWritten(int row, qint64 id)
+{
+    const std::optional<Rates::NamedRate> rate = rateAt(row);
+    if (!m_log || !rate)
+        return;
+    m_log->LogWindow((id == 0 ? QStringLiteral("Rate added -> ") : QStringLiteral("Rate changed -> "))
+                     + rate->description + QLatin1Char(' ')
+                     + formatNumber(rate->rate, NumberMask::Fixed2));
 }

@@ -5,6 +5,8 @@
 
 #include <QSqlDatabase>
 
+class ActivityLog;
+
 #include <optional>
 
 // Whether the operator may type into a rates grid: the Administration tab's rates grid adds
@@ -28,6 +30,9 @@ public:
 
     bool refresh(QString *error = nullptr);
 
+    // Each rate written through the grid is logged here, one line each.
+    void setLog(ActivityLog *log) { m_log = log; }
+
     // The named rate on a line; nothing for the empty line of new rates.
     std::optional<Rates::NamedRate> rateAt(int row) const;
 
@@ -46,7 +51,9 @@ Q_SIGNALS:
 private:
     bool write(int row, int column, const QVariant &stored, QString *error);
     bool addRate(int column, const QVariant &stored, QString *error);
+    void logWritten(int row, qint64 id);
 
     QSqlDatabase m_cafe;
     RatesEditing m_editing;
+    ActivityLog *m_log = nullptr;
 };

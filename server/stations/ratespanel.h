@@ -2,10 +2,9 @@
 
 #include <QWidget>
 
-class Prompter;
 class RatesModel;
 class QTableView;
-class QSqlDatabase;
+struct ServerContext;
 
 // The rates grid `DataGridRates` of the Administration tab, where the café's named rates are
 // added and edited: "Description" and "Rates". Each edit is written at once and the grid
@@ -16,8 +15,9 @@ class RatesPanel : public QWidget
 public:
     static inline const QString GRID_NAME = QStringLiteral("DataGridRates");
 
-    // `prompter` tells the operator why a typed rate was refused.
-    RatesPanel(const QSqlDatabase &cafe, Prompter &prompter, QWidget *parent = nullptr);
+    // The café's rates; the context's prompter tells why a typed rate was refused, its log
+    // records each rate written.
+    explicit RatesPanel(ServerContext &context, QWidget *parent = nullptr);
 
     RatesModel &rates() const { return *m_model; }
 

@@ -133,7 +133,10 @@ TEST_F(QuickBillTest, SaveWritesTheCashAndThePaidUsageRecordAndStopsTheStation)
     EXPECT_TRUE(f.station(id)[u"START"_s].isNull());
     EXPECT_EQ(f.station(id)[u"STATUS"_s].toString(), StationStatus::STOP);
     EXPECT_EQ(f.sender.datagrams(), QList<QByteArray>{"LOCK"});
-    EXPECT_EQ(f.logMessages(), QStringList{u"Stop -> PC05 Used Minutes 90"_s});
+    EXPECT_EQ(f.logMessages(),
+              (QStringList{u"Stop -> PC05 Used Minutes 90"_s,
+                           u"Bill saved -> PC05 Total 30.00 Ref "_s
+                               + f.clock.now().toString(u"MMddyyHHmmss"_s)}));
 
     // The next stop of any kind is unpaid again.
     f.operations.StartStation(id, 0, f.inputs());
@@ -300,6 +303,11 @@ TEST_F(QuickBillWindow, ChangeFollowsEveryKeyAndEnterSavesThoughTheButtonIsDisab
     ASSERT_EQ(cashRows().size(), 1);
     EXPECT_DOUBLE_EQ(cashRows()[0][u"CHANGE"_s].toDouble(), 30);
     EXPECT_EQ(f.usageRecords().size(), 1);
+    // The save is logged and its receipt issued (printed, or a PDF where there is no printer).
+    ASSERT_FALSE(f.logMessages().isEmpty());
+    EXPECT_TRUE(f.logMessages().last().startsWith(u"Bill saved -> PC05 Total 30.00 Ref "_s))
+        << f.logMessages().join(u'|').toStdString();
+    EXPECT_TRUE(f.status.text().startsWith(u"Bill saved; "_s)) << f.status.text().toStdString();
 }
 
 TEST_F(QuickBillWindow, NoTickWhileOpenEvenWhenAnotherOperationEnds)

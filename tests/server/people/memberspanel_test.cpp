@@ -7,6 +7,8 @@
 #include "server/people/consolerightsapplier.h"
 #include "server/people/membersview.h"
 #include "server/people/memberspanel.h"
+#include "common/clock.h"
+#include "server/core/activitylog.h"
 #include "server/core/recordingprompter.h"
 
 #include <QComboBox>
@@ -30,6 +32,7 @@ protected:
     {
         storeMembers({{u"alice"_s, u"secret"_s, Form::Hashed, 120.0, 300.0},
                       {u"bob"_s, u"bob-clear-pw"_s, Form::ClearText, 12.5, 0.0}});
+        view.setLog(&log);
         panel = std::make_unique<MembersPanel>(view, prompter);
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -70,6 +73,8 @@ protected:
     }
 
     RecordingPrompter prompter;
+    ManualClock clock{QDateTime(QDate(2026, 12, 13), QTime(18, 0))};
+    ActivityLog log{clock};
     MembersView view{cafe.db()};
     std::unique_ptr<MembersPanel> panel;
 };
@@ -141,6 +146,8 @@ TEST_F(MembersPanelTest, UpdateWithAnEmptyPasswordBoxKeepsThePassword)
 
     EXPECT_EQ(tableRow(u"alice"_s).password, before);
     EXPECT_EQ(tableRow(u"alice"_s).timeLeft.toDouble(), 75.0);
+    ASSERT_EQ(log.entries().size(), 1);
+    EXPECT_EQ(log.entries().first().message, u"Member minutes -> alice: Timeleft 75, Initial Time 300"_s);
     EXPECT_FALSE(newButton()->isEnabled());
     EXPECT_TRUE(updateButton()->isEnabled());
     EXPECT_EQ(memberBox()->currentText(), u"alice"_s);
@@ -184,7 +191,7 @@ TEST_F(MembersPanelTest, MinutesThatAreNotANumberAreRefusedWithAMessage)
 TEST_F(MembersPanelTest, NewAddsTheMemberToTheTableAndTheList)
 {
     typeName(u"carol"_s);
-    fill(u"carol-pw"_s, u"abc"_s, u"90"_s);
+    fill(u"carol-pw"_s, QString(), u"90"_s);
     QTest::mouseClick(newButton(), Qt::LeftButton);
 
     const MemberInTable carol = tableRow(u"carol"_s);

@@ -79,7 +79,7 @@ TEST_F(AdministrationGridsTest, TypedRatesAreStoredAsMoneyAndNamesAsTheirWidthAl
 TEST_F(AdministrationGridsTest, ARateThatIsNotANumberIsRefusedWithAMessage)
 {
     f.exec(QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES ('Regular', 20)"));
-    RatesPanel panel(f.cafe.db(), f.prompter);
+    RatesPanel panel(f.context);
     panel.show();
     auto *grid = panel.findChild<QTableView *>(QStringLiteral("DataGridRates"));
     ASSERT_NE(grid, nullptr);
@@ -99,6 +99,11 @@ TEST_F(AdministrationGridsTest, ARateThatIsNotANumberIsRefusedWithAMessage)
               QStringLiteral("\"abc\" is not a number. Rates takes money per hour as a number, "
                              "like 20.00."));
     EXPECT_EQ(grid->model()->index(0, RatesModel::Rate).data().toString(), QStringLiteral("20.00"));
+    EXPECT_TRUE(f.log.entries().isEmpty());
+
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, RatesModel::Rate), QStringLiteral("25")));
+    ASSERT_FALSE(f.log.entries().isEmpty());
+    EXPECT_EQ(f.log.entries().first().message, QStringLiteral("Rate changed -> Regular 25.00"));
 }
 
 TEST_F(AdministrationGridsTest, TypingIntoTheLastLineAddsARate)
@@ -123,7 +128,7 @@ TEST_F(AdministrationGridsTest, TypingIntoTheLastLineAddsARate)
 TEST_F(AdministrationGridsTest, RatesGridStaysOnItsLineAfterAnEdit)
 {
     f.exec(QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES ('A', 10), ('B', 20), ('C', 30)"));
-    RatesPanel panel(f.cafe.db(), f.prompter);
+    RatesPanel panel(f.context);
     auto *grid = panel.findChild<QTableView *>(QStringLiteral("DataGridRates"));
     ASSERT_NE(grid, nullptr);
     grid->setCurrentIndex(grid->model()->index(1, RatesModel::Rate));

@@ -129,7 +129,8 @@ TEST_F(ClientLoginTabTest, QuickAccessMenuOffersStartAndStopNowAndTheRestLater)
                                QStringLiteral("Quick Bill"), QStringLiteral("Pause "), QString(),
                                QStringLiteral("Ping"), QStringLiteral("Shutdown"),
                                QStringLiteral("Restart"), QStringLiteral("Enable Login"),
-                               QStringLiteral("Refresh")};
+                               QStringLiteral("Refresh"), QString(),
+                               QStringLiteral("Remove Station")};
     QStringList texts;
     QStringList enabled;
     for (QAction *action : menu->actions()) {
@@ -193,6 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BoxWithoutNumber", "soon", MinuteKind::Additional, false, "START60", "soon"},
         StartCase{"RestartAddsPaidMinutes", "30", MinuteKind::Additional, true, "START35", "0"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Minutes typed into the box for an idle station without I. Min: the status bar says how a
+// new usage gets its minutes.
+TEST_F(ClientLoginTabTest, StartWithMinutesInTheBoxAndNoInitialMinutesSaysHowToSetThem)
+{
+    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    m_tab->refreshStations();
+    select(0);
+    minutesBox()->setText(QStringLiteral("60"));
+
+    menuItem("mnuStart")->trigger();
+
+    EXPECT_TRUE(f.status.text().startsWith(QStringLiteral("PC1 started without set minutes")))
+        << f.status.text().toStdString();
+}
 
 TEST_F(ClientLoginTabTest, StopFromMenuLocksTheSelectedStation)
 {
@@ -433,6 +449,47 @@ TEST_F(ClientLoginTabTest, TextThatIsNoAddressOrNumberIsRefusedWithAMessage)
         EXPECT_EQ(f.prompter.messages().constLast().text, QString::fromLatin1(c.message));
     }
     EXPECT_EQ(f.prompter.messages().size(), 3);
+}
+
+// The chief administrator removes an idle station after a question (No by default); a station
+// in use stays, and the usage records of a removed station stay too.
+TEST_F(ClientLoginTabTest, TheChiefAdministratorRemovesAnIdleStationAfterAQuestion)
+{
+    const qint64 idle = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    const qint64 busy = f.addStationInUse(QStringLiteral("PC2"), 5, {});
+    f.exec(QStringLiteral("INSERT INTO ACCOUNTING (PCNO, START, USEDMINS, AMOUNT, PAID) "
+                          "VALUES ('PC1', '2026-12-13 09:00:00', 30, 10, 0)"));
+    m_tab->refreshStations();
+    QAction *remove = menuItem("mnuRemoveStation");
+    applyConsoleRights(m_tab.get(), ConsoleRights::forUserName(QStringLiteral("maria")),
+                       InventoryUse::None);
+    EXPECT_FALSE(remove->isVisible());
+    f.session.userName = QStringLiteral("admin");
+    applyConsoleRights(m_tab.get(), ConsoleRights::forUserName(QStringLiteral("admin")),
+                       InventoryUse::None);
+    ASSERT_TRUE(remove->isVisible());
+    ASSERT_TRUE(remove->isEnabled());
+    auto stationCount = [&] { return f.rowsOf(QStringLiteral("SELECT PCID FROM PC"), {}).size(); };
+
+    select(1);
+    remove->trigger(); // in use
+    select(0);
+    remove->trigger(); // the default answer: No
+    EXPECT_EQ(stationCount(), 2);
+    f.prompter.scriptAnswer(Prompter::Answer::Yes);
+    remove->trigger();
+
+    EXPECT_EQ(f.prompter.texts(),
+              (QStringList{QStringLiteral("PC2 is in use: stop it before removing it."),
+                           QStringLiteral("Remove station PC1? Its usage records stay."),
+                           QStringLiteral("Remove station PC1? Its usage records stay.")}));
+    EXPECT_TRUE(f.station(idle).isEmpty());
+    EXPECT_FALSE(f.station(busy).isEmpty());
+    EXPECT_EQ(f.rowsOf(QStringLiteral("SELECT PCNO FROM ACCOUNTING"), {}).size(), 1);
+    ASSERT_EQ(m_tab->stations().rows().size(), 1);
+    EXPECT_EQ(m_tab->stations().rows().at(0).id, busy);
+    ASSERT_FALSE(f.log.entries().isEmpty());
+    EXPECT_EQ(f.log.entries().first().message, QStringLiteral("Remove station -> PC1"));
 }
 
 } // namespace
