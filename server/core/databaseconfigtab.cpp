@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,8 +62,11 @@ DatabaseConfigTab::DatabaseConfigTab(ctlReg &registry, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(requesting);
-    layout->addWidget(m_account.box);
-    layout->addWidget(m_inventory.box);
+    // Side by side, so the tab with the members' frame below fits a 768-pixel screen.
+    auto *databases = new QHBoxLayout;
+    databases->addWidget(m_account.box);
+    databases->addWidget(m_inventory.box);
+    layout->addLayout(databases);
     layout->addStretch();
 }
 

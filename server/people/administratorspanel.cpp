@@ -10,6 +10,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int SHOWN_ADMINISTRATORS = 5;
+
+} // namespace
+
 AdministratorsPanel::AdministratorsPanel(AdministratorsView &view, PasswordChange &change,
                                          QWidget *parent)
     : QWidget(parent)
@@ -23,6 +29,11 @@ AdministratorsPanel::AdministratorsPanel(AdministratorsView &view, PasswordChang
     m_grdUsersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grdUsersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grdUsersGrid->horizontalHeader()->setStretchLastSection(true);
+    // A café has a handful of administrators: the grid leaves the rest of the tab to the
+    // grids that hold more.
+    m_grdUsersGrid->setMaximumHeight(m_grdUsersGrid->horizontalHeader()->sizeHint().height()
+                                     + SHOWN_ADMINISTRATORS * m_grdUsersGrid->verticalHeader()->defaultSectionSize()
+                                     + 2 * m_grdUsersGrid->frameWidth());
     connect(m_grdUsersGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { m_view.setCurrentRow(current.row()); });
     connect(&m_view, &QAbstractItemModel::modelReset, this, &AdministratorsPanel::selectCurrentRow);
