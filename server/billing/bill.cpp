@@ -1,12 +1,15 @@
 #include "server/billing/bill.h"
 
 #include "common/clock.h"
+#include "common/dateformats.h"
+#include "common/numbermask.h"
 #include "common/val.h"
 #include "server/billing/advancepayment.h"
 #include "server/billing/billarithmetic.h"
 #include "server/billing/billsaver.h"
 #include "server/billing/chargedescriptions.h"
 #include "server/billing/dateserial.h"
+#include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/servercontext.h"
 #include "server/stations/pctable.h"
@@ -188,10 +191,39 @@ SaveResult Bill::save(const QString &cashText)
         return result;
     }
     m_saved = true;
+    result.receipt = receiptOf(bill, *cash);
     m_usage.markAllPaid();
     m_charges.setRows(*settled);
     result.outcome = SaveOutcome::Saved;
+    if (m_context.log)
+        m_context.log->LogWindow(QStringLiteral("Bill saved -> %1 Total %2 Ref %3")
+                                     .arg(m_stationNumber, owed->text(NumberMask::Fixed2),
+                                          bill.transactionRef));
     return result;
+}
+
+Receipt Bill::receiptOf(const BillToSave &bill, Money cash) const
+{
+    Receipt receipt;
+    receipt.station = m_stationNumber;
+    receipt.member = m_member;
+    for (const UnpaidUsage &row : m_usage.rows())
+        receipt.lines.append({QStringLiteral("Usage ") + usDate(row.start.date()),
+                              QString::number(row.usedMins, 'g', 15) + QStringLiteral(" min"),
+                              Money::fromDouble(row.amount).value_or(Money())});
+    for (const OtherCharge &charge : m_charges.rows())
+        receipt.lines.append({charge.description,
+                              QString::number(charge.qty, 'g', 15) + QStringLiteral(" x ")
+                                  + formatNumber(charge.unitPrice, NumberMask::Fixed2),
+                              Money::fromDouble(charge.amount).value_or(Money())});
+    receipt.total = bill.cash.total;
+    receipt.advancePayment = m_advance;
+    receipt.cashReceived = cash;
+    receipt.change = bill.cash.change;
+    receipt.operatorName = bill.cash.admin;
+    receipt.savedAt = bill.cash.start;
+    receipt.reference = bill.transactionRef;
+    return receipt;
 }
 
 QString Bill::adminName() const

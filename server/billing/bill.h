@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/billing/money.h"
+#include "server/billing/receipt.h"
 #include "server/billing/otherchargesmodel.h"
 #include "server/billing/unpaidusagemodel.h"
 
@@ -9,6 +10,7 @@
 
 #include <optional>
 
+struct BillToSave;
 class ChargeDescriptions;
 class InventoryPosting;
 struct ServerContext;
@@ -32,6 +34,7 @@ struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Refused;
     std::optional<Money> change; // the change or balance the save worked out
     QString message;             // for Refused and Failed: what the operator is told
+    std::optional<Receipt> receipt; // for Saved: what was paid, the café's name left empty
 };
 
 // The bill of one station: its unpaid anonymous usage records and unpaid other charges,
@@ -86,6 +89,7 @@ private:
     void readCharges();
     void recomputeOthersTotal();
     QString adminName() const;
+    Receipt receiptOf(const BillToSave &bill, Money cash) const;
 
     ServerContext &m_context;
     ChargeDescriptions &m_descriptions;

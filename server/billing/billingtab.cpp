@@ -6,6 +6,7 @@
 #include "server/billing/chargedescriptions.h"
 #include "server/billing/inventoryposting.h"
 #include "server/billing/keysound.h"
+#include "server/billing/receiptoutput.h"
 #include "server/billing/usageacknowledgement.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
@@ -212,6 +213,8 @@ void BillingTab::connectControls()
 {
     m_cashReceived->installEventFilter(this);
     connect(m_cashReceived, &QLineEdit::textEdited, this, &BillingTab::onCashEdited);
+    // The change follows every edit of the cash field, typed, pasted or refused.
+    connect(m_cashReceived, &QLineEdit::textChanged, this, &BillingTab::showChange);
     connect(m_saveBill, &QPushButton::clicked, this, &BillingTab::saveBill);
     connect(m_addOthers, &QPushButton::clicked, this, &BillingTab::addOthers);
     connect(m_deleteOthers, &QPushButton::clicked, this, &BillingTab::deleteOthers);
@@ -276,21 +279,14 @@ void BillingTab::refillDescriptions()
 
 bool BillingTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cashReceived) {
-        if (event->type() == QEvent::KeyPress)
-            onCashKey(static_cast<QKeyEvent *>(event)->key());
-        else if (event->type() == QEvent::FocusOut)
-            showChange();
-    }
+    if (watched == m_cashReceived && event->type() == QEvent::KeyPress)
+        onCashKey(static_cast<QKeyEvent *>(event)->key());
     return QWidget::eventFilter(watched, event);
 }
 
-// The change is worked out from the text before the key takes effect, so it trails the
-// typing by one key until the next key, Enter or leaving the field.
 void BillingTab::onCashKey(int key)
 {
     m_sounds->play(keySoundFor(key));
-    showChange();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_saveBill->isEnabled())
         saveBill();
 }
@@ -314,6 +310,8 @@ void BillingTab::saveBill()
         m_change->setText(result.change->text(NumberMask::Fixed2NoLeadingZero));
     if (result.outcome == SaveOutcome::Saved)
         m_usageGrid->setEnabled(false);
+    if (result.receipt)
+        issueReceipt(m_context, *result.receipt);
     if (!result.message.isEmpty())
         tell(result.message);
     m_saveBill->setEnabled(m_bill.canBeSaved());

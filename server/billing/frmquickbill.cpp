@@ -1,5 +1,7 @@
 #include "server/billing/frmquickbill.h"
 
+#include "server/core/dialogtitle.h"
+#include "server/billing/receiptoutput.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
 #include "server/core/ticktimer.h"
@@ -30,6 +32,7 @@ frmQuickBill::frmQuickBill(ServerContext &context, StationOperations &operations
 {
     setObjectName(OBJECT_NAME);
     setWindowTitle(TITLE);
+    keepTitleWhole(*this);
     setModal(true);
     buildControls();
 }
@@ -74,6 +77,8 @@ void frmQuickBill::buildControls()
     layout->addWidget(m_saveBill);
 
     m_cashReceived->installEventFilter(this);
+    // The change follows every edit of the cash field.
+    connect(m_cashReceived, &QLineEdit::textChanged, this, &frmQuickBill::showChange);
     connect(m_saveBill, &QPushButton::clicked, this, &frmQuickBill::saveBill);
 }
 
@@ -107,6 +112,8 @@ void frmQuickBill::saveBill()
 {
     const QuickBillResult result = m_bill.save(m_cashReceived->text(), m_inputs);
     m_outcome = result.outcome;
+    if (result.receipt)
+        issueReceipt(m_context, *result.receipt);
     if (result.change) {
         m_change->setText(result.change->text(NumberMask::Fixed2NoLeadingZero));
         m_saveBill->setEnabled(false);
@@ -123,20 +130,13 @@ void frmQuickBill::done(int result)
     QDialog::done(result);
 }
 
-// The change is worked out from the text before the key takes effect, so it trails the
-// typing by one key until the next key, Enter or leaving the field.
 bool frmQuickBill::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cashReceived) {
-        if (event->type() == QEvent::KeyPress) {
-            showChange();
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                saveBill();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            showChange();
+    if (watched == m_cashReceived && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            saveBill();
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -16,7 +16,7 @@ struct ServerContext;
 
 // The "Quick Bill" window `frmQuickBill`: the quick bill of one station, opened modally over
 // the console. No tick runs while it is open. The cash field recomputes the change on every
-// key (from the text before the key) and when it loses the focus; Enter in it saves, whatever
+// edit; Enter in it saves, whatever
 // the state of "&Bill/Print". A save, or closing the window any other way, closes it and lets
 // the tick run again.
 class frmQuickBill : public QDialog

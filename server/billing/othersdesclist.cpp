@@ -1,8 +1,15 @@
 #include "server/billing/othersdesclist.h"
 
+#include "common/numbertext.h"
 #include "common/rounding.h"
-#include "common/val.h"
 #include "server/core/db/sqlrunner.h"
+
+namespace {
+
+const QString UNIT_PRICE_EXPECTED =
+    QStringLiteral("The unit price is an amount of money, like 5.00.");
+
+} // namespace
 
 OthersDescList::OthersDescList(const QSqlDatabase &db, QObject *parent)
     : ChargeDescriptions(parent)
@@ -63,9 +70,14 @@ bool OthersDescList::setData(const QModelIndex &index, const QVariant &value, in
     const bool newRow = index.row() == m_entries.size();
     ChargeDescription entry = newRow ? ChargeDescription{} : m_entries.at(index.row());
     const QString text = value.toString();
-    if (index.column() == UnitPriceColumn)
-        entry.unitPrice = roundCurrency(Val(text)); // no number counts as 0
-    else
+    if (index.column() == UnitPriceColumn) {
+        const std::optional<double> price = numberFromText(text);
+        if (!price) {
+            Q_EMIT writeFailed(notANumberMessage(text, UNIT_PRICE_EXPECTED));
+            return false;
+        }
+        entry.unitPrice = roundCurrency(*price);
+    } else
         entry.description = text.left(DESCRIPTION_LENGTH);
     if (newRow && entry.description.trimmed().isEmpty() && entry.unitPrice == 0)
         return false; // nothing typed: no entry

@@ -30,7 +30,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:
-    // A change typed into the grid could not be written.
+    // A change typed into the grid could not be written, or was refused (a unit price that
+    // is not a number); `error` says why.
     void writeFailed(const QString &error);
 
 private:

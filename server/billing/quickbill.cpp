@@ -1,12 +1,15 @@
 #include "server/billing/quickbill.h"
 
 #include "common/clock.h"
+#include "common/dateformats.h"
+#include "common/numbermask.h"
 #include "common/rounding.h"
 #include "common/val.h"
 #include "server/billing/advancepayment.h"
 #include "server/billing/billarithmetic.h"
 #include "server/billing/billsaver.h"
 #include "server/core/db/sqltransaction.h"
+#include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
 #include "server/stations/pctable.h"
 #include "server/stations/rates.h"
@@ -99,13 +102,40 @@ QuickBillResult QuickBill::save(const QString &cashText, ConsoleInputs inputs)
         inputs.userName = ConsoleSession::NOBODY;
     const CashRecord record{m_figures.hostName, m_context.clock->now(), inputs.userName,
                             m_figures.usageAmount, *received, *result.change};
+    const std::optional<PcRow> before = PcTable::read(m_context.cafe, m_stationId);
     if (!stopWithCash(record, std::move(inputs), &result.message)) {
         result.message.prepend(NOT_SAVED);
         result.outcome = QuickBillOutcome::Failed;
         return result;
     }
     result.outcome = QuickBillOutcome::Saved;
+    result.receipt = receiptOf(record, before, *cash);
+    if (m_context.log)
+        m_context.log->LogWindow(QStringLiteral("Bill saved -> %1 Total %2 Ref %3")
+                                     .arg(record.pcNo, record.total.text(NumberMask::Fixed2),
+                                          result.receipt->reference));
     return result;
+}
+
+Receipt QuickBill::receiptOf(const CashRecord &cash, const std::optional<PcRow> &station,
+                             Money cashReceived) const
+{
+    Receipt receipt;
+    receipt.station = cash.pcNo;
+    receipt.member = station ? station->member : QString();
+    const QString started = station && station->start.isValid() ? usDate(station->start.date()) : QString();
+    receipt.lines.append({QStringLiteral("Usage ") + started,
+                          station ? QString::number(station->used, 'g', 15) + QStringLiteral(" min")
+                                  : QString(),
+                          cash.total});
+    receipt.total = cash.total;
+    receipt.advancePayment = m_figures.advancePayment;
+    receipt.cashReceived = cashReceived;
+    receipt.change = cash.change;
+    receipt.operatorName = cash.admin;
+    receipt.savedAt = cash.start;
+    receipt.reference = transactionReference(cash.start);
+    return receipt;
 }
 
 bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QString *error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/billing/money.h"
+#include "server/billing/receipt.h"
 #include "server/stations/consoleinputs.h"
 #include "server/stations/pcrow.h"
 
@@ -33,6 +34,7 @@ struct QuickBillResult {
     QuickBillOutcome outcome = QuickBillOutcome::Failed;
     std::optional<Money> change; // the change (positive) or balance (negative) worked out
     QString message;             // for Failed: what the operator is told
+    std::optional<Receipt> receipt; // for Saved: the usage paid, the café's name left empty
 };
 
 // The menu's test: a quick bill is offered for a station with minutes used and minutes set.
@@ -67,6 +69,8 @@ public:
 
 private:
     bool stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QString *error);
+    Receipt receiptOf(const CashRecord &cash, const std::optional<PcRow> &station,
+                      Money cashReceived) const;
 
     ServerContext &m_context;
     StationOperations &m_operations;

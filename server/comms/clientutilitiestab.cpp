@@ -77,7 +77,9 @@ QWidget *ClientUtilitiesTab::buildRemoteControl()
     m_controls = named<QListWidget>(u"lstSendControl"_s, box);
     for (const ControlEntry &entry : controlEntries())
         m_controls->addItem(entry.listText);
-    m_controls->setCurrentRow(0);
+    // No command is chosen until the operator picks one: a click on "Send Control" alone
+    // must not shut every station down.
+    m_controls->setCurrentRow(-1);
     m_allClients = named<QCheckBox>(u"chkAllClient"_s, u"All"_s, box);
     m_sendControl = named<QPushButton>(u"cmdSendControl"_s, u"Send Control"_s, box);
     layout->addWidget(m_controls);

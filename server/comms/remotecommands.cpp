@@ -92,9 +92,12 @@ void RemoteCommands::SendControl(int index, WalkScope scope, const QString &sele
     const ControlEntry &entry = controlEntries().at(index);
     // Only the walk's own datagrams go to the entry's port: a start or a lock sent by a web
     // request during one of its waits still reaches the station program.
-    if (requiredFileExists(entry))
+    if (requiredFileExists(entry)) {
+        m_context.log->LogWindow(u"Send Control -> "_s + entry.listText + u" -> "_s
+                                 + (scope == WalkScope::All ? u"All"_s : selectedName));
         walk.walk({entry.command, entry.statusLabel, WalkCommand::DEFAULT_WAIT_SECONDS, entry.port},
                   scope, selectedName);
+    }
     m_channel.setRemotePort(PortId::ClientCommand);
 }
 

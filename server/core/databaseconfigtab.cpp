@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,9 +54,19 @@ DatabaseConfigTab::DatabaseConfigTab(ctlReg &registry, QWidget *parent)
     connect(inventorySave, &QPushButton::clicked, this,
             [this] { save(OptionalDatabase::Inventory); });
 
+    // Filled in each time the tab is entered: how many stations wait on a login.
+    auto *requesting = new QGroupBox(QStringLiteral("Connected Clients Requesting"), this);
+    auto *connected = new QLabel(requesting);
+    connected->setObjectName(CONNECTED_CLIENTS_NAME);
+    (new QVBoxLayout(requesting))->addWidget(connected);
+
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_account.box);
-    layout->addWidget(m_inventory.box);
+    layout->addWidget(requesting);
+    // Side by side, so the tab with the members' frame below fits a 768-pixel screen.
+    auto *databases = new QHBoxLayout;
+    databases->addWidget(m_account.box);
+    databases->addWidget(m_inventory.box);
+    layout->addLayout(databases);
     layout->addStretch();
 }
 

@@ -11,7 +11,8 @@ class QPushButton;
 class ctlReg;
 
 // The Database Configuration tab: the connection settings of the account and the inventory
-// database, each in its own frame with its own Save button. Saving writes the registry store
+// database, each in its own frame with its own Save button, under the label `Label15` that
+// shows how many stations are connected for a login. Saving writes the registry store
 // only; the connections are opened from these settings at the next start of the server.
 class DatabaseConfigTab : public QWidget
 {
@@ -21,6 +22,8 @@ public:
     // objectName of the account frame, for the console's rights table.
     static inline const QString ACCOUNT_FRAME_NAME = QStringLiteral("fraAccountDatabaseSetting");
     static inline const QString INVENTORY_FRAME_NAME = QStringLiteral("fraInvtDatabaseSetting");
+    // objectName of the label that shows the connections requesting a login.
+    static inline const QString CONNECTED_CLIENTS_NAME = QStringLiteral("Label15");
 
     explicit DatabaseConfigTab(ctlReg &registry, QWidget *parent = nullptr);
 

@@ -7,10 +7,12 @@
 #include "server/core/databaseconfigtab.h"
 #include "server/core/helpfile.h"
 #include "server/core/servercontext.h"
+#include "server/core/serverregistry.h"
 #include "server/core/soundswitch.h"
 #include "server/core/statustext.h"
 #include "server/core/tickinterval.h"
 #include "server/core/ticktimer.h"
+#include "server/core/windowplacement.h"
 #include "server/stations/clientlogintab.h"
 #include "server/stations/globalvariablespanel.h"
 #include "server/stations/ratespanel.h"
@@ -22,8 +24,10 @@
 #include <QShortcut>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,6 +43,33 @@ const char *const TAB_NAMES[] = {
     "tabClientLogin", "tabBilling", "tabAdministration", "tabDatabaseConfiguration",
     "tabReports", "tabClientUtilities", "tabAbout", "tabLogWindow",
 };
+
+// The console's size where nothing is stored, and the frame a window manager puts around it.
+const QSize PREFERRED_SIZE(1100, 760);
+constexpr int FRAME_MARGIN = 4;
+constexpr int TITLE_BAR_HEIGHT = 32;
+const QString GEOMETRY_VALUE = QStringLiteral("ConsoleGeometry");
+
+// "x,y,width,height"
+QString geometryText(const QRect &place)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+}
+
+QRect geometryFromText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return {};
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
 
 QLabel *namedLabel(const QString &objectName, const QString &text, QWidget *parent)
 {
@@ -69,7 +100,7 @@ frmMain::frmMain(ServerContext &context, QWidget *parent)
 
     buildTabs();
     connectServices();
-    resize(1100, 760);
+    resize(PREFERRED_SIZE);
 }
 
 QWidget *frmMain::buildHeader()
@@ -102,7 +133,10 @@ QWidget *frmMain::buildButtonRow()
     auto *close = new QPushButton(QStringLiteral("&Close"), buttons);
     close->setObjectName(QStringLiteral("cmdClose"));
     close->setToolTip(QStringLiteral("Close server"));
-    connect(close, &QPushButton::clicked, this, &frmMain::closeRequested);
+    connect(close, &QPushButton::clicked, this, [this] {
+        rememberPlace();
+        Q_EMIT closeRequested();
+    });
     row->addWidget(close);
     return buttons;
 }
@@ -160,7 +194,7 @@ QWidget *frmMain::buildAdministrationTab()
     auto *grids = new QHBoxLayout;
     m_globalVariables = new GlobalVariablesPanel(m_context.cafe, page);
     grids->addWidget(m_globalVariables);
-    grids->addWidget(new RatesPanel(m_context.cafe, page));
+    grids->addWidget(new RatesPanel(m_context, page));
     layout->addLayout(grids, 1);
     return page;
 }
@@ -214,6 +248,20 @@ void frmMain::connectServices()
     f1->setObjectName(QStringLiteral("shortcutHelp"));
     f1->setContext(Qt::WindowShortcut);
     connect(f1, &QShortcut::activated, this, &frmMain::openHelp);
+    // The next and previous tab from any control of the window, a grid or a box included.
+    const struct {
+        QKeySequence keys;
+        int step;
+    } tabKeys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                   {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto &tabKey : tabKeys) {
+        auto *shortcut = new QShortcut(tabKey.keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int step = tabKey.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] { switchTab(step); });
+    }
     connect(m_slider, &QSlider::valueChanged, this, &frmMain::onSliderMoved);
     connect(m_sound, &QCheckBox::toggled, this, &frmMain::onSoundToggled);
 
@@ -304,15 +352,71 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 void frmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        hide();
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        Q_EMIT minimised();
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_goingAway) {
+        // The window manager is still iconifying the window: hiding it here, or changing its
+        // state back while it is still mapped, leaves a mapped window nobody redraws. It is
+        // hidden once this event is over, and keeps its minimised state until the next login
+        // shows it in its normal state.
+        m_goingAway = true;
+        QMetaObject::invokeMethod(this, &frmMain::goAway, Qt::QueuedConnection);
     }
+}
+
+void frmMain::goAway()
+{
+    m_goingAway = false;
+    if (!isMinimized() || !isVisible())
+        return;
+    hide();
+    Q_EMIT minimised();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
     event->ignore();
+    rememberPlace();
     Q_EMIT closeRequested();
+}
+
+void frmMain::hideEvent(QHideEvent *event)
+{
+    rememberPlace();
+    QMainWindow::hideEvent(event);
+}
+
+void frmMain::switchTab(int step)
+{
+    const int count = m_tabs->count();
+    int index = m_tabs->currentIndex();
+    // Disabled tabs (while a walk runs, or by the login's rights) are passed over.
+    for (int tried = 0; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (m_tabs->isTabEnabled(index) && m_tabs->tabBar()->isEnabled()) {
+            m_tabs->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+void frmMain::placeOnScreen()
+{
+    const QRect stored =
+        m_context.registry ? geometryFromText(ServerRegistry::read(*m_context.registry, GEOMETRY_VALUE))
+                           : QRect();
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    if (!screenArea.isValid())
+        return;
+    // The window manager's frame goes around the window: leave room for it.
+    const QRect available = screenArea.adjusted(FRAME_MARGIN, TITLE_BAR_HEIGHT, -FRAME_MARGIN,
+                                                -FRAME_MARGIN);
+    setGeometry(openingGeometry(stored, PREFERRED_SIZE, available));
+}
+
+void frmMain::rememberPlace()
+{
+    // Called as the window is hidden or closed, so from a window that was shown.
+    const QRect place = normalGeometry();
+    if (!m_context.registry || !place.isValid())
+        return;
+    ServerRegistry::write(*m_context.registry, GEOMETRY_VALUE, geometryText(place));
 }

@@ -46,14 +46,19 @@ public:
     // The slider and its label for a tick interval read at start-up.
     void showTickInterval(int intervalMs);
     void showSoundSwitch(bool on);
+    // Puts the window where it was left (the registry's "ConsoleGeometry"), or at its
+    // preferred size cut to the screen's free area; called before each showing.
+    void placeOnScreen();
 
 Q_SIGNALS:
-    // The administrator minimised the console: that logs him out.
+    // The administrator minimised the console: it is hidden (to the tray, or to the login
+    // window where there is no tray), and that logs him out.
     void minimised();
     void closeRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -69,6 +74,9 @@ private:
     void onSoundToggled(bool on);
     void showClock();
     void openHelp();
+    void goAway();
+    void rememberPlace();
+    void switchTab(int step);
 
     ServerContext &m_context;
     QTabWidget *m_tabs = nullptr;
@@ -86,4 +94,5 @@ private:
     QCheckBox *m_sound = nullptr;
     QTimer *m_clockTimer = nullptr;
     bool m_showingTickInterval = false;
+    bool m_goingAway = false;
 };

@@ -12,6 +12,8 @@
 #include "server/comms/clientutilitiesinstaller.h"
 #include "server/comms/listeneraddress.h"
 #include "server/comms/listenercontrolsinstaller.h"
+#include "server/comms/server/listeners.h"
+#include "server/comms/server/server.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/cafewritecheck.h"
@@ -42,6 +44,7 @@
 #include "server/people/passwordchange.h"
 #include "server/reports/reportstab.h"
 #include "server/stations/clientlogintab.h"
+#include "server/stations/closequestion.h"
 #include "server/stations/stationactions.h"
 #include "server/stations/stationoperations.h"
 
@@ -167,7 +170,7 @@ std::optional<StartupError> ServerStartup::openCafeDatabase()
 std::optional<StartupError> ServerStartup::loadConsole()
 {
     m_console = std::make_unique<frmMain>(m_context);
-    connect(m_console.get(), &frmMain::closeRequested, this, &ServerStartup::ShutDown);
+    connect(m_console.get(), &frmMain::closeRequested, this, &ServerStartup::onConsoleCloseRequested);
     connect(m_console.get(), &frmMain::minimised, this, &ServerStartup::onConsoleMinimised);
 
     m_console->showSoundSwitch(SoundSwitch::read(*m_registry));
@@ -186,6 +189,8 @@ std::optional<StartupError> ServerStartup::loadConsole()
         return StartupError{QStringLiteral("Listeners"),
                             QStringLiteral("cannot listen on ") + listeners.startFailure
                                 + QStringLiteral(". ")};
+    if (listeners.listeners)
+        m_requestListener = &listeners.listeners->request();
     installClientUtilities(*m_console, m_context, *m_channel, *m_stations);
     return consoleStartTick();
 }
@@ -233,7 +238,8 @@ void ServerStartup::loadLogin()
     m_administrators = std::make_unique<AdministratorsView>(m_context.cafe);
     m_administrators->openEveryone();
     m_adminLogin = std::make_unique<AdminLogin>(*m_administrators, *m_log, m_session);
-    m_passwordChange = std::make_unique<PasswordChange>(*m_administrators, *m_context.prompter);
+    m_passwordChange = std::make_unique<PasswordChange>(*m_administrators, *m_context.prompter,
+                                                        m_log.get());
     m_login = std::make_unique<frmlogin>(*m_adminLogin);
 
     QWidget *administration = m_console->tab(ConsoleTab::Administration);
@@ -255,8 +261,9 @@ void ServerStartup::loadLogin()
 void ServerStartup::loadMembers()
 {
     auto *members = new MembersView(m_context.account);
+    members->setLog(m_log.get());
     auto *tab = qobject_cast<QBoxLayout *>(m_console->databaseConfigTab()->layout());
-    auto *panel = new MembersPanel(*members, m_console->databaseConfigTab());
+    auto *panel = new MembersPanel(*members, *m_context.prompter, m_console->databaseConfigTab());
     members->setParent(panel); // outlives the frame's member box, which shows it
     if (tab)
         tab->insertWidget(tab->count() - 1, panel);
@@ -316,6 +323,7 @@ void ServerStartup::onLoginSucceeded(const QString &userName)
 {
     m_console->setUserName(userName);
     m_console->setWindowState(Qt::WindowNoState);
+    m_console->placeOnScreen();
     m_console->show();
     m_console->raise();
     m_console->activateWindow();
@@ -329,6 +337,14 @@ void ServerStartup::onConsoleMinimised()
     m_login->setUserName(m_session.userName);
     if (m_options.display == DisplayMode::Windows)
         m_login->trayiconme();
+}
+
+void ServerStartup::onConsoleCloseRequested()
+{
+    const int served = m_requestListener ? int(m_requestListener->ConnectionCount()) : 0;
+    const int busy = stationsInUse(m_context.cafe) + served;
+    if (closeConfirmed(*m_context.prompter, busy, m_console->windowTitle()))
+        ShutDown();
 }
 
 void ServerStartup::ShutDown()

@@ -21,6 +21,7 @@ class Announcer;
 class PasswordChange;
 class Clock;
 class Prompter;
+class Server;
 class SingleInstance;
 class StatusText;
 class TickTimer;
@@ -78,6 +79,8 @@ private:
     void onLoginSucceeded(const QString &userName);
     InventoryUse inventoryUse() const;
     void onConsoleMinimised();
+    // "Close" or the title bar's X: asks first while stations are in use or being served.
+    void onConsoleCloseRequested();
 
     ServerOptions m_options;
     ProgramVersion m_version;
@@ -99,4 +102,6 @@ private:
     std::unique_ptr<ClientChannel> m_channel;
     std::unique_ptr<ChannelStationSender> m_stationSender;
     std::unique_ptr<StationOperations> m_stations;
+    // The request listener, owned by the console: its connections are member logins served.
+    const Server *m_requestListener = nullptr;
 };

@@ -10,6 +10,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int SHOWN_ADMINISTRATORS = 5;
+
+} // namespace
+
 AdministratorsPanel::AdministratorsPanel(AdministratorsView &view, PasswordChange &change,
                                          QWidget *parent)
     : QWidget(parent)
@@ -23,6 +29,11 @@ AdministratorsPanel::AdministratorsPanel(AdministratorsView &view, PasswordChang
     m_grdUsersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grdUsersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grdUsersGrid->horizontalHeader()->setStretchLastSection(true);
+    // A café has a handful of administrators: the grid leaves the rest of the tab to the
+    // grids that hold more.
+    m_grdUsersGrid->setMaximumHeight(m_grdUsersGrid->horizontalHeader()->sizeHint().height()
+                                     + SHOWN_ADMINISTRATORS * m_grdUsersGrid->verticalHeader()->defaultSectionSize()
+                                     + 2 * m_grdUsersGrid->frameWidth());
     connect(m_grdUsersGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { m_view.setCurrentRow(current.row()); });
     connect(&m_view, &QAbstractItemModel::modelReset, this, &AdministratorsPanel::selectCurrentRow);
@@ -55,5 +66,7 @@ void AdministratorsPanel::openPasswordConfirm()
     auto *confirm = new frmPasswordConfirm(m_change, m_txtChgUserPassword->text(), this);
     confirm->setAttribute(Qt::WA_DeleteOnClose);
     confirm->setModal(true);
+    // A password that was stored leaves no trace in the box.
+    connect(confirm, &QDialog::accepted, m_txtChgUserPassword, &QLineEdit::clear);
     confirm->show();
 }

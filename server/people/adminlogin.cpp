@@ -32,7 +32,7 @@ LoginResult AdminLogin::attempt(const QString &typedName, const QString &typedPa
     if (!result.rights.isChief() && !m_view.openOwnRow(typedName.trimmed(), &ownRowError))
         qCWarning(lcPeople) << "administrator cannot be read:" << ownRowError;
 
-    m_log.LogWindow(LOG_PREFIX + typedName);
+    m_log.LogWindow((result.matched() ? LOG_PREFIX : FAILED_LOG_PREFIX) + typedName);
     if (result.matched())
         m_session.userName = typedName;
     return result;

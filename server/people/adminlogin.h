@@ -37,6 +37,8 @@ class AdminLogin
 {
 public:
     static inline const QString LOG_PREFIX = QStringLiteral("Login -> ");
+    // A refused attempt has a line of its own, so the log tells who got in.
+    static inline const QString FAILED_LOG_PREFIX = QStringLiteral("Login failed -> ");
 
     AdminLogin(AdministratorsView &view, ActivityLog &log, ConsoleSession &session);
 

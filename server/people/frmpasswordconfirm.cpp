@@ -1,5 +1,6 @@
 #include "server/people/frmpasswordconfirm.h"
 
+#include "server/core/dialogtitle.h"
 #include "server/people/passwordchange.h"
 
 #include <QFormLayout>
@@ -13,6 +14,7 @@ frmPasswordConfirm::frmPasswordConfirm(PasswordChange &change, const QString &fi
 {
     setObjectName(QStringLiteral("frmPasswordConfirm"));
     setWindowTitle(QStringLiteral("Confirm Password Change"));
+    keepTitleWhole(*this);
 
     m_txtNewPassword = new QLineEdit(this);
     m_txtNewPassword->setObjectName(QStringLiteral("txtNewPassword"));

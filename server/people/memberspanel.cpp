@@ -4,6 +4,7 @@
 #include "server/people/membercredit.h"
 #include "server/people/membersview.h"
 #include "server/people/peoplelog.h"
+#include "server/core/prompter.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -65,9 +66,10 @@ QPushButton *addButton(QHBoxLayout *row, const QString &caption, const QString &
 
 } // namespace
 
-MembersPanel::MembersPanel(MembersView &view, QWidget *parent)
+MembersPanel::MembersPanel(MembersView &view, Prompter &prompter, QWidget *parent)
     : QGroupBox(TITLE, parent)
     , m_view(view)
+    , m_prompter(prompter)
 {
     setObjectName(OBJECT_NAME);
     buildControls();
@@ -174,6 +176,7 @@ void MembersPanel::addMember()
     keepingTypedName([&] { saved = m_view.addMember(entry(), &error); });
     if (saved == MemberSave::Failed)
         qCWarning(lcPeople) << "member not added:" << error;
+    tellRefusal(saved, error);
     if (saved == MemberSave::Written)
         showMember(m_memberBox->currentText());
 }
@@ -185,10 +188,18 @@ void MembersPanel::updateMember()
     keepingTypedName([&] { saved = m_view.updateMember(entry(), &error); });
     if (saved == MemberSave::Failed)
         qCWarning(lcPeople) << "member not updated:" << error;
+    tellRefusal(saved, error);
     if (saved == MemberSave::Written) {
         m_password->clear();
         if (const MemberRecord *member = m_view.current())
             showOwedMinutes(*member);
         setButtons(true);
     }
+}
+
+// The boxes keep what was typed, so the operator can mend it.
+void MembersPanel::tellRefusal(MemberSave saved, const QString &why)
+{
+    if (saved == MemberSave::Refused)
+        m_prompter.tell(why, TITLE, Prompter::Icon::Exclamation);
 }

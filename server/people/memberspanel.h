@@ -6,7 +6,9 @@
 
 struct MemberEntry;
 struct MemberRecord;
+enum class MemberSave;
 class MembersView;
+class Prompter;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,7 +30,8 @@ public:
     // Shown in `lblOwedMinutes` before the minutes a member owes.
     static inline const QString OWED_PREFIX = QStringLiteral("Owed Minutes : ");
 
-    explicit MembersPanel(MembersView &view, QWidget *parent = nullptr);
+    // `prompter` tells the operator why an entry was refused.
+    MembersPanel(MembersView &view, Prompter &prompter, QWidget *parent = nullptr);
 
 public Q_SLOTS:
     // The member box's text changed: a member fills the boxes and may be updated; any other
@@ -46,7 +49,10 @@ private:
     void keepingTypedName(const std::function<void()> &work);
     MemberEntry entry() const;
 
+    void tellRefusal(MemberSave saved, const QString &why);
+
     MembersView &m_view;
+    Prompter &m_prompter;
     QComboBox *m_memberBox = nullptr;
     QLineEdit *m_password = nullptr;
     QLineEdit *m_timeLeft = nullptr;

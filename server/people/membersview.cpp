@@ -1,6 +1,7 @@
 #include "server/people/membersview.h"
 
-#include "common/val.h"
+#include "common/numbertext.h"
+#include "server/core/activitylog.h"
 #include "server/people/peoplelog.h"
 
 namespace {
@@ -15,6 +16,29 @@ MemberSave failed(QString *error, const QString &why)
     if (error)
         *error = why;
     return MemberSave::Failed;
+}
+
+const QString TIME_LEFT_EXPECTED =
+    QStringLiteral("Timeleft : takes the member's minutes as a number, like 60.");
+const QString INITIAL_TIME_EXPECTED =
+    QStringLiteral("Initial Time : takes the member's minutes as a number, like 60.");
+
+struct MemberNumbers {
+    double timeLeft = 0;
+    double initialTime = 0;
+};
+
+// The two boxes as numbers, or why they cannot be stored.
+std::optional<MemberNumbers> readNumbers(const MemberEntry &entry, QString *error)
+{
+    const std::optional<double> timeLeft = numberFromText(entry.timeLeft);
+    const std::optional<double> initialTime = numberFromText(entry.initialTime);
+    if (timeLeft && initialTime)
+        return MemberNumbers{*timeLeft, *initialTime};
+    if (error)
+        *error = timeLeft ? notANumberMessage(entry.initialTime, INITIAL_TIME_EXPECTED)
+                          : notANumberMessage(entry.timeLeft, TIME_LEFT_EXPECTED);
+    return std::nullopt;
 }
 
 } // namespace
@@ -60,12 +84,16 @@ MemberSave MembersView::addMember(const MemberEntry &entry, QString *error)
     const QString userName = entry.userName.trimmed();
     if (userName.isEmpty() || FindMember(userName))
         return MemberSave::NothingDone;
+    const std::optional<MemberNumbers> numbers = readNumbers(entry, error);
+    if (!numbers)
+        return MemberSave::Refused;
     const auto password = MemberTable::storedPassword(entry.password);
     if (!password)
         return failed(error, QStringLiteral("the password could not be hashed"));
-    const MemberRecord row{userName, *password, Val(entry.timeLeft), Val(entry.initialTime)};
+    const MemberRecord row{userName, *password, numbers->timeLeft, numbers->initialTime};
     if (!MemberTable::insert(m_account, row, error))
         return MemberSave::Failed;
+    logMinutes(row);
     reloadAt(userName);
     return MemberSave::Written;
 }
@@ -74,6 +102,9 @@ MemberSave MembersView::updateMember(const MemberEntry &entry, QString *error)
 {
     if (!FindMember(entry.userName))
         return MemberSave::NothingDone;
+    const std::optional<MemberNumbers> numbers = readNumbers(entry, error);
+    if (!numbers)
+        return MemberSave::Refused;
     const MemberRecord was = *current();
     MemberRecord now = was;
     if (!entry.password.trimmed().isEmpty()) {
@@ -82,10 +113,13 @@ MemberSave MembersView::updateMember(const MemberEntry &entry, QString *error)
             return failed(error, QStringLiteral("the password could not be hashed"));
         now.password = *password;
     }
-    now.timeLeft = Val(entry.timeLeft);
-    now.initialTime = Val(entry.initialTime);
+    now.timeLeft = numbers->timeLeft;
+    now.initialTime = numbers->initialTime;
     if (!MemberTable::update(m_account, was, now, error))
         return MemberSave::Failed;
+    if (now.timeLeft.toDouble() != was.timeLeft.toDouble()
+        || now.initialTime.toDouble() != was.initialTime.toDouble())
+        logMinutes(now);
     reloadAt(was.userName);
     return MemberSave::Written;
 }
@@ -110,4 +144,14 @@ QVariant MembersView::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return m_rows.at(index.row()).userName;
+}
+
+void MembersView::logMinutes(const MemberRecord &member)
+{
+    if (!m_log)
+        return;
+    m_log->LogWindow(QStringLiteral("Member minutes -> %1: Timeleft %2, Initial Time %3")
+                         .arg(member.userName,
+                              QString::number(member.timeLeft.toDouble(), 'g', 15),
+                              QString::number(member.initialTime.toDouble(), 'g', 15)));
 }

@@ -8,10 +8,12 @@
 #include <QString>
 
 // What the "Account Records" panel's boxes hold when New or Update is pressed.
+class ActivityLog;
+
 struct MemberEntry {
     QString userName;    // the member box, as typed
     QString password;    // blank on Update: the stored password stays as it is
-    QString timeLeft;    // read by its leading number: 0 without one
+    QString timeLeft;    // a number of minutes; empty counts as 0
     QString initialTime; // likewise
 };
 
@@ -19,6 +21,7 @@ enum class MemberSave {
     Written,
     NothingDone, // New for an existing member, Update for none, or New without a name
     Failed,      // the database refused; nothing changed
+    Refused,     // a box held text that is not a number; *error tells the operator why
 };
 
 // The member list: the MEMBERS rows of the account database as the member box lists them
@@ -33,6 +36,9 @@ public:
     // cannot be read; the list is then empty.
     bool reload(QString *error = nullptr);
 
+    // A new member's minutes, and a member's changed minutes, are logged here.
+    void setLog(ActivityLog *log) { m_log = log; }
+
     const QList<MemberRecord> &rows() const { return m_rows; }
 
     // FindMember: true when a row's USERNAME, trimmed and in lower case, equals `userName`
@@ -45,7 +51,8 @@ public:
     const MemberRecord *current() const;
 
     // New: adds the member, unless the name is blank or already a member. The name is
-    // stored trimmed, the password as a hash, the two numbers by their leading number.
+    // stored trimmed, the password as a hash, the two numbers as typed; a box that is not
+    // a number refuses the whole entry.
     MemberSave addMember(const MemberEntry &entry, QString *error = nullptr);
 
     // Update: sets the password (unless the box is blank) and the two numbers of the member
@@ -58,8 +65,10 @@ public:
 private:
     // Re-reads the table and makes the member named `userName` current again.
     void reloadAt(const QString &userName);
+    void logMinutes(const MemberRecord &member);
 
     QSqlDatabase m_account;
+    ActivityLog *m_log = nullptr;
     QList<MemberRecord> m_rows;
     int m_currentRow = -1;
 };

@@ -1,12 +1,14 @@
 #include "server/people/passwordchange.h"
 
+#include "server/core/activitylog.h"
 #include "server/core/prompter.h"
 #include "server/people/administratorsview.h"
 #include "server/people/peoplelog.h"
 
-PasswordChange::PasswordChange(AdministratorsView &view, Prompter &prompter)
+PasswordChange::PasswordChange(AdministratorsView &view, Prompter &prompter, ActivityLog *log)
     : m_view(view)
     , m_prompter(prompter)
+    , m_log(log)
 {
 }
 
@@ -22,9 +24,12 @@ PasswordChangeOutcome PasswordChange::confirm(const QString &firstEntry,
         return answer == Prompter::Answer::Yes ? PasswordChangeOutcome::TryAgain
                                                : PasswordChangeOutcome::Abandoned;
     }
-    if (!m_view.writePassword(m_view.currentRow(), confirmation, &m_lastError)) {
+    const int row = m_view.currentRow();
+    if (!m_view.writePassword(row, confirmation, &m_lastError)) {
         qCWarning(lcPeople) << "password not changed:" << m_lastError;
         return PasswordChangeOutcome::NotWritten;
     }
+    if (m_log && row >= 0 && row < m_view.rows().size())
+        m_log->LogWindow(QStringLiteral("Password changed -> ") + m_view.rows().at(row).userName);
     return PasswordChangeOutcome::Changed;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class ActivityLog;
 class AdministratorsView;
 class Prompter;
 
@@ -21,7 +22,8 @@ public:
     static inline const QString MISMATCH_TEXT = QStringLiteral("Password mismatch try again!");
     static inline const QString MISMATCH_TITLE = QStringLiteral("Password Mismatch");
 
-    PasswordChange(AdministratorsView &view, Prompter &prompter);
+    // A change that is stored is logged in `log`, when there is one.
+    PasswordChange(AdministratorsView &view, Prompter &prompter, ActivityLog *log = nullptr);
 
     PasswordChangeOutcome confirm(const QString &firstEntry, const QString &confirmation);
 
@@ -31,5 +33,6 @@ public:
 private:
     AdministratorsView &m_view;
     Prompter &m_prompter;
+    ActivityLog *m_log = nullptr;
     QString m_lastError;
 };

@@ -1,12 +1,16 @@
 #include "server/stations/clientlogintab.h"
 
 #include "server/comms/clientchannel.h"
+#include "server/core/prompter.h"
 #include "server/core/servercontext.h"
+#include "server/core/statustext.h"
 #include "server/stations/currentbill.h"
 #include "server/stations/frmrates.h"
 #include "server/stations/stationgrid.h"
 #include "server/stations/stationgridmodel.h"
 #include "server/stations/stationoperations.h"
+#include "server/stations/removestation.h"
+#include "server/stations/starthint.h"
 #include "server/stations/stationslog.h"
 #include "server/stations/transfertargetlist.h"
 
@@ -21,6 +25,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString STATION_GRID_TITLE = QStringLiteral("Client Login");
 
 // The quick-access menu, in its order; the items whose operations come with later features
 // stay disabled until then.
@@ -41,6 +47,8 @@ const MenuItem LATER_ITEMS_AFTER_SEPARATOR[] = {
     {"mnuEnableLogin", "Enable Login"},
     {"mnuRefresh", "Refresh"},
 };
+// Shown to the chief administrator only.
+const MenuItem REMOVE_ITEM{"mnuRemoveStation", "Remove Station"};
 
 QPushButton *namedButton(const char *objectName, const QString &caption, const QString &toolTip,
                          QWidget *parent)
@@ -73,6 +81,10 @@ ClientLoginTab::ClientLoginTab(ServerContext &context, QWidget *parent)
     connect(m_grid, &StationGrid::editStarted, m_transfer, [this] { m_transfer->setEnabled(false); });
     connect(m_stations, &StationGridModel::currentStationChanged, this,
             &ClientLoginTab::showSelectedStation);
+    connect(m_stations, &StationGridModel::refused, this, [this](const QString &message) {
+        if (m_context.prompter)
+            m_context.prompter->tell(message, STATION_GRID_TITLE, Prompter::Icon::Exclamation);
+    });
     refreshStations();
 }
 
@@ -135,6 +147,14 @@ void ClientLoginTab::buildQuickAccessMenu()
     m_quickAccess->addSeparator();
     for (const MenuItem &item : LATER_ITEMS_AFTER_SEPARATOR)
         add(item, false);
+    m_quickAccess->addSeparator();
+    m_remove = add(REMOVE_ITEM, false);
+    m_remove->setVisible(false);
+    connect(m_grid, &StationGrid::rowEditingChanged, m_remove, [this](bool allowed) {
+        m_remove->setVisible(allowed);
+        m_remove->setEnabled(allowed);
+    });
+    connect(m_remove, &QAction::triggered, this, &ClientLoginTab::removeSelectedStation);
     connect(m_start, &QAction::triggered, this, &ClientLoginTab::startSelectedStation);
     connect(m_stop, &QAction::triggered, this, &ClientLoginTab::stopSelectedStation);
 }
@@ -221,13 +241,16 @@ void ClientLoginTab::selectRate()
 
 void ClientLoginTab::startSelectedStation()
 {
-    const std::optional<qint64> station = selectedStationId();
+    const std::optional<PcRow> station = m_stations->currentStation();
     if (!m_operations || !station)
         return;
-    const StartOutcome started = m_operations->StartStation(*station, 0, inputs());
+    const ConsoleInputs given = inputs();
+    const StartOutcome started = m_operations->StartStation(station->id, 0, given);
     m_minutes->setText(started.minutesBox);
     refreshStations();
     m_grid->setFocus();
+    if (const std::optional<QString> hint = startMinutesHint(*station, given); hint && m_context.status)
+        m_context.status->setText(*hint);
 }
 
 void ClientLoginTab::stopSelectedStation()
@@ -238,6 +261,28 @@ void ClientLoginTab::stopSelectedStation()
     m_operations->StopStation(*station, inputs());
     refreshStations();
     m_grid->setFocus();
+}
+
+void ClientLoginTab::removeSelectedStation()
+{
+    const std::optional<PcRow> station = m_stations->currentStation();
+    if (!station || !m_context.prompter)
+        return;
+    if (station->inUse()) {
+        m_context.prompter->tell(removeStationInUseText(station->pcNo), STATION_GRID_TITLE,
+                                 Prompter::Icon::Exclamation);
+        return;
+    }
+    if (m_context.prompter->ask(removeStationQuestion(station->pcNo), STATION_GRID_TITLE,
+                                Prompter::Icon::Question, Prompter::Buttons::YesNo,
+                                Prompter::Answer::No)
+        != Prompter::Answer::Yes)
+        return;
+    const RemoveStationOutcome removed = RemoveStation(m_context, station->id, inputs().userName);
+    if (removed == RemoveStationOutcome::InUse)
+        m_context.prompter->tell(removeStationInUseText(station->pcNo), STATION_GRID_TITLE,
+                                 Prompter::Icon::Exclamation);
+    refreshStations();
 }
 
 std::optional<qint64> ClientLoginTab::selectedStationId() const

@@ -55,6 +55,8 @@ public Q_SLOTS:
     void selectRate();
     void startSelectedStation();
     void stopSelectedStation();
+    // "Remove Station": asks, then removes the selected idle station.
+    void removeSelectedStation();
 
 private:
     QWidget *buildControls();
@@ -77,5 +79,6 @@ private:
     QMenu *m_quickAccess = nullptr;
     QAction *m_start = nullptr;
     QAction *m_stop = nullptr;
+    QAction *m_remove = nullptr;
     QPointer<frmRates> m_rateSelection;
 };

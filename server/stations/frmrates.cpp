@@ -1,5 +1,6 @@
 #include "server/stations/frmrates.h"
 
+#include "server/core/dialogtitle.h"
 #include "server/core/ticktimer.h"
 #include "server/stations/ratesmodel.h"
 #include "server/stations/stationoperations.h"
@@ -19,6 +20,7 @@ frmRates::frmRates(StationOperations &operations, const QSqlDatabase &cafe, Tick
 {
     setObjectName(QStringLiteral("frmRates"));
     setWindowTitle(QStringLiteral("Rates"));
+    keepTitleWhole(*this);
     tick.switchOff();
     connect(this, &QDialog::finished, &tick, &TickTimer::switchOn);
 

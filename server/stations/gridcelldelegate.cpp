@@ -25,6 +25,14 @@ QRect GridCellDelegate::buttonRect(const QRect &cell)
     return QRect(cell.right() - width + 1, cell.top(), width, cell.height());
 }
 
+QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (hasButton(index.column()))
+        size.rwidth() += BUTTON_MAX_WIDTH;
+    return size;
+}
+
 void GridCellDelegate::setMaxLength(int column, int length)
 {
     m_maxLengths.append({column, length});

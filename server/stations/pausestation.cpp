@@ -1,6 +1,7 @@
 #include "server/stations/pausestation.h"
 
 #include "common/clock.h"
+#include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
 #include "server/core/ticktimer.h"
 #include "server/stations/pctable.h"
@@ -27,5 +28,7 @@ PauseOutcome PauseStation(ServerContext &context, qint64 stationId)
         qCWarning(lcStations) << "pause: station not written:" << error;
         return PauseOutcome::Failed;
     }
+    if (context.log)
+        context.log->LogWindow(QStringLiteral("Pause -> ") + station->pcNo);
     return PauseOutcome::Paused;
 }

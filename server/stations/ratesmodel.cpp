@@ -2,7 +2,8 @@
 
 #include "common/numbermask.h"
 #include "common/rounding.h"
-#include "common/val.h"
+#include "common/numbertext.h"
+#include "server/core/activitylog.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/stations/stationslog.h"
 
@@ -18,12 +19,17 @@ QString rateText(double rate)
     return QString::number(rate, 'g', 15);
 }
 
-// What a typed cell stores: the description cut to its column's width, the rate as money.
-QVariant storedValue(int column, const QString &text)
+const QString RATE_EXPECTED = QStringLiteral("Rates takes money per hour as a number, like 20.00.");
+
+// What a typed cell stores: the description cut to its column's width, the rate as money;
+// nothing for a rate that is not a number.
+std::optional<QVariant> storedValue(int column, const QString &text)
 {
     if (column == RatesModel::Description)
         return text.left(RatesModel::DESCRIPTION_MAX_LENGTH);
-    return roundCurrency(Val(text));
+    if (const std::optional<double> rate = numberFromText(text))
+        return roundCurrency(*rate);
+    return std::nullopt;
 }
 
 } // namespace
@@ -100,30 +106,49 @@ bool RatesModel::setData(const QModelIndex &index, const QVariant &value, int ro
     if (role != Qt::EditRole || !index.isValid() || m_editing != RatesEditing::Editable
         || index.column() >= COLUMN_COUNT)
         return false;
+    const QString text = value.toString();
+    const std::optional<QVariant> stored = storedValue(index.column(), text);
+    if (!stored) {
+        Q_EMIT refused(notANumberMessage(text, RATE_EXPECTED));
+        return false;
+    }
     QString error;
-    const bool written = index.row() < m_rows.size()
-                             ? write(index.row(), index.column(), value.toString(), &error)
-                             : addRate(index.column(), value.toString(), &error);
+    const bool existing = index.row() < m_rows.size();
+    const qint64 id = existing ? m_rows.at(index.row()).id : 0;
+    const bool written = existing ? write(index.row(), index.column(), *stored, &error)
+                                  : addRate(index.column(), *stored, &error);
     if (!written)
         qCWarning(lcStations) << "rate not written:" << error;
     // Re-read so the grid shows the rates as stored, on the line it stood on.
     refresh();
+    if (written)
+        logWritten(existing ? rowOfKey(id) : int(m_rows.size()) - 1, id);
     return written;
 }
 
-bool RatesModel::write(int row, int column, const QString &text, QString *error)
+bool RatesModel::write(int row, int column, const QVariant &stored, QString *error)
 {
     const QString sql = column == Description
                             ? QStringLiteral("UPDATE RATES SET DESCRIPT = ? WHERE ID = ?")
                             : QStringLiteral("UPDATE RATES SET RATE = ? WHERE ID = ?");
-    return runStatement(m_cafe, sql, {storedValue(column, text), m_rows.at(row).id}, error);
+    return runStatement(m_cafe, sql, {stored, m_rows.at(row).id}, error);
 }
 
-bool RatesModel::addRate(int column, const QString &text, QString *error)
+bool RatesModel::addRate(int column, const QVariant &stored, QString *error)
 {
     // A new rate's other cell starts as an empty description or a rate of 0.
-    const QVariant description = column == Description ? storedValue(column, text) : QString();
-    const QVariant rate = column == Rate ? storedValue(column, text) : QVariant(0.0);
+    const QVariant description = column == Description ? stored : QVariant(QString());
+    const QVariant rate = column == Rate ? stored : QVariant(0.0);
     return runStatement(m_cafe, QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES (?, ?)"),
                         {description, rate}, error);
+}
+
+void RatesModel::logWritten(int row, qint64 id)
+{
+    const std::optional<Rates::NamedRate> rate = rateAt(row);
+    if (!m_log || !rate)
+        return;
+    m_log->LogWindow((id == 0 ? QStringLiteral("Rate added -> ") : QStringLiteral("Rate changed -> "))
+                     + rate->description + QLatin1Char(' ')
+                     + formatNumber(rate->rate, NumberMask::Fixed2));
 }

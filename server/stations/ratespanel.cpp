@@ -1,5 +1,7 @@
 #include "server/stations/ratespanel.h"
 
+#include "server/core/prompter.h"
+#include "server/core/servercontext.h"
 #include "server/stations/gridcelldelegate.h"
 #include "server/stations/gridposition.h"
 #include "server/stations/ratesmodel.h"
@@ -8,9 +10,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-RatesPanel::RatesPanel(const QSqlDatabase &cafe, QWidget *parent)
+RatesPanel::RatesPanel(ServerContext &context, QWidget *parent)
     : QWidget(parent)
-    , m_model(new RatesModel(cafe, RatesEditing::Editable, this))
+    , m_model(new RatesModel(context.cafe, RatesEditing::Editable, this))
 {
     setObjectName(QStringLiteral("RatesPanel"));
     m_grid = new QTableView(this);
@@ -22,6 +24,12 @@ RatesPanel::RatesPanel(const QSqlDatabase &cafe, QWidget *parent)
     cells->setMaxLength(RatesModel::Description, RatesModel::DESCRIPTION_MAX_LENGTH);
     m_grid->setItemDelegate(cells);
     keepCurrentCellAcrossResets(*m_grid);
+    m_model->setLog(context.log);
+    Prompter *prompter = context.prompter;
+    connect(m_model, &RatesModel::refused, this, [prompter](const QString &message) {
+        if (prompter)
+            prompter->tell(message, QStringLiteral("Rates"), Prompter::Icon::Exclamation);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,7 @@
 
 class RatesModel;
 class QTableView;
-class QSqlDatabase;
+struct ServerContext;
 
 // The rates grid `DataGridRates` of the Administration tab, where the café's named rates are
 // added and edited: "Description" and "Rates". Each edit is written at once and the grid
@@ -15,7 +15,9 @@ class RatesPanel : public QWidget
 public:
     static inline const QString GRID_NAME = QStringLiteral("DataGridRates");
 
-    explicit RatesPanel(const QSqlDatabase &cafe, QWidget *parent = nullptr);
+    // The café's rates; the context's prompter tells why a typed rate was refused, its log
+    // records each rate written.
+    explicit RatesPanel(ServerContext &context, QWidget *parent = nullptr);
 
     RatesModel &rates() const { return *m_model; }
 

@@ -22,7 +22,11 @@ StationGrid::StationGrid(StationGridModel &model, QWidget *parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as what it shows, the login name taking what is left: the twelve
+    // columns fit a 1366-pixel screen without a horizontal scroll bar.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(StationGridModel::LoginName, QHeaderView::Stretch);
+    horizontalHeader()->setStretchLastSection(false);
 
     connect(m_buttons, &GridCellDelegate::buttonClicked, this,
             &StationGrid::columnButtonClicked);
@@ -38,6 +42,7 @@ void StationGrid::setEditRights(bool nameAndAddressEditable, bool rowEditing)
     m_model.setNameAddressEditing(nameAndAddressEditable ? NameAddressEditing::Editable
                                                          : NameAddressEditing::Locked);
     m_rowEditing = rowEditing;
+    Q_EMIT rowEditingChanged(rowEditing);
 }
 
 bool StationGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

@@ -32,6 +32,8 @@ Q_SIGNALS:
     void columnButtonClicked(int column, const QPoint &globalPos);
     // The operator began typing into a cell.
     void editStarted();
+    // The login's rights changed whether rows may be added or removed.
+    void rowEditingChanged(bool allowed);
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

@@ -1,13 +1,16 @@
 #include "server/stations/stationgridmodel.h"
 
 #include "common/dateformats.h"
+#include "common/dottedipv4.h"
 #include "common/numbermask.h"
+#include "common/numbertext.h"
 #include "common/rounding.h"
-#include "common/val.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationslog.h"
 
 #include <QLocale>
+
+#include <variant>
 
 namespace {
 
@@ -37,20 +40,39 @@ qint64 stationKey(const PcRow &row)
     return row.id;
 }
 
-// The column a typed cell is written to, and the value it holds once read.
-std::optional<PcField> typedField(int column, const QString &text)
+const QString MINUTES_EXPECTED =
+    QStringLiteral("I. Min takes the minutes of the next usage as a number, like 60.");
+const QString ADVANCE_EXPECTED =
+    QStringLiteral("Adv P takes the amount paid in advance as a number, like 50.00.");
+
+QString addressRefusal(const QString &typed)
+{
+    return QStringLiteral("\"%1\" is not an IP address. Type four numbers from 0 to 255 with "
+                          "a dot between each, like 192.168.1.10.")
+        .arg(typed.trimmed());
+}
+
+// The column a typed cell is written to and the value it holds once read, or why the text
+// cannot be stored.
+std::variant<PcField, QString, std::monostate> typedField(int column, const QString &text)
 {
     switch (column) {
     case StationGridModel::ComputerName:
         return PcField{PcColumn::PCNO, text.left(StationGridModel::PCNO_MAX_LENGTH)};
     case StationGridModel::IpAddress:
-        return PcField{PcColumn::IP, text};
+        if (!isDottedIpv4(text))
+            return addressRefusal(text);
+        return PcField{PcColumn::IP, text.trimmed()};
     case StationGridModel::InitialMinutes:
-        return PcField{PcColumn::SETMIN, Val(text)};
+        if (const std::optional<double> minutes = numberFromText(text))
+            return PcField{PcColumn::SETMIN, *minutes};
+        return notANumberMessage(text, MINUTES_EXPECTED);
     case StationGridModel::AdvancePayment:
-        return PcField{PcColumn::ADVPAY, roundCurrency(Val(text))};
+        if (const std::optional<double> amount = numberFromText(text))
+            return PcField{PcColumn::ADVPAY, roundCurrency(*amount)};
+        return notANumberMessage(text, ADVANCE_EXPECTED);
     default:
-        return std::nullopt;
+        return std::monostate{};
     }
 }
 
@@ -68,9 +90,17 @@ bool StationGridModel::refresh(QString *error)
     if (!rows)
         return false;
     const int position = m_currentRow;
+    const std::optional<qint64> selected =
+        atEnd() ? std::nullopt : std::optional<qint64>(m_rows.at(m_currentRow).id);
     const bool wasEmpty = m_rows.isEmpty();
     replaceRows(*rows);
-    m_currentRow = position < m_rows.size() ? position : -1;
+    // The cursor stays on its station wherever the re-read sorts it; a station that is gone
+    // leaves the cursor on its position.
+    const int moved = selected ? rowOfKey(*selected) : -1;
+    if (moved >= 0)
+        m_currentRow = moved;
+    else
+        m_currentRow = position < m_rows.size() ? position : -1;
     // A cursor over no rows at all comes to the first row once there are some; one that was
     // left at its end among rows stays there until the operator picks a row.
     if (wasEmpty && !m_rows.isEmpty())
@@ -206,8 +236,15 @@ bool StationGridModel::setData(const QModelIndex &index, const QVariant &value, 
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
     const PcRow &shown = m_rows.at(index.row());
-    const std::optional<PcField> field = typedField(index.column(), value.toString());
-    if (!field || !editable(shown, index.column()))
+    if (!editable(shown, index.column()))
+        return false;
+    const auto typed = typedField(index.column(), value.toString());
+    if (const QString *refusal = std::get_if<QString>(&typed)) {
+        Q_EMIT refused(*refusal);
+        return false;
+    }
+    const PcField *field = std::get_if<PcField>(&typed);
+    if (!field)
         return false;
 
     // The row may have changed since it was read: a member may have logged in meanwhile.

@@ -20,7 +20,9 @@ enum class NameAddressEditing { Locked, Editable };
 //
 // Cells the operator may type into: "Computer Name" and "IP Address" (chief administrator
 // only), "I. Min" while the station is idle, and "Adv P". Everything else is the operations'
-// business. Numeric cells read their text's leading number, so a text without one is 0.
+// business. A typed address must be dotted IPv4 and a typed number a number; other text is
+// refused with a message and the cell keeps its value. Edits reach the row they were started
+// on: a re-read moves rows by their key, and the cursor stays on its station.
 class StationGridModel : public KeyedTableModel<PcRow, qint64>
 {
     Q_OBJECT
@@ -46,9 +48,9 @@ public:
 
     explicit StationGridModel(const QSqlDatabase &cafe, QObject *parent = nullptr);
 
-    // Re-reads the rows and keeps the cursor at the same position, so the operator's selected
-    // station stays selected. While the same stations are listed in the same order the rows
-    // are updated in place, so a cell the operator is typing into survives the tick.
+    // Re-reads the rows and keeps the cursor on the same station, wherever it is sorted now
+    // (on the same position when that station is gone). Rows are kept, moved, added and
+    // removed by their key, so a cell the operator is typing into survives the tick.
     bool refresh(QString *error = nullptr);
 
     int currentRow() const { return m_currentRow; }
@@ -72,6 +74,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:
+    // A typed text was not stored; `message` tells the operator what the cell expects.
+    void refused(const QString &message);
     // The cursor moved to another row, or its row was re-read.
     void currentStationChanged();
 

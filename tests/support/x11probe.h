@@ -260,6 +260,55 @@ public:
         return XCB_WINDOW_NONE;
     }
 
+    // The windows at most four levels below the root whose _NET_WM_NAME (or WM_NAME) is
+    // `title`, in the order of the tree.
+    QList<xcb_window_t> windowsNamed(const QString &title) const
+    {
+        QList<xcb_window_t> found;
+        QList<xcb_window_t> level = children(root());
+        for (int depth = 0; depth < 4; ++depth) {
+            QList<xcb_window_t> next;
+            for (xcb_window_t w : std::as_const(level)) {
+                if (textProperty(w, atom("_NET_WM_NAME")) == title
+                    || textProperty(w, XCB_ATOM_WM_NAME) == title)
+                    found.append(w);
+                next += children(w);
+            }
+            level = next;
+        }
+        return found;
+    }
+
+    QString textProperty(xcb_window_t window, xcb_atom_t property) const
+    {
+        xcb_get_property_reply_t *p = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        QString text;
+        if (p && p->format == 8)
+            text = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(p)),
+                                     xcb_get_property_value_length(p));
+        std::free(p);
+        return text;
+    }
+
+    // What a title bar's minimise button does: asks the window manager to iconify `window`
+    // (ICCCM WM_CHANGE_STATE with IconicState).
+    void requestIconify(xcb_window_t window)
+    {
+        constexpr uint32_t ICONIC_STATE = 3;
+        xcb_client_message_event_t change{};
+        change.response_type = XCB_CLIENT_MESSAGE;
+        change.format = 32;
+        change.window = window;
+        change.type = atom("WM_CHANGE_STATE");
+        change.data.data32[0] = ICONIC_STATE;
+        xcb_send_event(m_connection, 0, root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&change));
+        sync();
+    }
+
     // A mapped override-redirect child of the root that covers the whole screen.
     xcb_window_t screenCoveringWindow() const
     {
@@ -333,7 +382,7 @@ public:
         sync();
     }
 
-    // A person typing text of letters, digits and '.' (US keyboard).
+    // A person typing text of lower-case letters, digits, '.' and '-' (US keyboard).
     void type(const QString &text)
     {
         for (QChar c : text)

@@ -20,8 +20,12 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -134,22 +138,51 @@ TEST_F(BillingTabTest, EnterTwiceInTheCashFieldSavesTheBillOnce)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_F(BillingTabTest, TheChangeTrailsTheTypingByOneKey)
+// Bill/Print: the log and the status bar say the bill was saved, and the receipt goes to the
+// default printer or, on a machine without one, to a PDF in the program's receipts folder.
+TEST_F(BillingTabTest, SavingLogsTheBillAndIssuesItsReceipt)
 {
-    const qint64 id = addStation(QStringLiteral("PC01"), Running::No, 50);
-    addUsage(QStringLiteral("PC01"), 80);
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer";
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No);
+    addUsage(QStringLiteral("PC01"), 37);
+    console.setUserName(QStringLiteral("cashier"));
+    openBillOf(id);
+    auto *cash = find<QLineEdit>("txtCashReceived");
+    cash->setFocus();
+    QTest::keyClicks(cash, QStringLiteral("50"));
+
+    QTest::mouseClick(find<QPushButton>("cmdSaveBill"), Qt::LeftButton);
+
+    const QString reference = QStringLiteral("121326130509"); // the fixture's clock
+    ASSERT_FALSE(log.entries().isEmpty());
+    EXPECT_EQ(log.entries().first().message,
+              QStringLiteral("Bill saved -> PC01 Total 37.00 Ref ") + reference);
+    const QString pdf = QDir(cafe.folder()).filePath(QStringLiteral("receipts/receipt-") + reference
+                                                     + QStringLiteral(".pdf"));
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(status.text(),
+              QStringLiteral("Bill saved; no printer, so the receipt was written to ") + pdf
+                  + QLatin1Char('.'));
+}
+
+TEST_F(BillingTabTest, TheChangeFollowsEveryKey)
+{
+    const qint64 id = addStation(QStringLiteral("PC01"), Running::No);
+    addUsage(QStringLiteral("PC01"), 37);
     openBillOf(id);
     auto *cash = find<QLineEdit>("txtCashReceived");
     cash->setFocus();
 
-    QTest::keyClick(cash, Qt::Key_5);
-    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("-30.00")); // worked out from ""
-    QTest::keyClick(cash, Qt::Key_0);
-    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("-25.00")); // from "5"
-    leaveCashField();
-    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("20.00")); // from "50"
-    QTest::keyClick(cash, Qt::Key_Backspace);
-    EXPECT_EQ(text("lblCashReceived"), QStringLiteral("20.00")); // still from "50"
+    const struct {
+        Qt::Key key;
+        const char *change;
+    } keys[] = {{Qt::Key_5, "-32.00"}, {Qt::Key_0, "13.00"}, {Qt::Key_Backspace, "-32.00"}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.change);
+        QTest::keyClick(cash, k.key);
+        EXPECT_EQ(text("lblCashReceived"), QString::fromLatin1(k.change));
+    }
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
 }
 
@@ -274,8 +307,9 @@ TEST_F(BillingTabTest, OtherTabsArePreparedWhenEntered)
     auto *calendar = new QCalendarWidget(console.tab(ConsoleTab::Reports));
     calendar->setObjectName(QStringLiteral("RptCalendar"));
     calendar->setSelectedDate(QDate(2020, 1, 1));
-    auto *connected = new QLabel(console.tab(ConsoleTab::DatabaseConfiguration));
-    connected->setObjectName(QStringLiteral("Label15"));
+    // The console makes the label itself; it is shown on its tab.
+    auto *connected = find<QLabel>("Label15");
+    ASSERT_NE(connected, nullptr);
     auto *serverIp = new QLineEdit(console.tab(ConsoleTab::Administration));
     serverIp->setObjectName(QStringLiteral("TxtServerIP"));
     installed.tabPreparations->setConnectionCountSource([] { return 3; });
@@ -284,6 +318,7 @@ TEST_F(BillingTabTest, OtherTabsArePreparedWhenEntered)
     tabs->setCurrentIndex(int(ConsoleTab::ClientUtilities));
     tabs->setCurrentIndex(int(ConsoleTab::Reports));
     tabs->setCurrentIndex(int(ConsoleTab::DatabaseConfiguration));
+    EXPECT_TRUE(connected->isVisible());
     tabs->setCurrentIndex(int(ConsoleTab::Administration));
 
     EXPECT_EQ(hostName->text(), QStringLiteral("PC07"));
@@ -319,22 +354,46 @@ TEST_F(BillingTabTest, ScreenshotOfABill)
     addCharge(QStringLiteral("PC05"), QStringLiteral("Colour Printing"), 2, 15, 30);
     addCharge(QStringLiteral("PC05"), QStringLiteral("Bottled Water"), 1, 20, 20);
     console.setUserName(QStringLiteral("cashier"));
-    console.resize(1180, 720);
+    registry.fSaveString(ctlReg::HKEY_LOCAL_MACHINE,
+                         QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion"),
+                         QStringLiteral("RegisteredOrganization"), QStringLiteral("Corner Café"));
+    console.resize(1366, 768);
     openBillOf(id);
     auto *cash = find<QLineEdit>("txtCashReceived");
     cash->setFocus();
     QTest::keyClicks(cash, QStringLiteral("200"));
-    leaveCashField();
     EXPECT_EQ(text("lblTotal"), QStringLiteral("190.00"));
     EXPECT_EQ(text("lblCashReceived"), QStringLiteral("60.00"));
     EXPECT_EQ(find<QLineEdit>("txtRatePerHour")->text(), QStringLiteral("20.00"));
+    QTest::mouseClick(find<QPushButton>("cmdSaveBill"), Qt::LeftButton);
 
     QCoreApplication::sendPostedEvents(); // lay the new texts out before taking the picture
-    const QPixmap picture = console.grab();
+    QImage picture = console.grab().toImage();
     ASSERT_FALSE(picture.isNull());
     const QString target = qEnvironmentVariable("KUV_BILLING_SCREENSHOT");
-    if (!target.isEmpty())
-        EXPECT_TRUE(picture.save(target, "PNG"));
+    if (target.isEmpty())
+        return;
+    // The receipt's PDF page beside the tab, drawn by poppler's pdftoppm where it is installed.
+    const QString pdf = QDir(cafe.folder()).filePath(QStringLiteral("receipts/receipt-121326130509.pdf"));
+    const QString page = QDir(cafe.folder()).filePath(QStringLiteral("receipt-page"));
+    QImage receipt;
+    if (QFile::exists(pdf)
+        && QProcess::execute(QStringLiteral("pdftoppm"),
+                             {QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                              QStringLiteral("-scale-to-y"), QString::number(picture.height()),
+                              QStringLiteral("-scale-to-x"), QStringLiteral("-1"), pdf, page})
+               == 0)
+        receipt.load(page + QStringLiteral(".png"));
+    if (!receipt.isNull()) {
+        QImage both(picture.width() + receipt.width(), picture.height(), QImage::Format_RGB32);
+        both.fill(Qt::white);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, picture);
+        painter.drawImage(picture.width(), 0, receipt);
+        painter.end();
+        picture = both;
+    }
+    EXPECT_TRUE(picture.save(target, "PNG"));
 }
 
 TEST(BillingTabInventory, WithAnInventoryThePriceListIsHiddenAndDescriptionsAreNotTyped)

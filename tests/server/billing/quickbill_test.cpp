@@ -133,7 +133,10 @@ TEST_F(QuickBillTest, SaveWritesTheCashAndThePaidUsageRecordAndStopsTheStation)
     EXPECT_TRUE(f.station(id)[u"START"_s].isNull());
     EXPECT_EQ(f.station(id)[u"STATUS"_s].toString(), StationStatus::STOP);
     EXPECT_EQ(f.sender.datagrams(), QList<QByteArray>{"LOCK"});
-    EXPECT_EQ(f.logMessages(), QStringList{u"Stop -> PC05 Used Minutes 90"_s});
+    EXPECT_EQ(f.logMessages(),
+              (QStringList{u"Stop -> PC05 Used Minutes 90"_s,
+                           u"Bill saved -> PC05 Total 30.00 Ref "_s
+                               + f.clock.now().toString(u"MMddyyHHmmss"_s)}));
 
     // The next stop of any kind is unpaid again.
     f.operations.StartStation(id, 0, f.inputs());
@@ -280,7 +283,7 @@ TEST_F(QuickBillWindow, ShowsTheStationsFiguresWithBillPrintDisabledWhileItRuns)
     }
 }
 
-TEST_F(QuickBillWindow, ChangeTrailsTheTypingAndEnterSavesThoughTheButtonIsDisabled)
+TEST_F(QuickBillWindow, ChangeFollowsEveryKeyAndEnterSavesThoughTheButtonIsDisabled)
 {
     const qint64 id = runningStation();
     auto *window = new frmQuickBill(f.context, f.operations, f.inputs());
@@ -291,15 +294,20 @@ TEST_F(QuickBillWindow, ChangeTrailsTheTypingAndEnterSavesThoughTheButtonIsDisab
     cash->setFocus();
 
     QTest::keyClick(cash, Qt::Key_5);
-    EXPECT_EQ(text(*window, "lblCashReceived"), u"-20.00"_s); // worked out before the key
-    QTest::keyClick(cash, Qt::Key_0);
     EXPECT_EQ(text(*window, "lblCashReceived"), u"-15.00"_s);
+    QTest::keyClick(cash, Qt::Key_0);
+    EXPECT_EQ(text(*window, "lblCashReceived"), u"30.00"_s);
     QTest::keyClick(cash, Qt::Key_Return);
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 5000));
     ASSERT_EQ(cashRows().size(), 1);
     EXPECT_DOUBLE_EQ(cashRows()[0][u"CHANGE"_s].toDouble(), 30);
     EXPECT_EQ(f.usageRecords().size(), 1);
+    // The save is logged and its receipt issued (printed, or a PDF where there is no printer).
+    ASSERT_FALSE(f.logMessages().isEmpty());
+    EXPECT_TRUE(f.logMessages().last().startsWith(u"Bill saved -> PC05 Total 30.00 Ref "_s))
+        << f.logMessages().join(u'|').toStdString();
+    EXPECT_TRUE(f.status.text().startsWith(u"Bill saved; "_s)) << f.status.text().toStdString();
 }
 
 TEST_F(QuickBillWindow, NoTickWhileOpenEvenWhenAnotherOperationEnds)

@@ -63,6 +63,20 @@ protected:
     ClientUtilitiesTab *tab = nullptr;
 };
 
+// One click on "Send Control" as the tab opens sends nothing: no command is chosen yet.
+TEST_F(ClientUtilitiesTabTest, OpensWithNoCommandChosenSoSendControlAloneSendsNothing)
+{
+    auto *list = child<QListWidget>(u"lstSendControl"_s);
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    child<QCheckBox>(u"chkAllClient"_s)->setChecked(true);
+
+    QTest::mouseClick(child<QPushButton>(u"cmdSendControl"_s), Qt::LeftButton);
+
+    EXPECT_EQ(receivedByPrograms(), (Received{{}, {}, {}}));
+    EXPECT_EQ(receivedByUpdaters(), (Received{{}, {}, {}}));
+}
+
 TEST_F(ClientUtilitiesTabTest, ShowsTheSelectedComputer)
 {
     EXPECT_EQ(child<QLabel>(u"lblMiscHostName"_s)->text(), u"PC2"_s);

@@ -146,6 +146,7 @@ TEST_F(RemoteCommandsTest, TabSendsToAllUntilAbortConnectingAndThePortGoesBack)
 
     QTest::mouseClick(send, Qt::LeftButton);
 
+    EXPECT_TRUE(logMessages().contains(u"Send Control -> Restart client program -> All"_s));
     EXPECT_TRUE(lockedDuringWalk);
     EXPECT_TRUE(send->isEnabled());
     EXPECT_TRUE(console.tabBar()->isEnabled());

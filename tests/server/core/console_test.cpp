@@ -5,9 +5,17 @@
 #include "server/core/globalvariables.h"
 #include "server/core/soundswitch.h"
 #include "server/core/tickinterval.h"
+#include "server/core/windowplacement.h"
+#include "server/stations/clientlogintab.h"
 #include "support/consolefixture.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QSlider>
 #include <QTabWidget>
@@ -179,6 +187,109 @@ TEST(Console, MinimisingSignalsTheLogout)
     console.show();
     QSignalSpy minimised(&console, &frmMain::minimised);
     console.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(minimised.wait(2000));
     EXPECT_EQ(minimised.count(), 1);
     EXPECT_FALSE(console.isVisible());
+}
+
+// Ctrl+PgDn / Ctrl+Tab go to the next tab and Ctrl+PgUp / Ctrl+Shift+Tab to the one before,
+// whichever control holds the focus.
+TEST(Console, CtrlTabAndCtrlPageKeysChangeTabsFromAnyControl)
+{
+    ConsoleFixture fixture;
+    frmMain console(fixture.context);
+    console.show();
+    console.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+    auto *tabs = console.findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+    auto *minutes = console.findChild<QLineEdit *>(QStringLiteral("txtAddMinutes"));
+    auto *grid = console.findChild<QWidget *>(QStringLiteral("grdPCLoginGrid"));
+    ASSERT_TRUE(tabs && minutes && grid);
+    const struct {
+        QWidget *focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int tab;
+    } steps[] = {
+        {minutes, Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {nullptr, Qt::Key_Tab, Qt::ControlModifier, 2},
+        {nullptr, Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {nullptr, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {grid, Qt::Key_PageUp, Qt::ControlModifier, int(ConsoleTab::LogWindow)},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.tab);
+        QWidget *target = step.focus ? step.focus : QApplication::focusWidget();
+        if (!target)
+            target = &console;
+        target->setFocus();
+        QTest::keyClick(target, step.key, step.modifiers);
+        EXPECT_EQ(tabs->currentIndex(), step.tab);
+    }
+}
+
+// The console opens where it was left; with nothing stored, or a place off the screen, it
+// opens at its preferred size cut to the screen.
+TEST(Console, OpensWhereItWasLeftOrFitsTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QRect stored;
+        QSize preferred;
+        QRect available;
+        QRect opened;
+    } cases[] = {
+        {QRect(), QSize(1100, 760), QRect(0, 0, 1366, 736), QRect(133, 0, 1100, 736)},
+        {QRect(20, 40, 900, 600), QSize(1100, 760), QRect(0, 0, 1366, 736), QRect(20, 40, 900, 600)},
+        {QRect(5000, 5000, 800, 600), QSize(1100, 760), QRect(0, 0, 1920, 1050),
+         QRect(410, 145, 1100, 760)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(openingGeometry(c.stored, c.preferred, c.available), c.opened);
+
+    ConsoleFixture fixture;
+    QRect left;
+    {
+        frmMain console(fixture.context);
+        console.placeOnScreen();
+        EXPECT_TRUE(screen.contains(console.geometry().topLeft()));
+        EXPECT_LE(console.width(), 1100);
+        console.move(screen.topLeft() + QPoint(20, 40));
+        console.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+        left = console.normalGeometry();
+        console.hide();
+    }
+    EXPECT_EQ(fixture.registry.fGetstring(ctlReg::HKEY_LOCAL_MACHINE,
+                                          QStringLiteral("Software\\ZOPServer"),
+                                          QStringLiteral("ConsoleGeometry")),
+              QStringLiteral("%1,%2,%3,%4").arg(left.x()).arg(left.y()).arg(left.width()).arg(left.height()));
+    frmMain again(fixture.context);
+    again.placeOnScreen();
+    EXPECT_EQ(again.geometry(), left);
+}
+
+// At 1366x768 the station grid's twelve columns fit without a horizontal scroll bar, with a
+// started station's long start time shown whole.
+TEST(Console, StationGridFitsA1366PixelScreen)
+{
+    ConsoleFixture fixture;
+    QSqlQuery insert(fixture.cafe.db());
+    ASSERT_TRUE(insert.exec(QStringLiteral(
+        "INSERT INTO PC (PCNO, IP, START, STATUS, SETMIN, MEMBER) VALUES ('PC01', "
+        "'192.168.100.101', '2026-12-13 12:05:09', 'STARTED', 120, 'Anonymous')")));
+    frmMain console(fixture.context);
+    console.clientLoginTab()->refreshStations();
+    console.resize(1366 - 8, 768 - 40);
+    console.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+    auto *grid = console.findChild<QAbstractItemView *>(QStringLiteral("grdPCLoginGrid"));
+    ASSERT_NE(grid, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    const QString start = grid->model()->index(0, 2).data().toString();
+    EXPECT_GE(grid->visualRect(grid->model()->index(0, 2)).width(),
+              grid->fontMetrics().horizontalAdvance(start));
 }

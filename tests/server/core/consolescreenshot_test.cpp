@@ -30,8 +30,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int WIDTH = 1180;
-constexpr int HEIGHT = 760;
+// The screen of a café's counter computer.
+constexpr int WIDTH = 1366;
+constexpr int HEIGHT = 768;
 
 // A picture with more than a handful of colours holds drawn text and grid lines, not an
 // empty window.
@@ -120,6 +121,7 @@ TEST(ConsoleScreenshot, AdministratorSeesTheStationsAndEveryTab)
         {ConsoleTab::Administration, u"console-administration.png"_s},
         {ConsoleTab::Reports, u"console-reports.png"_s},
         {ConsoleTab::DatabaseConfiguration, u"console-members.png"_s},
+        {ConsoleTab::ClientUtilities, u"console-utilities.png"_s},
     };
     for (const auto &[tab, name] : pictures) {
         tabs->setCurrentIndex(int(tab));

@@ -6,6 +6,8 @@
 #include "server/core/databaseconfigtab.h"
 #include "server/core/frmmain.h"
 #include "server/core/serverstartup.h"
+#include "server/core/db/sqlrunner.h"
+#include "server/core/ticktimer.h"
 #include "server/stations/stationoperations.h"
 #include "server/people/frmlogin.h"
 #include "support/consolefixture.h"
@@ -82,7 +84,7 @@ TEST(ServerStartupInProcess, LoginShowsTheConsoleWithTheChiefsRightsAndMinimisin
     EXPECT_EQ(console->findChild<QLabel *>(QStringLiteral("lblUsername"))->text(), QStringLiteral("  admin "));
 
     console->setWindowState(Qt::WindowMinimized);
-    EXPECT_FALSE(console->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !console->isVisible(); }, 2000));
     EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
     EXPECT_EQ(login->userName(), QStringLiteral("SYSTEM"));
     EXPECT_TRUE(login->isVisible());
@@ -95,8 +97,40 @@ TEST(ServerStartupInProcess, WrongPasswordKeepsTheConsoleHiddenButLogsTheAttempt
     ASSERT_FALSE(server.startup.run().has_value());
     server.logIn(QStringLiteral("admin"), QStringLiteral("wrong"));
     EXPECT_FALSE(server.startup.console()->isVisible());
-    EXPECT_EQ(server.logMessages().first(), QStringLiteral("Login -> admin"));
+    EXPECT_EQ(server.logMessages().first(), QStringLiteral("Login failed -> admin"));
     EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
+}
+
+// With a station in use, "Close" and the title bar's X ask first, and No (the default) keeps
+// the server running. (Yes ends this process's event loops, so it is left to the question's
+// own test.)
+TEST(ServerStartupInProcess, ClosingWithAStationInUseAsksFirst)
+{
+    StartedServer server;
+    ASSERT_FALSE(server.startup.run().has_value()) << server.prompter.texts().join(u'|').toStdString();
+    server.logIn(QStringLiteral("admin"), TempCafe::ADMIN_PASSWORD);
+    ASSERT_TRUE(runStatement(server.cafe.db(),
+                             QStringLiteral("INSERT INTO PC (PCNO, IP, START, STATUS, SETMIN) "
+                                            "VALUES ('PC01', '127.0.0.9', '2026-12-13 09:30:00', "
+                                            "'STARTED', 60)")));
+    TickTimer &tick = *server.startup.context().tick;
+    tick.switchOn();
+    frmMain *console = server.startup.console();
+    auto *close = console->findChild<QPushButton *>(QStringLiteral("cmdClose"));
+    ASSERT_NE(close, nullptr);
+    const qsizetype before = server.prompter.messages().size();
+
+    QTest::mouseClick(close, Qt::LeftButton);
+    console->close();
+
+    ASSERT_EQ(server.prompter.messages().size(), before + 2);
+    const RecordingPrompter::Message asked = server.prompter.messages().constLast();
+    EXPECT_EQ(asked.text, QStringLiteral("1 stations are in use. Closing stops the server: the "
+                                         "stations keep counting and are charged when it starts "
+                                         "again. Close now?"));
+    EXPECT_EQ(asked.icon, Prompter::Icon::Question);
+    EXPECT_TRUE(tick.isOn());
+    EXPECT_TRUE(console->isVisible());
 }
 
 TEST(ServerStartupInProcess, ConsoleComesWithItsCommandSocketAndTheMembersFrame)

@@ -62,7 +62,7 @@ protected:
     }
 
     RecordingPrompter prompter;
-    PasswordChange change{view, prompter};
+    PasswordChange change{view, prompter, &log};
     AdministratorsPanel panel{view, change};
 };
 
@@ -116,6 +116,8 @@ TEST_F(AdministratorsPanelTest, matchingConfirmationChangesSelectedAdministrator
     EXPECT_TRUE(verifyPassword(storedPassword(QStringLiteral("carl")).toString(), QStringLiteral("fresh")));
     EXPECT_EQ(storedPassword(QStringLiteral("admin")), adminBefore);
     EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(changeBox()->text().isEmpty()); // the new password leaves no trace
+    EXPECT_EQ(lastLogMessage(), QStringLiteral("Password changed -> carl"));
 }
 
 TEST_F(AdministratorsPanelTest, mismatchYesKeepsWindowNoClosesIt)

@@ -76,7 +76,9 @@ TEST_P(LoginTest, matchesRightsViewAndLog)
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     EXPECT_EQ(viewNames(), c.viewNames);
     EXPECT_EQ(view.currentRow(), c.viewNames.isEmpty() ? -1 : 0);
-    EXPECT_EQ(lastLogMessage(), QStringLiteral("Login -> ") + c.typedName);
+    EXPECT_EQ(lastLogMessage(), (c.outcome == LoginOutcome::Matched ? QStringLiteral("Login -> ")
+                                                                      : QStringLiteral("Login failed -> "))
+                                    + c.typedName);
     EXPECT_EQ(log.entries().size(), 1);
     EXPECT_EQ(session.userName,
               c.outcome == LoginOutcome::Matched ? c.typedName : QStringLiteral("SYSTEM"));
@@ -126,7 +128,7 @@ TEST_F(LoginSequenceTest, failedAttemptKeepsWhoIsLoggedIn)
     EXPECT_TRUE(failed.rights.isChief());
     EXPECT_EQ(session.userName, QStringLiteral("bob "));
     EXPECT_EQ(log.entries().size(), 2);
-    EXPECT_EQ(lastLogMessage(), QStringLiteral("Login -> admin"));
+    EXPECT_EQ(lastLogMessage(), QStringLiteral("Login failed -> admin"));
 }
 
 TEST_F(LoginSequenceTest, unreadableUsersRefusesWithoutFailing)
@@ -138,7 +140,7 @@ TEST_F(LoginSequenceTest, unreadableUsersRefusesWithoutFailing)
     EXPECT_FALSE(result.matched());
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_TRUE(view.rows().isEmpty());
-    EXPECT_EQ(lastLogMessage(), QStringLiteral("Login -> admin"));
+    EXPECT_EQ(lastLogMessage(), QStringLiteral("Login failed -> admin"));
     EXPECT_EQ(session.userName, QStringLiteral("SYSTEM"));
 }
 

@@ -103,7 +103,7 @@ TEST_F(FrmLoginTest, failedLoginKeepsTypedTextsAndWindow)
     EXPECT_EQ(child<QLineEdit>("txtPassword")->text(), QStringLiteral("wrong"));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(child<QPushButton>("cmdLogin")->isEnabled());
-    EXPECT_EQ(lastLogMessage(), QStringLiteral("Login -> admin"));
+    EXPECT_EQ(lastLogMessage(), QStringLiteral("Login failed -> admin"));
     EXPECT_EQ(session.userName, QStringLiteral("SYSTEM"));
 }
 

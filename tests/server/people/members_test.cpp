@@ -173,7 +173,7 @@ struct EditStep {
     int rowCount;
 };
 
-TEST_F(MembersTest, NewAndUpdateWriteHashedPasswordsAndNumbersByTheirLeadingNumber)
+TEST_F(MembersTest, NewAndUpdateWriteHashedPasswordsAndRefuseTextThatIsNotANumber)
 {
     storeMembers({{u"alice"_s, u"secret"_s, Form::Hashed, 120.0, 300.0}});
     using B = EditStep::Button;
@@ -184,12 +184,18 @@ TEST_F(MembersTest, NewAndUpdateWriteHashedPasswordsAndNumbersByTheirLeadingNumb
          MemberSave::NothingDone, u"carol"_s, u"pw"_s, 120, 300, 2},
         {"new without a name", B::New, {u"   "_s, u"pw"_s, u"1"_s, u"1"_s},
          MemberSave::NothingDone, u"carol"_s, u"pw"_s, 120, 300, 2},
-        {"boxes without numbers count as 0", B::New, {u"dave"_s, u"d"_s, u"abc"_s, QString()},
+        {"a box that is not a number refuses the new member", B::New,
+         {u"dave"_s, u"d"_s, u"one hour"_s, QString()}, MemberSave::Refused, u"carol"_s, u"pw"_s,
+         120, 300, 2},
+        {"empty boxes count as 0", B::New, {u"dave"_s, u"d"_s, QString(), u" "_s},
          MemberSave::Written, u"dave"_s, u"d"_s, 0, 0, 3},
         {"empty password box keeps the password", B::Update, {u"Carol "_s, QString(), u"75"_s, u"300"_s},
          MemberSave::Written, u"carol"_s, u"pw"_s, 75, 300, 3},
-        {"numbers read by their leading number", B::Update, {u"dave"_s, u"  "_s, u"12.5 min"_s, u"1,000"_s},
-         MemberSave::Written, u"dave"_s, u"d"_s, 12.5, 1, 3},
+        {"a box that is not a number refuses the update", B::Update,
+         {u"dave"_s, u"new"_s, u"12.5 min"_s, u"1,000"_s}, MemberSave::Refused, u"dave"_s, u"d"_s,
+         0, 0, 3},
+        {"numbers with blanks around them", B::Update, {u"dave"_s, u"  "_s, u" 12.5 "_s, u"1000"_s},
+         MemberSave::Written, u"dave"_s, u"d"_s, 12.5, 1000, 3},
         {"new password", B::Update, {u"carol"_s, u"newpw"_s, u"75"_s, u"300"_s},
          MemberSave::Written, u"carol"_s, u"newpw"_s, 75, 300, 3},
         {"update for nobody", B::Update, {u"nobody"_s, u"x"_s, u"1"_s, u"1"_s},

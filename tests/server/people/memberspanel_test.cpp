@@ -7,6 +7,9 @@
 #include "server/people/consolerightsapplier.h"
 #include "server/people/membersview.h"
 #include "server/people/memberspanel.h"
+#include "common/clock.h"
+#include "server/core/activitylog.h"
+#include "server/core/recordingprompter.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,7 +32,8 @@ protected:
     {
         storeMembers({{u"alice"_s, u"secret"_s, Form::Hashed, 120.0, 300.0},
                       {u"bob"_s, u"bob-clear-pw"_s, Form::ClearText, 12.5, 0.0}});
-        panel = std::make_unique<MembersPanel>(view);
+        view.setLog(&log);
+        panel = std::make_unique<MembersPanel>(view, prompter);
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     }
@@ -68,6 +72,9 @@ protected:
         return texts;
     }
 
+    RecordingPrompter prompter;
+    ManualClock clock{QDateTime(QDate(2026, 12, 13), QTime(18, 0))};
+    ActivityLog log{clock};
     MembersView view{cafe.db()};
     std::unique_ptr<MembersPanel> panel;
 };
@@ -139,6 +146,8 @@ TEST_F(MembersPanelTest, UpdateWithAnEmptyPasswordBoxKeepsThePassword)
 
     EXPECT_EQ(tableRow(u"alice"_s).password, before);
     EXPECT_EQ(tableRow(u"alice"_s).timeLeft.toDouble(), 75.0);
+    ASSERT_EQ(log.entries().size(), 1);
+    EXPECT_EQ(log.entries().first().message, u"Member minutes -> alice: Timeleft 75, Initial Time 300"_s);
     EXPECT_FALSE(newButton()->isEnabled());
     EXPECT_TRUE(updateButton()->isEnabled());
     EXPECT_EQ(memberBox()->currentText(), u"alice"_s);
@@ -156,10 +165,33 @@ TEST_F(MembersPanelTest, UpdateWithAPasswordStoresItsHashAndEmptiesTheBox)
     EXPECT_TRUE(password()->text().isEmpty());
 }
 
+// "one hour" typed as a member's minutes is refused with a message; the stored minutes stay.
+TEST_F(MembersPanelTest, MinutesThatAreNotANumberAreRefusedWithAMessage)
+{
+    typeName(u"alice"_s);
+    timeLeft()->clear();
+    QTest::keyClicks(timeLeft(), u"one hour"_s);
+    QTest::mouseClick(updateButton(), Qt::LeftButton);
+
+    EXPECT_EQ(tableRow(u"alice"_s).timeLeft.toDouble(), 120.0);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().at(0).text,
+              u"\"one hour\" is not a number. Timeleft : takes the member's minutes as a "
+              u"number, like 60."_s);
+    EXPECT_EQ(timeLeft()->text(), u"one hour"_s);
+
+    typeName(u"erin"_s);
+    fill(u"pw"_s, u"60"_s, u"abc"_s);
+    QTest::mouseClick(newButton(), Qt::LeftButton);
+    EXPECT_EQ(tableRows().size(), 2);
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_TRUE(prompter.messages().at(1).text.startsWith(u"\"abc\" is not a number. Initial Time :"_s));
+}
+
 TEST_F(MembersPanelTest, NewAddsTheMemberToTheTableAndTheList)
 {
     typeName(u"carol"_s);
-    fill(u"carol-pw"_s, u"abc"_s, u"90"_s);
+    fill(u"carol-pw"_s, QString(), u"90"_s);
     QTest::mouseClick(newButton(), Qt::LeftButton);
 
     const MemberInTable carol = tableRow(u"carol"_s);

@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
@@ -60,7 +61,7 @@ TEST_F(AdministrationGridsTest, TypedRatesAreStoredAsMoneyAndNamesAsTheirWidthAl
     } cases[] = {
         {RatesModel::Rate, "25.5", "Regular", 25.5, "25.50"},
         {RatesModel::Rate, "12.34567", "Regular", 12.3457, "12.35"},
-        {RatesModel::Rate, "cheap", "Regular", 0, "0.00"},
+        {RatesModel::Rate, " 0 ", "Regular", 0, "0.00"},
         {RatesModel::Description, "Students' rate", "Students' rate", 0, "0.00"},
         {RatesModel::Description, "A rate whose name is longer than thirty", "A rate whose name is longer th", 0, "0.00"},
     };
@@ -72,6 +73,37 @@ TEST_F(AdministrationGridsTest, TypedRatesAreStoredAsMoneyAndNamesAsTheirWidthAl
         EXPECT_DOUBLE_EQ(rates()[0][QStringLiteral("RATE")].toDouble(), c.rate);
         EXPECT_EQ(model.index(0, RatesModel::Rate).data().toString(), QLatin1String(c.shown));
     }
+}
+
+// "abc" typed as a rate is refused with a message, and the rate keeps its value.
+TEST_F(AdministrationGridsTest, ARateThatIsNotANumberIsRefusedWithAMessage)
+{
+    f.exec(QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES ('Regular', 20)"));
+    RatesPanel panel(f.context);
+    panel.show();
+    auto *grid = panel.findChild<QTableView *>(QStringLiteral("DataGridRates"));
+    ASSERT_NE(grid, nullptr);
+    grid->setCurrentIndex(grid->model()->index(0, RatesModel::Rate));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QPointer<QLineEdit> editor = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.prompter.messages().isEmpty(); }, 2000));
+
+    EXPECT_DOUBLE_EQ(rates()[0][QStringLiteral("RATE")].toDouble(), 20);
+    ASSERT_EQ(f.prompter.messages().size(), 1);
+    EXPECT_EQ(f.prompter.messages().at(0).text,
+              QStringLiteral("\"abc\" is not a number. Rates takes money per hour as a number, "
+                             "like 20.00."));
+    EXPECT_EQ(grid->model()->index(0, RatesModel::Rate).data().toString(), QStringLiteral("20.00"));
+    EXPECT_TRUE(f.log.entries().isEmpty());
+
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, RatesModel::Rate), QStringLiteral("25")));
+    ASSERT_FALSE(f.log.entries().isEmpty());
+    EXPECT_EQ(f.log.entries().first().message, QStringLiteral("Rate changed -> Regular 25.00"));
 }
 
 TEST_F(AdministrationGridsTest, TypingIntoTheLastLineAddsARate)
@@ -96,7 +128,7 @@ TEST_F(AdministrationGridsTest, TypingIntoTheLastLineAddsARate)
 TEST_F(AdministrationGridsTest, RatesGridStaysOnItsLineAfterAnEdit)
 {
     f.exec(QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES ('A', 10), ('B', 20), ('C', 30)"));
-    RatesPanel panel(f.cafe.db());
+    RatesPanel panel(f.context);
     auto *grid = panel.findChild<QTableView *>(QStringLiteral("DataGridRates"));
     ASSERT_NE(grid, nullptr);
     grid->setCurrentIndex(grid->model()->index(1, RatesModel::Rate));

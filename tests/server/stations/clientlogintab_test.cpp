@@ -9,6 +9,7 @@
 #include "server/stations/gridcelldelegate.h"
 #include "server/stations/stationgrid.h"
 #include "server/stations/stationgridmodel.h"
+#include "server/stations/pctable.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,6 +71,29 @@ protected:
                           GridCellDelegate::buttonRect(cell).center());
     }
 
+    // Opens the editor of a cell as the operator does (F2) and types `text` over its value.
+    QPointer<QLineEdit> typeInto(int row, int column, const QString &text)
+    {
+        select(row, column);
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_F2);
+        QPointer<QLineEdit> editor = grid()->viewport()->findChild<QLineEdit *>();
+        EXPECT_NE(editor, nullptr);
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+        }
+        return editor;
+    }
+
+    // Enter in the editor; the grid writes the cell and closes the editor.
+    void commit(QPointer<QLineEdit> editor)
+    {
+        ASSERT_FALSE(editor.isNull());
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull() || !editor->isVisible(); }, 2000));
+    }
+
     StationFixture f;
     std::unique_ptr<ClientLoginTab> m_tab;
 };
@@ -104,7 +129,8 @@ TEST_F(ClientLoginTabTest, QuickAccessMenuOffersStartAndStopNowAndTheRestLater)
                                QStringLiteral("Quick Bill"), QStringLiteral("Pause "), QString(),
                                QStringLiteral("Ping"), QStringLiteral("Shutdown"),
                                QStringLiteral("Restart"), QStringLiteral("Enable Login"),
-                               QStringLiteral("Refresh")};
+                               QStringLiteral("Refresh"), QString(),
+                               QStringLiteral("Remove Station")};
     QStringList texts;
     QStringList enabled;
     for (QAction *action : menu->actions()) {
@@ -168,6 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"BoxWithoutNumber", "soon", MinuteKind::Additional, false, "START60", "soon"},
         StartCase{"RestartAddsPaidMinutes", "30", MinuteKind::Additional, true, "START35", "0"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Minutes typed into the box for an idle station without I. Min: the status bar says how a
+// new usage gets its minutes.
+TEST_F(ClientLoginTabTest, StartWithMinutesInTheBoxAndNoInitialMinutesSaysHowToSetThem)
+{
+    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    m_tab->refreshStations();
+    select(0);
+    minutesBox()->setText(QStringLiteral("60"));
+
+    menuItem("mnuStart")->trigger();
+
+    EXPECT_TRUE(f.status.text().startsWith(QStringLiteral("PC1 started without set minutes")))
+        << f.status.text().toStdString();
+}
 
 TEST_F(ClientLoginTabTest, StopFromMenuLocksTheSelectedStation)
 {
@@ -338,6 +379,117 @@ TEST_F(ClientLoginTabTest, LoginRightsLockAndUnlockStationNamesAndAddresses)
                        InventoryUse::None);
     EXPECT_FALSE(nameEditable());
     EXPECT_FALSE(grid()->rowEditing());
+}
+
+// A new station is renamed, and its address typed while the tick re-reads the grid, which
+// now sorts the renamed station to another row: the address reaches the renamed station,
+// the editor stays open through the tick and the selection follows the station.
+TEST_F(ClientLoginTabTest, AnAddressTypedThroughATickReachesTheStationItWasStartedOn)
+{
+    const qint64 first = f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.1"));
+    f.addStation(QStringLiteral("PC02"), QStringLiteral("127.0.0.2"));
+    const std::optional<qint64> added = PcTable::addPlaceholder(f.cafe.db());
+    ASSERT_TRUE(added);
+    applyConsoleRights(m_tab.get(), ConsoleRights::forUserName(QStringLiteral("admin")),
+                       InventoryUse::None);
+    m_tab->refreshStations();
+    ASSERT_EQ(m_tab->stations().rows().at(0).id, *added); // "New Host" sorts first
+
+    commit(typeInto(0, Col::ComputerName, QStringLiteral("PC03")));
+    EXPECT_EQ(f.station(*added)[QStringLiteral("PCNO")].toString(), QStringLiteral("PC03"));
+    const QPointer<QLineEdit> editor = typeInto(0, Col::IpAddress, QStringLiteral("127.0.0.13"));
+
+    m_tab->refreshStations(); // what every tick does
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), QStringLiteral("127.0.0.13"));
+    EXPECT_EQ(m_tab->stations().rows().at(2).id, *added);
+    EXPECT_EQ(grid()->currentIndex().row(), 2);
+    ASSERT_TRUE(m_tab->stations().currentStation());
+    EXPECT_EQ(m_tab->stations().currentStation()->id, *added);
+    commit(editor);
+    EXPECT_EQ(f.station(*added)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.13"));
+    EXPECT_EQ(f.station(first)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(f.prompter.messages().isEmpty());
+}
+
+TEST_F(ClientLoginTabTest, TextThatIsNoAddressOrNumberIsRefusedWithAMessage)
+{
+    const struct {
+        Col column;
+        const char *typed;
+        const char *field;
+        const char *message;
+    } cases[] = {
+        {Col::IpAddress, "127.0.0.300", "IP",
+         "\"127.0.0.300\" is not an IP address. Type four numbers from 0 to 255 with a dot "
+         "between each, like 192.168.1.10."},
+        {Col::InitialMinutes, "one hour", "SETMIN",
+         "\"one hour\" is not a number. I. Min takes the minutes of the next usage as a number, "
+         "like 60."},
+        {Col::AdvancePayment, "abc", "ADVPAY",
+         "\"abc\" is not a number. Adv P takes the amount paid in advance as a number, like "
+         "50.00."},
+    };
+    const qint64 id = f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.1"),
+                                   {{PcColumn::SETMIN, 30}, {PcColumn::ADVPAY, 20}});
+    applyConsoleRights(m_tab.get(), ConsoleRights::forUserName(QStringLiteral("admin")),
+                       InventoryUse::None);
+    m_tab->refreshStations();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QVariant before = f.station(id)[QLatin1String(c.field)];
+
+        commit(typeInto(0, c.column, QString::fromLatin1(c.typed)));
+
+        EXPECT_EQ(f.station(id)[QLatin1String(c.field)], before);
+        ASSERT_FALSE(f.prompter.messages().isEmpty());
+        EXPECT_EQ(f.prompter.messages().constLast().text, QString::fromLatin1(c.message));
+    }
+    EXPECT_EQ(f.prompter.messages().size(), 3);
+}
+
+// The chief administrator removes an idle station after a question (No by default); a station
+// in use stays, and the usage records of a removed station stay too.
+TEST_F(ClientLoginTabTest, TheChiefAdministratorRemovesAnIdleStationAfterAQuestion)
+{
+    const qint64 idle = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    const qint64 busy = f.addStationInUse(QStringLiteral("PC2"), 5, {});
+    f.exec(QStringLiteral("INSERT INTO ACCOUNTING (PCNO, START, USEDMINS, AMOUNT, PAID) "
+                          "VALUES ('PC1', '2026-12-13 09:00:00', 30, 10, 0)"));
+    m_tab->refreshStations();
+    QAction *remove = menuItem("mnuRemoveStation");
+    applyConsoleRights(m_tab.get(), ConsoleRights::forUserName(QStringLiteral("maria")),
+                       InventoryUse::None);
+    EXPECT_FALSE(remove->isVisible());
+    f.session.userName = QStringLiteral("admin");
+    applyConsoleRights(m_tab.get(), ConsoleRights::forUserName(QStringLiteral("admin")),
+                       InventoryUse::None);
+    ASSERT_TRUE(remove->isVisible());
+    ASSERT_TRUE(remove->isEnabled());
+    auto stationCount = [&] { return f.rowsOf(QStringLiteral("SELECT PCID FROM PC"), {}).size(); };
+
+    select(1);
+    remove->trigger(); // in use
+    select(0);
+    remove->trigger(); // the default answer: No
+    EXPECT_EQ(stationCount(), 2);
+    f.prompter.scriptAnswer(Prompter::Answer::Yes);
+    remove->trigger();
+
+    EXPECT_EQ(f.prompter.texts(),
+              (QStringList{QStringLiteral("PC2 is in use: stop it before removing it."),
+                           QStringLiteral("Remove station PC1? Its usage records stay."),
+                           QStringLiteral("Remove station PC1? Its usage records stay.")}));
+    EXPECT_TRUE(f.station(idle).isEmpty());
+    EXPECT_FALSE(f.station(busy).isEmpty());
+    EXPECT_EQ(f.rowsOf(QStringLiteral("SELECT PCNO FROM ACCOUNTING"), {}).size(), 1);
+    ASSERT_EQ(m_tab->stations().rows().size(), 1);
+    EXPECT_EQ(m_tab->stations().rows().at(0).id, busy);
+    ASSERT_FALSE(f.log.entries().isEmpty());
+    EXPECT_EQ(f.log.entries().first().message, QStringLiteral("Remove station -> PC1"));
 }
 
 } // namespace

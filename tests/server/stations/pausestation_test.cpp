@@ -90,6 +90,7 @@ TEST_F(PauseStationTest, APauseSendsNothingAndLeavesTheTickOn)
 
     EXPECT_TRUE(f.sender.sent.isEmpty());
     EXPECT_TRUE(f.tick.isOn());
+    EXPECT_EQ(f.log.entries().first().message, u"Pause -> PC03"_s);
 }
 
 TEST_F(PauseStationTest, AnIdleStationIsNotPausedSoItsNextUsageStartsUnpaused)

@@ -111,7 +111,8 @@ TEST_F(StationActionsTest, PauseAndPingActOnTheSelectedStation)
     EXPECT_EQ(f.station(unnamed)[u"STATUS"_s].toString(), StationStatus::DEAD);
     EXPECT_EQ(StationGridModel::cellText(*tab->stations().currentStation(), StationGridModel::Status),
               StationStatus::DEAD);
-    EXPECT_EQ(f.logMessages(), QStringList{u"Pinging computer -> PC02 DEAD"_s});
+    EXPECT_EQ(f.logMessages(),
+              (QStringList{u"Pause -> PC01"_s, u"Pinging computer -> PC02 DEAD"_s}));
 }
 
 TEST_F(StationActionsTest, QuickBillOpensOnlyForMinutesUsedAndSet)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 using Col = StationGridModel::Column;
@@ -119,12 +121,10 @@ TEST_F(StationGridModelTest, TypedCellsAreStoredAsTheirColumnsHoldThem)
         QVariant stored;
     } cases[] = {
         {Col::InitialMinutes, "45", "SETMIN", 45.0},
-        {Col::InitialMinutes, "12.5 min", "SETMIN", 12.5},
-        {Col::InitialMinutes, "abc", "SETMIN", 0.0},
+        {Col::InitialMinutes, " 12.5 ", "SETMIN", 12.5},
         {Col::InitialMinutes, "", "SETMIN", 0.0},
         {Col::AdvancePayment, "12.50", "ADVPAY", 12.5},
         {Col::AdvancePayment, "1.23456", "ADVPAY", 1.2346},
-        {Col::AdvancePayment, "none", "ADVPAY", 0.0},
         {Col::IpAddress, "127.0.0.9", "IP", QStringLiteral("127.0.0.9")},
         {Col::ComputerName, "O'Brien's corner", "PCNO", QStringLiteral("O'Brien's corner")},
         {Col::ComputerName, "A station name far longer than thirty characters", "PCNO",
@@ -190,6 +190,47 @@ TEST_F(StationGridModelTest, ReReadKeepsTheCursorOnItsPosition)
     ASSERT_TRUE(model.currentStation());
     EXPECT_EQ(model.currentStation()->id, second);
     EXPECT_EQ(model.currentStation()->status, QStringLiteral("RQ30"));
+}
+
+TEST_F(StationGridModelTest, TypedTextThatIsNoNumberOrAddressIsRefusedAndTheCellKept)
+{
+    const struct {
+        Col column;
+        const char *typed;
+        const char *field;
+    } cases[] = {
+        {Col::InitialMinutes, "12.5 min", "SETMIN"}, {Col::InitialMinutes, "abc", "SETMIN"},
+        {Col::AdvancePayment, "none", "ADVPAY"},     {Col::IpAddress, "192.168.1.300", "IP"},
+        {Col::IpAddress, "", "IP"},
+    };
+    const qint64 id = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"),
+                                   {{PcColumn::SETMIN, 60}, {PcColumn::ADVPAY, 3}});
+    loaded().setNameAddressEditing(NameAddressEditing::Editable);
+    QStringList refusals;
+    QObject::connect(&model, &StationGridModel::refused, [&](const QString &why) { refusals.append(why); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QVariant before = f.station(id)[QLatin1String(c.field)];
+        EXPECT_FALSE(model.setData(model.index(0, c.column), QString::fromLatin1(c.typed)));
+        EXPECT_EQ(f.station(id)[QLatin1String(c.field)], before);
+    }
+    EXPECT_EQ(refusals.size(), int(std::size(cases)));
+}
+
+// The tick's re-read sorts a renamed station elsewhere: the cursor stays on that station.
+TEST_F(StationGridModelTest, ReReadKeepsTheCursorOnItsStationWhereverItIsSorted)
+{
+    const qint64 renamed = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    f.addStation(QStringLiteral("PC2"), QStringLiteral("127.0.0.6"));
+    f.addStation(QStringLiteral("PC3"), QStringLiteral("127.0.0.7"));
+    loaded().setCurrentRow(0);
+    f.exec(QStringLiteral("UPDATE PC SET PCNO = 'PC9' WHERE PCID = ?"), {renamed});
+
+    ASSERT_TRUE(model.refresh());
+    EXPECT_EQ(model.currentRow(), 2);
+    EXPECT_EQ(model.currentStation()->id, renamed);
+    EXPECT_EQ(shown(0, Col::ComputerName), QStringLiteral("PC2"));
+    EXPECT_EQ(shown(2, Col::ComputerName), QStringLiteral("PC9"));
 }
 
 TEST_F(StationGridModelTest, CursorPastTheRowsReadIsAtItsEnd)

@@ -1,0 +1,25 @@
+#include "common/numbertext.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+std::optional<double> numberFromText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0.0;
+    // "1,000" is refused rather than read as 1000 or 1: the box cannot tell which was meant.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = plain.toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString notANumberMessage(const QString &typed, const QString &expected)
+{
+    return QStringLiteral("\"%1\" is not a number. %2").arg(typed.trimmed(), expected);
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+
+// Makes a dialog at least as wide as its title needs beside the window manager's icon and
+// buttons, so the title is never cut.
+void keepTitleWhole(QWidget &dialog);

@@ -1,0 +1,48 @@
+// Numbers typed into boxes and grid cells: a whole number text is read, anything else is
+// refused, and the dotted IPv4 form of station addresses.
+
+#include "common/dottedipv4.h"
+#include "common/numbertext.h"
+
+#include <gtest/gtest.h>
+
+TEST(NumberFromText, ReadsOnlyAWholeNumberText)
+{
+    const struct {
+        const char *typed;
+        std::optional<double> read;
+    } cases[] = {
+        {"60", 60.0},        {" 12.5 ", 12.5},    {"-2", -2.0},        {"1e3", 1000.0},
+        {"", 0.0},           {"   ", 0.0},        {"one hour", std::nullopt},
+        {"abc", std::nullopt}, {"12 min", std::nullopt}, {"1,000", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(numberFromText(QString::fromLatin1(c.typed)), c.read);
+    }
+}
+
+TEST(NumberFromText, TheMessageSaysWhatWasTypedAndWhatIsExpected)
+{
+    EXPECT_EQ(notANumberMessage(QStringLiteral(" one hour"), QStringLiteral("Minutes, like 60.")),
+              QStringLiteral("\"one hour\" is not a number. Minutes, like 60."));
+}
+
+TEST(DottedIpv4, FourNumbersUpTo255WithDots)
+{
+    const struct {
+        const char *typed;
+        bool accepted;
+    } cases[] = {
+        {"127.0.0.9", true},      {"255.255.255.255", true}, {" 10.0.0.1 ", true},
+        {"192.168.1.300", false}, {"127.0.0", false},        {"127.0.0.1.5", false},
+        {"127..0.1", false},      {"127.0.0.-1", false},     {"a.b.c.d", false},
+        {"", false},              {"N/A", false},            {"127.0.0.1:80", false},
+        {"1234.0.0.1", false},    {"127.0.0.+1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(isDottedIpv4(QString::fromLatin1(c.typed)), c.accepted);
+    }
+}
