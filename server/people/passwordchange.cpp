@@ -1,5 +1,7 @@
 #include "server/people/passwordchange.h"
 
+#include "common/passwordhash.h"
+#include "server/core/hashworkers.h"
 #include "server/core/prompter.h"
 #include "server/people/administratorsview.h"
 #include "server/people/peoplelog.h"
@@ -13,16 +15,48 @@ PasswordChange::PasswordChange(AdministratorsView &view, Prompter &prompter)
 PasswordChangeOutcome PasswordChange::confirm(const QString &firstEntry,
                                               const QString &confirmation)
 {
-    m_lastError.clear();
-    if (firstEntry.trimmed() != confirmation.trimmed()) {
-        // An unattended server gives up rather than waiting for another try.
-        const Prompter::Answer answer =
-            m_prompter.ask(MISMATCH_TEXT, MISMATCH_TITLE, Prompter::Icon::Plain,
-                           Prompter::Buttons::YesNo, Prompter::Answer::No);
-        return answer == Prompter::Answer::Yes ? PasswordChangeOutcome::TryAgain
-                                               : PasswordChangeOutcome::Abandoned;
+    if (const auto outcome = mismatch(firstEntry, confirmation))
+        return *outcome;
+    return written(m_view.writePassword(m_view.currentRow(), confirmation, &m_lastError));
+}
+
+void PasswordChange::confirmOffTheEventLoop(const QString &firstEntry, const QString &confirmation,
+                                            QObject *receiver,
+                                            std::function<void(PasswordChangeOutcome)> done)
+{
+    if (const auto outcome = mismatch(firstEntry, confirmation)) {
+        done(*outcome);
+        return;
     }
-    if (!m_view.writePassword(m_view.currentRow(), confirmation, &m_lastError)) {
+    const int row = m_view.currentRow();
+    if (row < 0 || row >= m_view.rows().size()) {
+        done(written(m_view.writePassword(row, confirmation, &m_lastError)));
+        return;
+    }
+    HashWorkers::run<QString>(
+        receiver, [plain = confirmation.trimmed()] { return hashPassword(plain); },
+        [this, was = m_view.rows().at(row), done = std::move(done)](const QString &hash) {
+            done(written(m_view.writePasswordHash(was, hash, &m_lastError)));
+        });
+}
+
+std::optional<PasswordChangeOutcome> PasswordChange::mismatch(const QString &firstEntry,
+                                                              const QString &confirmation)
+{
+    m_lastError.clear();
+    if (firstEntry.trimmed() == confirmation.trimmed())
+        return std::nullopt;
+    // An unattended server gives up rather than waiting for another try.
+    const Prompter::Answer answer =
+        m_prompter.ask(MISMATCH_TEXT, MISMATCH_TITLE, Prompter::Icon::Plain,
+                       Prompter::Buttons::YesNo, Prompter::Answer::No);
+    return answer == Prompter::Answer::Yes ? PasswordChangeOutcome::TryAgain
+                                           : PasswordChangeOutcome::Abandoned;
+}
+
+PasswordChangeOutcome PasswordChange::written(bool ok)
+{
+    if (!ok) {
         qCWarning(lcPeople) << "password not changed:" << m_lastError;
         return PasswordChangeOutcome::NotWritten;
     }
