@@ -11,6 +11,7 @@
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"
 #include "support/programprocess.h"
+#include "support/realhashcost.h"
 #include "support/tempcafe.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,11 @@ protected:
         ini.write("ALLOWEDHOSTS=127.0.0.1\n");
         ini.close();
         QList<QHostAddress> addresses{CHECKING_STATION, HANGING_UP_STATION};
-        const QString hash = hashPassword(PASSWORD);
+        // The programs' own hash, so that the logins' checks take their real time.
+        const QString hash = [] {
+            const RealHashCost realCost;
+            return hashPassword(PASSWORD);
+        }();
         SqlTransaction transaction(cafe.db());
         for (int i = 0; i <= LOGINS; ++i) {
             // The last member is the one whose station hangs up.

@@ -11,6 +11,7 @@
 #include "server/people/memberrecord.h"
 #include "server/stations/stationstatus.h"
 #include "support/programprocess.h"
+#include "support/realhashcost.h"
 #include "support/qtprinters.h"
 #include "support/stationfixture.h"
 
@@ -71,6 +72,13 @@ protected:
         QString error;
         ASSERT_TRUE(MemberTable::insert(f.cafe.db(), {m.name, *password, m.timeLeft, m.initialTime}, &error))
             << error.toStdString();
+    }
+
+    // A member whose password takes a real hash's time to check.
+    void addSlowMember(const Member &m)
+    {
+        const RealHashCost realCost;
+        addMember(m);
     }
 
     std::unique_ptr<QTcpSocket> connectFrom(const QHostAddress &from)
@@ -574,7 +582,7 @@ TEST_F(RequestListenerTest, RequestErrorsWithTheConsoleShownStopNothing)
 
 TEST_F(RequestListenerTest, ALoginCheckIsAnsweredWhileALoginsPasswordIsChecked)
 {
-    addMember(BOB);
+    addSlowMember(BOB);
     f.addStation(u"PC06"_s, u"127.0.0.6"_s);
     QStringList order;
     std::unique_ptr<QTcpSocket> login = send("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret");
@@ -594,7 +602,7 @@ TEST_F(RequestListenerTest, ALoginCheckIsAnsweredWhileALoginsPasswordIsChecked)
 // the login to be over, so the usage the login starts is the one the logout ends.
 TEST_F(RequestListenerTest, RequestsOfOneStationKeepTheirOrder)
 {
-    addMember(BOB);
+    addSlowMember(BOB);
     QStringList order;
     std::unique_ptr<QTcpSocket> login = send("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret");
     QObject::connect(login.get(), &QTcpSocket::readyRead, [&] { order.append(u"login"_s); });
@@ -620,7 +628,7 @@ struct HangUpCase {
 // stays locked.
 TEST_F(RequestListenerTest, ALoginWhoseStationHungUpChangesNothing)
 {
-    addMember(BOB);
+    addSlowMember(BOB);
     const QList<HangUpCase> cases{{"hangs up at once", false}, {"hangs up once the request is read", true}};
     for (const HangUpCase &c : cases) {
         SCOPED_TRACE(c.name);
