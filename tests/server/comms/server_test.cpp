@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <memory>
 
@@ -141,7 +142,7 @@ TEST_F(ServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
     auto extra = std::make_unique<QTcpSocket>();
     ASSERT_TRUE(extra->bind(STATION, 0));
     extra->connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
-    EXPECT_TRUE(extra->state() == QAbstractSocket::UnconnectedState || extra->waitForDisconnected(WAIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
     EXPECT_EQ(opened.count(), Server::MAX_CONNECTIONS_PER_ADDRESS);
     EXPECT_EQ(server.openConnections(), Server::MAX_CONNECTIONS_PER_ADDRESS);
 
@@ -156,7 +157,7 @@ TEST_F(ServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
     QTcpSocket late;
     ASSERT_TRUE(late.bind(QHostAddress(u"127.0.0.7"_s), 0));
     late.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
-    EXPECT_TRUE(late.state() == QAbstractSocket::UnconnectedState || late.waitForDisconnected(WAIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return late.state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
     EXPECT_EQ(opened.count(), Server::MAX_CONNECTIONS_PER_ADDRESS + 1);
 }
 

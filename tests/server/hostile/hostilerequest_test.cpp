@@ -23,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -68,8 +69,10 @@ protected:
         socket.write(request);
         socket.flush();
         EXPECT_TRUE(arrived.wait(WAIT_MS));
-        // A login's password is checked on a worker: the reply follows once it is over.
-        EXPECT_TRUE(!over.isEmpty() || over.wait(WAIT_MS));
+        // A login's password is checked on a worker: the reply follows once it is over. A
+        // request refused unread closes its connection instead.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !over.isEmpty() || socket.state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
         QSignalSpy replied(&socket, &QTcpSocket::readyRead);
         if (socket.bytesAvailable() == 0 && !replied.wait(NO_REPLY_MS))
             return std::nullopt;
