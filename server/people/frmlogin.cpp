@@ -104,16 +104,8 @@ QString frmlogin::userName() const
 
 void frmlogin::login()
 {
-    // One attempt at a time: its password is being checked off the event loop.
-    if (!m_cmdLogin->isEnabled())
-        return;
     m_cmdLogin->setEnabled(false);
-    m_login.attemptOffTheEventLoop(m_txtUserName->text(), m_txtPassword->text(), this,
-                                   [this](const LoginResult &result) { attempted(result); });
-}
-
-void frmlogin::attempted(const LoginResult &result)
-{
+    const LoginResult result = m_login.attempt(m_txtUserName->text(), m_txtPassword->text());
     if (result.matched()) {
         m_txtPassword->clear();
         hide();

@@ -17,9 +17,7 @@ class QSystemTrayIcon;
 // brings this window up. Where the desktop has no tray, trayiconme() shows the window
 // instead, so the console can always be reached.
 //
-// The password is checked off the event loop, so the console goes on meanwhile; the signals
-// follow once the check is back. The console connects loginSucceeded (show itself, apply the
-// rights), loginAttempted
+// The console connects loginSucceeded (show itself, apply the rights), loginAttempted
 // (every attempt, matched or not: the view and the user label follow the typed name) and
 // shutdownRequested (end the program at once: "&Shutdown", "Shutdown Server", closing
 // this window).
@@ -58,7 +56,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void attempted(const LoginResult &result);
     QWidget *buildForm();
     void buildMenu();
     void showTrayIcon();
