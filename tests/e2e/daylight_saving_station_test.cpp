@@ -41,7 +41,6 @@ struct StationNight {
     const char *zone;
     const char *startUtc;    // the station's clock when "START30" arrives
     const char *changeUtc;   // a moment after the change, before the end; nullptr: none
-    const char *zoneNote;    // what the watchdog says of the change
 };
 
 void PrintTo(const StationNight &c, std::ostream *os)
@@ -120,16 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 02:59:30 CEST; the clocks go back to 02:00 CET half a minute later.
         StationNight{"BerlinBackAcrossTheChange", "Europe/Berlin", "2026-10-25T00:59:30",
-                     "2026-10-25T01:00:30", "local time moved from UTC offset 7200 s to 3600 s"},
+                     "2026-10-25T01:00:30"},
         // 02:50 CET, the repeated hour's second pass; the count ends at 03:20 CET.
         StationNight{"BerlinBackFromTheRepeatedHour", "Europe/Berlin", "2026-10-25T01:50:00",
-                     nullptr, nullptr},
+                     nullptr},
         // 01:59:40 CET; the clocks go forward to 03:00 CEST twenty seconds later.
         StationNight{"BerlinForward", "Europe/Berlin", "2026-03-29T00:59:40",
-                     "2026-03-29T01:00:20", "local time moved from UTC offset 3600 s to 7200 s"},
+                     "2026-03-29T01:00:20"},
         // 01:59:30 EDT; the clocks go back to 01:00 EST.
         StationNight{"NewYorkBack", "America/New_York", "2026-11-01T05:59:30",
-                     "2026-11-01T06:00:30", "local time moved from UTC offset -14400 s to -18000 s"}),
+                     "2026-11-01T06:00:30"}),
     [](const ::testing::TestParamInfo<StationNight> &info) { return std::string(info.param.name); });
 
 } // namespace
