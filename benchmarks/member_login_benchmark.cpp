@@ -5,7 +5,7 @@
 // is a plain blocking socket.
 //
 // Run: member_login_benchmark. Each benchmark reports the median and the 99th percentile of
-// its 1,000 rounds (microseconds) as counters. The login's time without the hash check is
+// its 1,000 rounds (microseconds) as counters; SimultaneousLogins reports its own (see there). The login's time without the hash check is
 // measured as a login whose stored hash was made with the least work libsodium allows: the
 // same path, with a check that costs next to nothing.
 
@@ -180,6 +180,13 @@ struct Cafe {
                                         "SETMIN = 0, REMAIN = 0, STATUS = 'STOP' WHERE IP = ?"),
                      {STATION_IP});
     }
+
+    // Every station free again.
+    void freeStations()
+    {
+        runStatement(db, QStringLiteral("UPDATE PC SET START = NULL, MEMBER = '', MEMBERFLAG = 0, "
+                                        "SETMIN = 0, REMAIN = 0, STATUS = 'STOP'"));
+    }
 };
 
 // Made in main(), inside the application's lifetime.
@@ -190,15 +197,16 @@ Cafe &cafe()
     return *g_cafe;
 }
 
-// One round as a station makes it, from 127.0.0.5; the reply is read whole.
-bool roundTrip(quint16 port, const QByteArray &request, const QByteArray &reply)
+// One round as a station makes it, from `from` (127.0.0.5 unless told); the reply is read whole.
+bool roundTrip(quint16 port, const QByteArray &request, const QByteArray &reply,
+               const char *from = "127.0.0.5")
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "127.0.0.5", &local.sin_addr);
+    ::inet_pton(AF_INET, from, &local.sin_addr);
     sockaddr_in server{};
     server.sin_family = AF_INET;
     server.sin_port = htons(port);
@@ -265,6 +273,51 @@ void MemberLoginWithoutHashWork(benchmark::State &state)
     timeRounds(state, [&] { return roundTrip(c.requestPort, LIGHT_LOGIN, ACCEPTED); }, [&] { c.freeStation(); });
 }
 BENCHMARK(MemberLoginWithoutHashWork)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// N members log in at once, each from a station of its own, with real password hashes: the
+// time until the last of them has its reply (last_reply_ms), and the round trip of a login
+// check sent by another station while they are in flight (check_us).
+void SimultaneousLogins(benchmark::State &state)
+{
+    Cafe &c = cafe();
+    const int logins = int(state.range(0));
+    std::vector<double> lastReplyMs;
+    std::vector<double> checkMicros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.freeStations();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::future<bool>> inFlight;
+        for (int i = 1; i <= logins; ++i) {
+            inFlight.push_back(std::async(std::launch::async, [&c, i] {
+                const QByteArray address = QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250).toLatin1();
+                const QByteArray login = "LOGINmember" + QByteArray::number(i) + ",COMPUTERIP" + address
+                                         + ",PASSWORDsecret";
+                return roundTrip(c.requestPort, login, ACCEPTED, address.constData());
+            }));
+        }
+        const auto checkStart = std::chrono::steady_clock::now();
+        const bool checked = roundTrip(c.requestPort, "LOGMEx,COMPUTERIP127.0.0.5,PASSWORD", "LOGMECHK,WAAYLANG");
+        const std::chrono::duration<double, std::micro> check = std::chrono::steady_clock::now() - checkStart;
+        bool all = checked;
+        for (auto &login : inFlight)
+            all = login.get() && all;
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (!all) {
+            state.SkipWithError("a login or the login check failed");
+            return;
+        }
+        lastReplyMs.push_back(took.count());
+        checkMicros.push_back(check.count());
+        state.SetIterationTime(took.count() / 1e3);
+    }
+    std::sort(lastReplyMs.begin(), lastReplyMs.end());
+    std::sort(checkMicros.begin(), checkMicros.end());
+    state.counters["last_reply_ms"] = lastReplyMs[lastReplyMs.size() / 2];
+    state.counters["check_us"] = checkMicros[checkMicros.size() / 2];
+}
+BENCHMARK(SimultaneousLogins)->Arg(1)->Arg(8)->Arg(32)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void PasswordHashCheck(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 #include "server/comms/requesthandler.h"
 
 #include "common/clock.h"
+#include "common/logtext.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"
 #include "common/protocoltext.h"
@@ -25,6 +26,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcRequests, "kuv.requests")
 
 constexpr int REQUEST_FIELDS = 3;
+// The minutes a station asks for are a few digits; more is never stored or spoken.
+constexpr qsizetype REQUESTED_MINUTES_CHARACTERS = 10;
 const QLatin1Char QUOTE('\'');
 const QString REQUESTING_STATUS = QStringLiteral("RQ");
 
@@ -37,6 +40,17 @@ QString minutesText(double minutes)
 RequestFailure databaseFailure(const QString &error)
 {
     return RequestFailure{RequestFailure::Kind::Database, error};
+}
+
+RequestStep over(std::optional<RequestFailure> failure = std::nullopt)
+{
+    return RequestStep{RequestDone{std::move(failure), 0}, {}, {}};
+}
+
+// The keys a wrong password counts against: the address it came from and the name it tried.
+QStringList failureKeys(const QString &address, const QString &user)
+{
+    return {QStringLiteral("address:") + address, QStringLiteral("member:") + user};
 }
 
 QString kindText(RequestFailure::Kind kind)
@@ -68,6 +82,7 @@ RequestHandler::RequestHandler(ServerContext &context, StationOperations &operat
     , m_context(context)
     , m_operations(operations)
     , m_administrators(administrators)
+    , m_failures(*context.clock)
 {
 }
 
@@ -83,95 +98,127 @@ QDateTime RequestHandler::now() const
     return t.addMSecs(-t.time().msec());
 }
 
-std::optional<RequestFailure> RequestHandler::handle(const IncomingRequest &request,
-                                                     const Reply &reply)
+RequestStep RequestHandler::handle(const IncomingRequest &request, const Reply &reply)
 {
     TickPause pause(*m_context.tick);
     if (splitFields(fromWire(request.data)).size() < REQUEST_FIELDS)
-        return RequestFailure{RequestFailure::Kind::FewerThanThreeFields, QString()};
-    if (request.remoteIp == request.serverIp) {
-        requestFromServerMachine(request, reply);
-        return std::nullopt;
-    }
+        return over(RequestFailure{RequestFailure::Kind::FewerThanThreeFields, QString()});
+    if (request.remoteIp == request.serverIp)
+        return requestFromServerMachine(request, reply);
     const std::optional<ProtocolRequest> parsed = ProtocolRequest::parse(request.data);
     if (!parsed)
-        return std::nullopt; // not a request: no reply
+        return over(); // not a request: no reply
     if (trimSpaces(parsed->computerIp) != request.remoteIp) {
-        qCWarning(lcRequests).noquote() << "request for station" << parsed->computerIp << "from"
-                                        << request.remoteIp << "not answered";
-        return std::nullopt;
+        qCWarning(lcRequests).noquote() << "request for station" << logText(parsed->computerIp)
+                                        << "from" << request.remoteIp << "not answered";
+        return over();
     }
     return handleStationRequest(*parsed, reply);
 }
 
-RequestHandler::Outcome RequestHandler::handleStationRequest(const ProtocolRequest &request,
-                                                             const Reply &reply)
+RequestStep RequestHandler::handleStationRequest(const ProtocolRequest &request, const Reply &reply)
 {
     switch (request.kind) {
     case ProtocolRequest::Kind::Login:
         return memberLogin(request, reply);
     case ProtocolRequest::Kind::Logout:
-        return memberLogout(request, reply);
+        return over(memberLogout(request, reply));
     case ProtocolRequest::Kind::LogMe:
-        return loginCheck(request, reply);
+        return over(loginCheck(request, reply));
     case ProtocolRequest::Kind::Request:
-        return requestForMinutes(request, reply);
+        return over(requestForMinutes(request, reply));
     }
-    return std::nullopt;
+    return over();
 }
 
 void RequestHandler::report(const RequestFailure &failure)
 {
-    m_context.prompter->tell(failure.message(), RequestFailure::TITLE);
+    const QString message = failure.message();
+    m_context.log->LogWindow(RequestFailure::TITLE + QStringLiteral(" ") + message);
+    m_context.prompter->notice(message, RequestFailure::TITLE);
 }
 
 // --- Member login ---------------------------------------------------------------------------
 
-RequestHandler::Outcome RequestHandler::memberLogin(const ProtocolRequest &request,
-                                                    const Reply &reply)
+// The member's rows are read here; their passwords are checked on a worker, and the rest
+// follows in completeLogin once the verdict is back.
+RequestStep RequestHandler::memberLogin(const ProtocolRequest &request, const Reply &reply)
 {
     const QString &user = request.value;
     if (user.contains(QUOTE) || request.password.contains(QUOTE))
-        return RequestFailure{RequestFailure::Kind::QuoteInLogin, QString()};
+        return over(RequestFailure{RequestFailure::Kind::QuoteInLogin, QString()});
+    // A blank password would find the member by name alone: nobody logs in without one.
+    if (request.password.trimmed().isEmpty())
+        return RequestStep{wrongPassword(request, reply), {}, {}};
     QString error;
-    double timeLeft = 0;
-    std::optional<qint64> minutes = acceptedMinutes(user, request.password, &timeLeft, &error);
-    if (!error.isEmpty())
-        return databaseFailure(error);
-    if (minutes) {
-        const std::optional<bool> onStation = memberOnStation(user, &error);
-        if (!onStation)
-            return databaseFailure(error);
-        if (*onStation)
-            minutes.reset();
-    }
-    if (!minutes) {
-        reply(ProtocolReply::loginRefused().build());
-        m_context.log->LogWindow(QStringLiteral("Member login -> ") + user
-                                 + QStringLiteral(" Invalid Password from ") + request.computerIp);
-        return std::nullopt;
-    }
+    const MemberLookup lookup(m_context.account);
+    const std::optional<QList<MemberRecord>> rows = lookup.candidates(user, &error);
+    if (!rows)
+        return over(databaseFailure(error));
+    RequestStep step;
+    step.check = [rows = *rows, password = request.password] {
+        return MemberLookup::check(rows, password);
+    };
+    step.finish = [this, request, reply, rows = *rows](const PasswordVerdict &verdict) -> RequestDone {
+        TickPause pause(*m_context.tick);
+        if (!verdict.matched)
+            return wrongPassword(request, reply);
+        QString error;
+        MemberLookup lookup(m_context.account);
+        if (!lookup.takeVerified(rows.at(*verdict.matched), verdict.rehash, &error)) {
+            if (!error.isEmpty())
+                return RequestDone{databaseFailure(error), 0};
+            // The password was changed while it was checked.
+            return wrongPassword(request, reply);
+        }
+        return completeLogin(request, reply,
+                             MemberCredit::loginMinutes(lookup.initialTime(), lookup.timeLeft(),
+                                                        MemberCredit::read(m_context.cafe)),
+                             lookup.timeLeft());
+    };
+    return step;
+}
+
+RequestDone RequestHandler::completeLogin(const ProtocolRequest &request, const Reply &reply,
+                                          std::optional<qint64> minutes, double timeLeft)
+{
+    const QString &user = request.value;
+    if (!minutes)
+        return refuseLogin(request, reply, 0);
+    QString error;
+    const std::optional<bool> onStation = memberOnStation(user, &error);
+    if (!onStation)
+        return RequestDone{databaseFailure(error), 0};
+    if (*onStation)
+        return refuseLogin(request, reply, 0);
     const qint64 usageMinutes = *minutes < 1 ? OPEN_ENDED_MINUTES : *minutes;
     // The station is answered only once its row holds the member's usage, so a station
     // never runs a usage that the server does not count.
     if (Outcome failure = startMemberUsage(user, request.computerIp, usageMinutes, timeLeft))
-        return failure;
+        return RequestDone{failure, 0};
     reply(ProtocolReply::loginAccepted(request.password, usageMinutes).build());
-    return std::nullopt;
+    return RequestDone{};
 }
 
-std::optional<qint64> RequestHandler::acceptedMinutes(const QString &user, const QString &password,
-                                                      double *timeLeft, QString *error)
+// Past its failure budget, a wrong password's refusal is held back; the refusal itself is
+// the same.
+RequestDone RequestHandler::wrongPassword(const ProtocolRequest &request, const Reply &reply)
 {
-    // A blank password would find the member by name alone: nobody logs in without one.
-    if (password.trimmed().isEmpty())
-        return std::nullopt;
-    MemberLookup lookup(m_context.account);
-    if (!lookup.SQLFindMember(user, password, error))
-        return std::nullopt;
-    *timeLeft = lookup.timeLeft();
-    return MemberCredit::loginMinutes(lookup.initialTime(), lookup.timeLeft(),
-                                      MemberCredit::read(m_context.cafe));
+    const QString address = trimSpaces(request.computerIp);
+    const int holdMs = m_failures.fail(failureKeys(address, request.value));
+    if (holdMs > 0) {
+        qCWarning(lcRequests).noquote() << "wrong password for member" << logText(request.value)
+                                        << "from" << address << "- refusal held" << holdMs << "ms";
+    }
+    return refuseLogin(request, reply, holdMs);
+}
+
+RequestDone RequestHandler::refuseLogin(const ProtocolRequest &request, const Reply &reply, int holdMs)
+{
+    reply(ProtocolReply::loginRefused().build());
+    m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(request.value)
+                             + QStringLiteral(" Invalid Password from ") + logText(request.computerIp));
+    return RequestDone{std::nullopt, holdMs};
 }
 
 std::optional<bool> RequestHandler::memberOnStation(const QString &user, QString *error)
@@ -193,12 +240,12 @@ RequestHandler::Outcome RequestHandler::startMemberUsage(const QString &user, co
     if (station && station->inUse()) {
         if (Outcome failure = endUsage(*station))
             return failure;
-        m_context.log->LogWindow(QStringLiteral("Member force logout -> ") + user
+        m_context.log->LogWindow(QStringLiteral("Member force logout -> ") + logText(user)
                                  + QStringLiteral(" Used Minutes -> ")
                                  + minutesText(station->used - station->pauseMin));
     }
     if (station) {
-        m_context.log->LogWindow(QStringLiteral("Member login -> ") + user
+        m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(user)
                                  + QStringLiteral(" Timeleft -> ") + minutesText(timeLeft));
     }
     const double setMinutes = double(minutes);
@@ -260,7 +307,7 @@ RequestHandler::Outcome RequestHandler::memberLogout(const ProtocolRequest &requ
                                                      const Reply &reply)
 {
     return onStation(request, reply, [&](const PcRow &station) -> Outcome {
-        m_context.log->LogWindow(QStringLiteral("Member logout -> ") + request.value
+        m_context.log->LogWindow(QStringLiteral("Member logout -> ") + logText(request.value)
                                  + QStringLiteral(" Used Minutes -> ")
                                  + minutesText(station.used - station.pauseMin));
         if (station.inUse()) {
@@ -285,10 +332,10 @@ RequestHandler::Outcome RequestHandler::loginCheck(const ProtocolRequest &reques
 RequestHandler::Outcome RequestHandler::requestForMinutes(const ProtocolRequest &request,
                                                           const Reply &reply)
 {
-    const QString &minutes = request.value;
+    const QString minutes = request.value.left(REQUESTED_MINUTES_CHARACTERS);
     return onStation(request, reply, [&](const PcRow &station) -> Outcome {
         m_context.log->LogWindow(QStringLiteral("Computer requesting  -> ") + station.pcNo
-                                 + QLatin1Char(' ') + minutes);
+                                 + QLatin1Char(' ') + logText(minutes));
         QString error;
         const bool written = PcTable::update(
             m_context.cafe, station.id, {{PcColumn::STATUS, REQUESTING_STATUS + minutes}}, &error);
@@ -305,28 +352,34 @@ RequestHandler::Outcome RequestHandler::requestForMinutes(const ProtocolRequest 
 // A station program on the server machine itself is the administrators' own: it logs in
 // with an administrator's name and password and gets a usage without a time limit. Only a
 // login is answered; the station rows stay as they are.
-void RequestHandler::requestFromServerMachine(const IncomingRequest &request, const Reply &reply)
+RequestStep RequestHandler::requestFromServerMachine(const IncomingRequest &request, const Reply &reply)
 {
     m_context.log->LogWindow(QStringLiteral("Member login from the same computer"));
     const std::optional<ProtocolRequest> parsed = ProtocolRequest::parse(request.data);
     if (!parsed || parsed->kind != ProtocolRequest::Kind::Login)
-        return;
-    const bool administrator = m_administrators.findMatch(parsed->value, parsed->password).has_value();
-    reply((administrator ? ProtocolReply::loginAccepted(parsed->password, OPEN_ENDED_MINUTES)
-                         : ProtocolReply::loginRefused())
-              .build());
+        return over();
+    RequestStep step;
+    step.check = [rows = m_administrators.rows(), user = parsed->value, password = parsed->password] {
+        PasswordVerdict verdict;
+        if (const std::optional<int> row = AdministratorsView::findMatchIn(rows, user, password))
+            verdict.matched = *row;
+        return verdict;
+    };
+    step.finish = [reply, password = parsed->password](const PasswordVerdict &verdict) {
+        reply((verdict.matched ? ProtocolReply::loginAccepted(password, OPEN_ENDED_MINUTES)
+                               : ProtocolReply::loginRefused())
+                  .build());
+        return RequestDone{};
+    };
+    return step;
 }
 
 bool RequestHandler::findStation(const QString &ip, std::optional<PcRow> *station, QString *error)
 {
-    const std::optional<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp, error);
+    const std::optional<QList<PcRow>> rows = PcTable::readByIp(m_context.cafe, ip, error);
     if (!rows)
         return false;
-    for (const PcRow &row : *rows) {
-        if (trimSpaces(row.ip) == ip) {
-            *station = row;
-            break;
-        }
-    }
+    if (!rows->isEmpty())
+        *station = rows->first();
     return true;
 }

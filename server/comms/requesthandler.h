@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include "server/people/failurebudget.h"
+#include "server/people/memberlookup.h"
+
 #include <functional>
 #include <optional>
 
@@ -35,6 +38,24 @@ struct RequestFailure {
     QString message() const;
 };
 
+// What a request came to once it is over.
+struct RequestDone {
+    std::optional<RequestFailure> failure;
+    // How long its reply is held back: a wrong password past its failure budget.
+    int holdReplyMs = 0;
+};
+
+// What handling a request's first part leaves: either the request is over, or a password
+// is to be checked first. `check` is pure and runs on a worker; `finish` then does the
+// database work and the reply on the event loop with the check's verdict.
+struct RequestStep {
+    RequestDone done;
+    std::function<PasswordVerdict()> check;
+    std::function<RequestDone(const PasswordVerdict &)> finish;
+
+    bool waitsForCheck() const { return bool(check); }
+};
+
 // The server's side of the stations' requests: member login, member logout, the login check
 // and the request for minutes, each answered on its own connection. A login starts the
 // member's usage in the station's row, a logout ends it with its usage record, a request
@@ -56,13 +77,18 @@ public:
     RequestHandler(ServerContext &context, StationOperations &operations,
                    const AdministratorsView &administrators, QObject *parent = nullptr);
 
-    // Handles one request to its end, with the tick off: at most one reply goes through
-    // `reply`. A failure ends the handling where it happened (a reply already sent stays
-    // sent) and is returned for report(); nothing is written for a malformed request.
-    std::optional<RequestFailure> handle(const IncomingRequest &request, const Reply &reply);
+    // Handles a request as far as it goes without a password check, with the tick off: at
+    // most one reply goes through `reply`, now or from the step's `finish`. A failure ends
+    // the handling where it happened (a reply already sent stays sent) and is returned for
+    // report(); nothing is written for a malformed request.
+    RequestStep handle(const IncomingRequest &request, const Reply &reply);
 
-    // Tells the administrator about a failed request.
+    // Tells the administrator about a failed request without waiting for anybody: a notice
+    // and a line of the activity log.
     void report(const RequestFailure &failure);
+
+    // Wrong member passwords, by address and by member name.
+    FailureBudget &failureBudget() { return m_failures; }
 
     // The minutes of a member's login, by the account's INITIALTIME and TIMELEFT: TIMELEFT
     // as a whole number when both are above 0, nothing (refused) when both are 0, 0 (a usage
@@ -77,20 +103,23 @@ Q_SIGNALS:
 private:
     using Outcome = std::optional<RequestFailure>;
 
-    Outcome handleStationRequest(const ProtocolRequest &request, const Reply &reply);
+    RequestStep handleStationRequest(const ProtocolRequest &request, const Reply &reply);
     // Runs `work` on the request's station; a station the table does not hold is told to
     // lock itself.
     Outcome onStation(const ProtocolRequest &request, const Reply &reply,
                       const std::function<Outcome(const PcRow &)> &work);
-    Outcome memberLogin(const ProtocolRequest &request, const Reply &reply);
+    RequestStep memberLogin(const ProtocolRequest &request, const Reply &reply);
+    // The login of the member found once the password is checked: `minutes` as
+    // loginMinutes() gives them (nothing: refused).
+    RequestDone completeLogin(const ProtocolRequest &request, const Reply &reply,
+                              std::optional<qint64> minutes, double timeLeft);
+    RequestDone wrongPassword(const ProtocolRequest &request, const Reply &reply);
+    RequestDone refuseLogin(const ProtocolRequest &request, const Reply &reply, int holdMs);
     Outcome memberLogout(const ProtocolRequest &request, const Reply &reply);
     Outcome loginCheck(const ProtocolRequest &request, const Reply &reply);
     Outcome requestForMinutes(const ProtocolRequest &request, const Reply &reply);
-    void requestFromServerMachine(const IncomingRequest &request, const Reply &reply);
+    RequestStep requestFromServerMachine(const IncomingRequest &request, const Reply &reply);
 
-    // The member's minutes when the login is accepted; nothing when it is refused.
-    std::optional<qint64> acceptedMinutes(const QString &user, const QString &password,
-                                          double *timeLeft, QString *error);
     // Whether a station's MEMBER is exactly `user`; nothing when PC cannot be read.
     std::optional<bool> memberOnStation(const QString &user, QString *error);
     Outcome startMemberUsage(const QString &user, const QString &ip, qint64 minutes,
@@ -104,4 +133,5 @@ private:
     ServerContext &m_context;
     StationOperations &m_operations;
     const AdministratorsView &m_administrators;
+    FailureBudget m_failures;
 };

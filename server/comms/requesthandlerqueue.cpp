@@ -1,8 +1,11 @@
 #include "server/comms/requesthandlerqueue.h"
 
+#include "common/logtext.h"
 #include "common/protocolkeywords.h"
 #include "common/protocollimits.h"
+#include "common/protocolrequest.h"
 #include "server/comms/server/server.h"
+#include "server/core/hashworkers.h"
 
 #include <QLoggingCategory>
 
@@ -11,6 +14,13 @@ namespace {
 Q_LOGGING_CATEGORY(lcRequestQueue, "kuv.requests.queue")
 
 constexpr int REQUEST_SEPARATORS = 2;
+constexpr qsizetype KEYWORD_CHARACTERS = 5;
+
+// What the log names a request by: its keyword, never what follows.
+QString keywordOf(const QByteArray &data)
+{
+    return logText(data.left(KEYWORD_CHARACTERS));
+}
 
 } // namespace
 
@@ -21,6 +31,7 @@ RequestHandlerQueue::RequestHandlerQueue(Server &listener, RequestHandler &handl
 {
     // Reading stops a byte past the largest request, so an oversized one is refused early.
     m_listener.setReadLimit(MAX_REQUEST_BYTES + 1);
+    m_listener.setDeadline(REQUEST_DEADLINE_MS, Server::DeadlineStart::Accept);
     connect(&m_listener, &Server::SocketOpened, this,
             [this](qint16 index, qint32, const QString &remoteIp, const QString &) {
                 onSocketOpened(index, remoteIp);
@@ -31,9 +42,9 @@ RequestHandlerQueue::RequestHandlerQueue(Server &listener, RequestHandler &handl
     connect(&m_listener, &Server::SocketClosed, this,
             [this](qint16 index, qint32, const QString &, const QString &) { onSocketClosed(index); });
     connect(&m_listener, &Server::ServerStopped, this, [this] { m_connections.clear(); });
-    // Each waiting request gets a turn of the event loop of its own. A timer, not a posted
-    // call: timers fall due in the order they were started, so a tick that came due during
-    // a request runs before the next request switches it off again.
+    // Each step gets a turn of the event loop of its own. A timer, not a posted call: timers
+    // fall due in the order they were started, so a tick that came due during a request runs
+    // before the next request switches it off again.
     m_next.setSingleShot(true);
     m_next.setInterval(0);
     connect(&m_next, &QTimer::timeout, this, &RequestHandlerQueue::handleQueued);
@@ -50,6 +61,15 @@ bool RequestHandlerQueue::isComplete(const QByteArray &data)
             return false;
     }
     return data.size() - (separator + 1) >= Keyword::PASSWORD.size();
+}
+
+QStringList RequestHandlerQueue::orderKeys(const IncomingRequest &request)
+{
+    QStringList keys{QStringLiteral("station:") + request.remoteIp};
+    const std::optional<ProtocolRequest> parsed = ProtocolRequest::parse(request.data);
+    if (parsed && (parsed->kind == ProtocolRequest::Kind::Login || parsed->kind == ProtocolRequest::Kind::Logout))
+        keys.append(QStringLiteral("member:") + parsed->value);
+    return keys;
 }
 
 void RequestHandlerQueue::onSocketOpened(qint16 index, const QString &remoteIp)
@@ -95,10 +115,14 @@ void RequestHandlerQueue::onSocketClosed(qint16 index)
     const auto entry = m_connections.find(index);
     if (entry == m_connections.end())
         return;
-    // What a station sent before it went away is still its request.
-    if (entry->second.stage == Connection::Stage::Collecting && !entry->second.data.isEmpty())
-        take(index, entry->second);
-    m_connections.erase(index);
+    const Connection &connection = entry->second;
+    if (connection.stage == Connection::Stage::Collecting && !connection.data.isEmpty()) {
+        qCWarning(lcRequestQueue).noquote() << "request" << keywordOf(connection.data) << "from"
+                                            << connection.remoteIp << "dropped: the station hung up";
+        Q_EMIT requestDropped(connection.remoteIp);
+    }
+    // A request of this connection still in the queue is dropped at its next step.
+    m_connections.erase(entry);
 }
 
 void RequestHandlerQueue::refuse(qint16 index, Connection &connection)
@@ -116,9 +140,13 @@ void RequestHandlerQueue::take(qint16 index, Connection &connection)
     connection.stage = Connection::Stage::Taken;
     if (connection.wait)
         connection.wait->stop();
-    m_queue.append({index, connection.serial,
-                    IncomingRequest{std::exchange(connection.data, {}), connection.remoteIp,
-                                    m_listener.ServerIP()}});
+    auto queued = std::make_shared<Queued>();
+    queued->index = index;
+    queued->serial = connection.serial;
+    queued->request = IncomingRequest{std::exchange(connection.data, {}), connection.remoteIp,
+                                      m_listener.ServerIP()};
+    queued->keys = orderKeys(queued->request);
+    m_queue.append(queued);
     // Handled on a turn of its own, not inside the pass over the connections that have
     // data: one pass may bring many stations' requests, and handling them all in it would
     // hold off the tick and every other connection for as long as they take together.
@@ -127,29 +155,137 @@ void RequestHandlerQueue::take(qint16 index, Connection &connection)
 
 void RequestHandlerQueue::handleQueued()
 {
-    if (m_handling || m_queue.isEmpty())
+    // A step that waits for events (a message, a grid refresh) lets the event loop run other
+    // turns; the next step waits until it is over.
+    if (m_handling)
         return;
-    const Queued next = m_queue.takeFirst();
+    const QueuedPtr next = nextToRun();
+    if (!next)
+        return;
     m_handling = true;
-    const std::optional<RequestFailure> failure = m_handler.handle(
-        next.request, [this, index = next.index, serial = next.serial](const QByteArray &reply) {
-            sendReply(index, serial, reply);
-        });
+    if (next->stage == Queued::Stage::Checked)
+        finish(next);
+    else
+        start(next);
     m_handling = false;
-    // A message shown for a failed request lets the next ones in: the failed one is over.
-    if (failure)
-        m_handler.report(*failure);
     // The next one waits for the event loop's next turn: the tick, the console and the web
     // console run between requests, however many stations are waiting.
-    if (!m_queue.isEmpty())
+    if (nextToRun())
         m_next.start();
 }
 
-void RequestHandlerQueue::sendReply(qint16 index, quint64 serial, const QByteArray &reply)
+// The first request, in the order they came, that can take a step now: one whose verdict is
+// back, or one waiting for its turn behind no earlier request of its station or member.
+RequestHandlerQueue::QueuedPtr RequestHandlerQueue::nextToRun() const
 {
-    const auto entry = m_connections.find(index);
-    // The station has gone, and its index may belong to another one by now.
-    if (entry == m_connections.end() || entry->second.serial != serial)
+    for (const QueuedPtr &queued : m_queue) {
+        if (queued->stage == Queued::Stage::Checked)
+            return queued;
+        if (queued->stage == Queued::Stage::Waiting && !waitsBehindAnother(*queued))
+            return queued;
+    }
+    return nullptr;
+}
+
+bool RequestHandlerQueue::waitsBehindAnother(const Queued &queued) const
+{
+    for (const QueuedPtr &earlier : m_queue) {
+        if (earlier.get() == &queued)
+            return false;
+        // A held refusal keeps only its station waiting: the member it named may log in
+        // from elsewhere meanwhile.
+        const QStringList held = earlier->stage == Queued::Stage::Holding ? earlier->keys.mid(0, 1)
+                                                                          : earlier->keys;
+        for (const QString &key : queued.keys) {
+            if (held.contains(key))
+                return true;
+        }
+    }
+    return false;
+}
+
+void RequestHandlerQueue::start(const QueuedPtr &queued)
+{
+    if (!stationStillWaits(*queued)) {
+        drop(queued);
         return;
-    m_listener.SendData(index, reply);
+    }
+    // The reply is kept until the request is over: it may be held back.
+    const std::weak_ptr<Queued> weak = queued;
+    queued->step = m_handler.handle(queued->request, [weak](const QByteArray &reply) {
+        if (const QueuedPtr alive = weak.lock())
+            alive->reply = reply;
+    });
+    if (!queued->step.waitsForCheck()) {
+        conclude(queued, queued->step.done);
+        return;
+    }
+    queued->stage = Queued::Stage::Checking;
+    HashWorkers::run<PasswordVerdict>(this, std::move(queued->step.check),
+                                      [this, queued](const PasswordVerdict &verdict) {
+                                          queued->verdict = verdict;
+                                          queued->stage = Queued::Stage::Checked;
+                                          m_next.start();
+                                      });
+}
+
+void RequestHandlerQueue::finish(const QueuedPtr &queued)
+{
+    if (!stationStillWaits(*queued)) {
+        drop(queued);
+        return;
+    }
+    conclude(queued, queued->step.finish(queued->verdict));
+}
+
+// The reply goes out now, or once its hold is over; a failure is reported without waiting.
+void RequestHandlerQueue::conclude(const QueuedPtr &queued, RequestDone done)
+{
+    queued->step = RequestStep{};
+    if (done.failure)
+        m_handler.report(*done.failure);
+    if (done.holdReplyMs <= 0) {
+        sendReply(*queued);
+        remove(queued);
+        return;
+    }
+    queued->stage = Queued::Stage::Holding;
+    const std::weak_ptr<Queued> weak = queued;
+    QTimer::singleShot(done.holdReplyMs, this, [this, weak] {
+        const QueuedPtr held = weak.lock();
+        if (!held)
+            return;
+        sendReply(*held);
+        remove(held);
+        m_next.start();
+    });
+}
+
+void RequestHandlerQueue::sendReply(const Queued &queued)
+{
+    // The station has gone, and its index may belong to another one by now.
+    if (queued.reply.isEmpty() || !stationStillWaits(queued))
+        return;
+    m_listener.SendData(queued.index, queued.reply);
+}
+
+void RequestHandlerQueue::remove(const QueuedPtr &queued)
+{
+    queued->step = RequestStep{};
+    m_queue.removeOne(queued);
+    Q_EMIT requestOver(queued->request.remoteIp);
+}
+
+bool RequestHandlerQueue::stationStillWaits(const Queued &queued) const
+{
+    const auto entry = m_connections.find(queued.index);
+    return entry != m_connections.end() && entry->second.serial == queued.serial;
+}
+
+void RequestHandlerQueue::drop(const QueuedPtr &queued)
+{
+    qCWarning(lcRequestQueue).noquote() << "request" << keywordOf(queued->request.data) << "from"
+                                        << queued->request.remoteIp << "dropped: the station hung up";
+    Q_EMIT requestDropped(queued->request.remoteIp);
+    remove(queued);
 }

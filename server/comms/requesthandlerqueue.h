@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <map>
@@ -15,20 +16,30 @@ class Server;
 
 // Feeds the request listener's connections to the request handler. A request may arrive in
 // pieces: the pieces of a connection are put together until the request is complete, that
-// is until its third field holds its tag ("PASSWORD"), or until the station closes the
-// connection or stops sending for a while. A station writes its request in one piece, so
-// its password is never cut off from its tag. A connection that sends more than any request
-// can hold is refused and closed at once; anything after a complete request is ignored.
+// is until its third field holds its tag ("PASSWORD"), or until the station stops sending
+// for a while. A station writes its request in one piece, so its password is never cut off
+// from its tag. A connection that sends more than any request can hold is refused and closed
+// at once; anything after a complete request is ignored; a connection is closed once
+// REQUEST_DEADLINE_MS have passed since it was accepted.
 //
-// Complete requests are handled one at a time, each to its end, in the order they were
-// completed: one that comes in while another is handled (the console may be showing a
-// message meanwhile) waits its turn, and the event loop has a turn between two requests.
+// Complete requests wait their turn in the order they were completed, and each turn of the
+// event loop handles one step of one request. A login's password is checked on a worker
+// meanwhile: other requests, the tick, the console and the web console go on, and the login
+// is carried out on a later turn once its verdict is back. Requests of the same station (its
+// address) or the same member (the name a login or logout names) keep their order: one
+// waits until the one before it is over.
+//
+// A request whose station hung up before its turn, or while its password was checked, is
+// dropped with one line in the log: the station no longer waits for it, so it changes nothing.
+// A failed request is reported without stopping the queue.
 class RequestHandlerQueue : public QObject
 {
     Q_OBJECT
 public:
     // How long an incomplete request is waited for before it is handled as it is.
     static constexpr int INCOMPLETE_WAIT_MS = 5000;
+    // A station gives up on its reply after 10 seconds; its connection goes a little later.
+    static constexpr int REQUEST_DEADLINE_MS = 15000;
 
     RequestHandlerQueue(Server &listener, RequestHandler &handler, QObject *parent = nullptr);
     ~RequestHandlerQueue() override;
@@ -37,6 +48,16 @@ public:
 
     // Whether `data` holds a whole request: three fields, the third with its 8-character tag.
     static bool isComplete(const QByteArray &data);
+
+    // What a request's order is kept by: its station's address, and the member named by a
+    // login or a logout.
+    static QStringList orderKeys(const IncomingRequest &request);
+
+Q_SIGNALS:
+    // A request is over: answered, left unanswered or dropped.
+    void requestOver(const QString &remoteIp);
+    // A request whose station had hung up was dropped.
+    void requestDropped(const QString &remoteIp);
 
 private:
     // What has come in on one connection.
@@ -49,6 +70,25 @@ private:
         std::unique_ptr<QTimer> wait;
     };
 
+    // A request from its turn in the queue to its reply.
+    struct Queued {
+        enum class Stage {
+            Waiting,  // for its turn
+            Checking, // its password, on a worker
+            Checked,  // its verdict is back: the rest waits for a turn
+            Holding,  // its reply is held back
+        };
+        qint16 index = 0;
+        quint64 serial = 0;
+        IncomingRequest request;
+        QStringList keys;
+        Stage stage = Stage::Waiting;
+        RequestStep step;
+        PasswordVerdict verdict;
+        QByteArray reply;
+    };
+    using QueuedPtr = std::shared_ptr<Queued>;
+
     void onSocketOpened(qint16 index, const QString &remoteIp);
     void onDataArrival(qint16 index, const QByteArray &data, const QString &remoteIp);
     void onSocketClosed(qint16 index);
@@ -56,7 +96,15 @@ private:
     // The connection's request is as complete as it will get: it joins the queue.
     void take(qint16 index, Connection &connection);
     void handleQueued();
-    void sendReply(qint16 index, quint64 serial, const QByteArray &reply);
+    QueuedPtr nextToRun() const;
+    bool waitsBehindAnother(const Queued &queued) const;
+    void start(const QueuedPtr &queued);
+    void finish(const QueuedPtr &queued);
+    void conclude(const QueuedPtr &queued, RequestDone done);
+    void sendReply(const Queued &queued);
+    void remove(const QueuedPtr &queued);
+    bool stationStillWaits(const Queued &queued) const;
+    void drop(const QueuedPtr &queued);
 
     Server &m_listener;
     RequestHandler &m_handler;
@@ -64,12 +112,7 @@ private:
     std::map<qint16, Connection> m_connections;
     quint64 m_lastSerial = 0;
 
-    struct Queued {
-        qint16 index;
-        quint64 serial;
-        IncomingRequest request;
-    };
-    QList<Queued> m_queue;
+    QList<QueuedPtr> m_queue;
     bool m_handling = false;
-    QTimer m_next; // the next waiting request's turn
+    QTimer m_next; // the next step's turn
 };

@@ -39,3 +39,27 @@ Prompter::Answer MessageBoxPrompter::ask(const QString &text, const QString &tit
     box.setDefaultButton(defaultAnswer == Answer::No ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
+
+QString MessageBoxPrompter::repeatText(int count)
+{
+    return QStringLiteral("Repeated %1 times").arg(count);
+}
+
+void MessageBoxPrompter::notice(const QString &text, const QString &title)
+{
+    Notice &shown = m_notices[title];
+    if (!shown.box) {
+        shown.count = 0;
+        shown.box = new QMessageBox(QMessageBox::Warning,
+                                    title.isEmpty() ? QApplication::applicationName() : title, text,
+                                    QMessageBox::Ok, QApplication::activeWindow());
+        shown.box->setObjectName(QStringLiteral("noticeBox"));
+        shown.box->setAttribute(Qt::WA_DeleteOnClose);
+        shown.box->setModal(false);
+        shown.box->setWindowModality(Qt::NonModal);
+    }
+    ++shown.count;
+    shown.box->setText(text);
+    shown.box->setInformativeText(shown.count > 1 ? repeatText(shown.count) : QString());
+    shown.box->show();
+}

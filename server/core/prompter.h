@@ -22,4 +22,9 @@ public:
     {
         ask(text, title, icon, Buttons::Ok, Answer::Ok);
     }
+
+    // Shows a message without waiting for anybody: the caller goes on at once. The same
+    // message again is counted on the one already shown rather than stacked. A prompter that
+    // never waits simply tells it.
+    virtual void notice(const QString &text, const QString &title) { tell(text, title, Icon::Exclamation); }
 };

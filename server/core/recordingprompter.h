@@ -23,6 +23,13 @@ public:
         return m_scriptedAnswers.takeFirst();
     }
 
+    // A notice never waits: it is kept apart from the messages that were answered.
+    void notice(const QString &text, const QString &title) override
+    {
+        m_notices.append({text, title, Icon::Exclamation});
+    }
+    const QList<Message> &notices() const { return m_notices; }
+
     void scriptAnswer(Answer answer) { m_scriptedAnswers.append(answer); }
     const QList<Message> &messages() const { return m_messages; }
     QStringList texts() const
@@ -35,5 +42,6 @@ public:
 
 private:
     QList<Message> m_messages;
+    QList<Message> m_notices;
     QList<Answer> m_scriptedAnswers;
 };

@@ -57,10 +57,16 @@ void AdministratorsView::setCurrentRow(int row)
 std::optional<int> AdministratorsView::findMatch(const QString &userName,
                                                  const QString &password) const
 {
+    return findMatchIn(m_rows, userName, password);
+}
+
+std::optional<int> AdministratorsView::findMatchIn(const QList<AdministratorRow> &rows,
+                                                   const QString &userName, const QString &password)
+{
     const QString name = userName.trimmed();
     const QString typed = password.trimmed();
-    for (int row = 0; row < m_rows.size(); ++row) {
-        const AdministratorRow &admin = m_rows.at(row);
+    for (int row = 0; row < rows.size(); ++row) {
+        const AdministratorRow &admin = rows.at(row);
         if (admin.password.isNull() || admin.userName.trimmed() != name)
             continue;
         if (verifyPassword(admin.password.toString().trimmed(), typed))
@@ -73,20 +79,34 @@ bool AdministratorsView::holdsClearText(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return false;
-    const QVariant &stored = m_rows.at(row).password;
-    return !stored.isNull() && !isPasswordHash(stored.toString().trimmed());
+    return holdsClearText(m_rows.at(row));
+}
+
+bool AdministratorsView::holdsClearText(const AdministratorRow &row)
+{
+    return !row.password.isNull() && !isPasswordHash(row.password.toString().trimmed());
 }
 
 bool AdministratorsView::writePassword(int row, const QString &plain, QString *error)
+{
+    if (row < 0 || row >= m_rows.size()) {
+        if (error)
+            *error = QStringLiteral("no administrator selected");
+        return false;
+    }
+    return writePasswordHash(m_rows.at(row), hashPassword(plain.trimmed()), error);
+}
+
+bool AdministratorsView::writePasswordHash(const AdministratorRow &was, const QString &hash, QString *error)
 {
     const auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    if (row < 0 || row >= m_rows.size())
-        return fail(QStringLiteral("no administrator selected"));
-    const QString hash = hashPassword(plain.trimmed());
+    const qsizetype row = m_rows.indexOf(was);
+    if (row < 0)
+        return fail(QStringLiteral("the administrator was changed or removed meanwhile"));
     if (hash.isEmpty())
         return fail(QStringLiteral("the password could not be hashed"));
 

@@ -13,6 +13,8 @@
 struct AdministratorRow {
     QString userName;
     QVariant password;
+
+    bool operator==(const AdministratorRow &) const = default;
 };
 
 // The administrators' view: the USERS rows that the last login attempt opened on the café
@@ -46,13 +48,20 @@ public:
     // verifies against password trimmed; names compare exactly, letter case included. A
     // row without a password never matches.
     std::optional<int> findMatch(const QString &userName, const QString &password) const;
+    // The same check over rows copied out of a view. Pure: safe on any thread.
+    static std::optional<int> findMatchIn(const QList<AdministratorRow> &rows,
+                                          const QString &userName, const QString &password);
 
     // Whether the row still holds a clear-text password from an older release.
     bool holdsClearText(int row) const;
+    static bool holdsClearText(const AdministratorRow &row);
 
     // Stores a hash of plain trimmed as the row's password. The row is written only while
     // the table still holds what the view read; false with *error set otherwise.
     bool writePassword(int row, const QString &plain, QString *error = nullptr);
+    // The same with the hash already made (off the event loop) for the administrator `was`
+    // describes, wherever the view holds it now.
+    bool writePasswordHash(const AdministratorRow &was, const QString &hash, QString *error = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -1,6 +1,8 @@
 #include "server/people/adminlogin.h"
 
+#include "common/passwordhash.h"
 #include "server/core/activitylog.h"
+#include "server/core/hashworkers.h"
 #include "server/core/servercontext.h"
 #include "server/people/administratorsview.h"
 #include "server/people/peoplelog.h"
@@ -14,18 +16,56 @@ AdminLogin::AdminLogin(AdministratorsView &view, ActivityLog &log, ConsoleSessio
 
 LoginResult AdminLogin::attempt(const QString &typedName, const QString &typedPassword)
 {
+    QString error;
+    if (!m_view.openEveryone(&error))
+        return conclude(typedName, std::nullopt, error);
+    return conclude(typedName, check(m_view.rows(), typedName, typedPassword), QString());
+}
+
+void AdminLogin::attemptOffTheEventLoop(const QString &typedName, const QString &typedPassword,
+                                        QObject *receiver, std::function<void(const LoginResult &)> done)
+{
+    QString error;
+    if (!m_view.openEveryone(&error)) {
+        done(conclude(typedName, std::nullopt, error));
+        return;
+    }
+    HashWorkers::run<Verdict>(
+        receiver,
+        [rows = m_view.rows(), typedName, typedPassword] { return check(rows, typedName, typedPassword); },
+        [this, typedName, done = std::move(done)](const Verdict &verdict) {
+            done(conclude(typedName, verdict, QString()));
+        });
+}
+
+AdminLogin::Verdict AdminLogin::check(const QList<AdministratorRow> &rows, const QString &typedName,
+                                      const QString &typedPassword)
+{
+    Verdict verdict;
+    const std::optional<int> row = AdministratorsView::findMatchIn(rows, typedName, typedPassword);
+    if (!row)
+        return verdict;
+    verdict.matched = rows.at(*row);
+    if (AdministratorsView::holdsClearText(rows.at(*row)))
+        verdict.rehash = hashPassword(typedPassword.trimmed());
+    return verdict;
+}
+
+LoginResult AdminLogin::conclude(const QString &typedName, const std::optional<Verdict> &verdict,
+                                 const QString &readError)
+{
     LoginResult result;
     result.userName = typedName;
     result.rights = ConsoleRights::forUserName(typedName);
+    result.error = readError;
 
-    if (m_view.openEveryone(&result.error)) {
-        if (const auto row = m_view.findMatch(typedName, typedPassword)) {
-            result.outcome = LoginOutcome::Matched;
-            if (m_view.holdsClearText(*row) && !m_view.writePassword(*row, typedPassword, &result.error))
-                qCWarning(lcPeople) << "clear-text password left unhashed:" << result.error;
-        }
-    } else {
+    if (!verdict) {
         qCWarning(lcPeople) << "administrators cannot be read:" << result.error;
+    } else if (verdict->matched) {
+        result.outcome = LoginOutcome::Matched;
+        if (!verdict->rehash.isEmpty()
+            && !m_view.writePasswordHash(*verdict->matched, verdict->rehash, &result.error))
+            qCWarning(lcPeople) << "clear-text password left unhashed:" << result.error;
     }
 
     QString ownRowError;

@@ -2,11 +2,16 @@
 
 #include "server/people/consolerights.h"
 
+#include "server/people/administratorsview.h"
+
 #include <QMetaType>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class ActivityLog;
-class AdministratorsView;
+class QObject;
 struct ConsoleSession;
 
 enum class LoginOutcome { Matched, Refused };
@@ -49,7 +54,25 @@ public:
     // never carry a name that did not log in.
     LoginResult attempt(const QString &typedName, const QString &typedPassword);
 
+    // The same attempt with the password checked on a worker, so the console goes on
+    // meanwhile: USERS is read now, and `done` gets the result on `receiver`'s thread once the
+    // check is back (never once `receiver` is gone).
+    void attemptOffTheEventLoop(const QString &typedName, const QString &typedPassword,
+                                QObject *receiver, std::function<void(const LoginResult &)> done);
+
 private:
+    // Which administrator the password verifies against, and a hash of it when that row still
+    // holds clear text. Pure: safe on any thread.
+    struct Verdict {
+        std::optional<AdministratorRow> matched;
+        QString rehash;
+    };
+    static Verdict check(const QList<AdministratorRow> &rows, const QString &typedName,
+                         const QString &typedPassword);
+    // The rest of an attempt once its password is checked (nothing: USERS could not be read).
+    LoginResult conclude(const QString &typedName, const std::optional<Verdict> &verdict,
+                         const QString &readError);
+
     AdministratorsView &m_view;
     ActivityLog &m_log;
     ConsoleSession &m_session;

@@ -104,8 +104,16 @@ QString frmlogin::userName() const
 
 void frmlogin::login()
 {
+    // One attempt at a time: its password is being checked off the event loop.
+    if (!m_cmdLogin->isEnabled())
+        return;
     m_cmdLogin->setEnabled(false);
-    const LoginResult result = m_login.attempt(m_txtUserName->text(), m_txtPassword->text());
+    m_login.attemptOffTheEventLoop(m_txtUserName->text(), m_txtPassword->text(), this,
+                                   [this](const LoginResult &result) { attempted(result); });
+}
+
+void frmlogin::attempted(const LoginResult &result)
+{
     if (result.matched()) {
         m_txtPassword->clear();
         hide();

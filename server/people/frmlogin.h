@@ -17,7 +17,9 @@ class QSystemTrayIcon;
 // brings this window up. Where the desktop has no tray, trayiconme() shows the window
 // instead, so the console can always be reached.
 //
-// The console connects loginSucceeded (show itself, apply the rights), loginAttempted
+// The password is checked off the event loop, so the console goes on meanwhile; the signals
+// follow once the check is back. The console connects loginSucceeded (show itself, apply the
+// rights), loginAttempted
 // (every attempt, matched or not: the view and the user label follow the typed name) and
 // shutdownRequested (end the program at once: "&Shutdown", "Shutdown Server", closing
 // this window).
@@ -56,6 +58,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void attempted(const LoginResult &result);
     QWidget *buildForm();
     void buildMenu();
     void showTrayIcon();

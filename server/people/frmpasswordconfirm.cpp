@@ -27,7 +27,18 @@ frmPasswordConfirm::frmPasswordConfirm(PasswordChange &change, const QString &fi
 
 void frmPasswordConfirm::confirm()
 {
-    switch (m_change.confirm(m_firstEntry, m_txtNewPassword->text())) {
+    // One confirmation at a time: the new password is being hashed off the event loop.
+    if (!m_txtNewPassword->isEnabled())
+        return;
+    m_txtNewPassword->setEnabled(false);
+    m_change.confirmOffTheEventLoop(m_firstEntry, m_txtNewPassword->text(), this,
+                                    [this](PasswordChangeOutcome outcome) { confirmed(outcome); });
+}
+
+void frmPasswordConfirm::confirmed(PasswordChangeOutcome outcome)
+{
+    m_txtNewPassword->setEnabled(true);
+    switch (outcome) {
     case PasswordChangeOutcome::Changed:
         accept();
         break;

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "server/people/passwordchange.h"
+
 #include <QDialog>
 #include <QString>
 
-class PasswordChange;
 class QLineEdit;
 
 // The confirmation of a password change: the new password typed a second time. Enter
 // stores it when both entries agree; otherwise the operator chooses to try again (the
-// window stays) or to give up (it closes, nothing written).
+// window stays) or to give up (it closes, nothing written). The new password is hashed off
+// the event loop; the window closes once it is stored.
 class frmPasswordConfirm : public QDialog
 {
     Q_OBJECT
@@ -18,6 +20,7 @@ public:
 
 private:
     void confirm();
+    void confirmed(PasswordChangeOutcome outcome);
 
     PasswordChange &m_change;
     QString m_firstEntry;

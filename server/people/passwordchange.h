@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class ActivityLog;
 class AdministratorsView;
 class Prompter;
+class QObject;
 
 enum class PasswordChangeOutcome {
     Changed,    // the new password is stored; the confirmation closes
@@ -27,10 +31,20 @@ public:
 
     PasswordChangeOutcome confirm(const QString &firstEntry, const QString &confirmation);
 
+    // The same with the new password hashed on a worker, so the console goes on meanwhile:
+    // `done` gets the outcome on `receiver`'s thread, at once when nothing is to be hashed.
+    void confirmOffTheEventLoop(const QString &firstEntry, const QString &confirmation,
+                                QObject *receiver, std::function<void(PasswordChangeOutcome)> done);
+
     // Why the last NotWritten happened.
     QString lastError() const { return m_lastError; }
 
 private:
+    // The two entries' comparison; a mismatch asks whether to try again.
+    std::optional<PasswordChangeOutcome> mismatch(const QString &firstEntry, const QString &confirmation);
+    // The outcome of writing `userName`'s new password; a stored one is logged.
+    PasswordChangeOutcome written(bool ok, const QString &userName);
+
     AdministratorsView &m_view;
     Prompter &m_prompter;
     ActivityLog *m_log = nullptr;

@@ -72,6 +72,19 @@ std::optional<PcRow> read(const QSqlDatabase &db, qint64 id, QString *error)
     return rowAt(*query);
 }
 
+std::optional<QList<PcRow>> readByIp(const QSqlDatabase &db, const QString &ip, QString *error)
+{
+    // TRIM removes spaces only, on every engine, as trimSpaces does.
+    auto query = runQuery(db, SELECT_ROWS + QStringLiteral(" WHERE TRIM(IP) = ?") + orderBy(PcOrder::ByIp),
+                          {ip}, error);
+    if (!query)
+        return std::nullopt;
+    QList<PcRow> rows;
+    while (query->next())
+        rows.append(rowAt(*query));
+    return rows;
+}
+
 std::optional<QList<PcRow>> readAll(const QSqlDatabase &db, PcOrder order, QString *error)
 {
     QSqlQuery query(db);

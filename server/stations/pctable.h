@@ -27,6 +27,12 @@ std::optional<PcRow> read(const QSqlDatabase &db, qint64 id, QString *error = nu
 std::optional<QList<PcRow>> readAll(const QSqlDatabase &db, PcOrder order,
                                     QString *error = nullptr);
 
+// The rows whose IP, its spaces trimmed, is exactly `ip`, by address order: how a station's
+// request finds its own row without reading every other one. Nothing with *error set when
+// the table cannot be read.
+std::optional<QList<PcRow>> readByIp(const QSqlDatabase &db, const QString &ip,
+                                     QString *error = nullptr);
+
 // The first of `rows` whose PCNO, trimmed, is `name` trimmed: how the console and the web
 // console find a station the operator named.
 std::optional<PcRow> findByPcNo(const QList<PcRow> &rows, const QString &name);

@@ -2,8 +2,11 @@
 
 #include "common/clock.h"
 #include "common/getvarini.h"
+#include "common/logtext.h"
+#include "common/passwordhash.h"
 #include "server/comms/server/server.h"
 #include "server/core/activitylog.h"
+#include "server/core/hashworkers.h"
 #include "server/core/servercontext.h"
 #include "server/people/administratorsview.h"
 #include "server/web/webform.h"
@@ -30,22 +33,34 @@ WebConsole::WebConsole(Server &web, ServerContext &context, StationOperations &o
     , m_sessions(*context.clock)
     , m_stationPage(context, operations)
     , m_report(context)
+    , m_failures(*context.clock)
 {
     m_web.setReadLimit(WebRequestAssembler::MAX_BYTES);
+    setRequestTimeout(REQUEST_TIMEOUT_MS);
+    connect(&m_web, &Server::SocketOpened, this, [this](qint16 index) {
+        forget(index);
+        m_open.insert(index, ++m_lastSerial);
+    });
     connect(&m_web, &Server::DataArrival, this,
             [this](qint16 index, const QByteArray &data, qint32, const QString &remoteIp,
                    const QString &) { dataArrival(index, data, remoteIp); });
     connect(&m_web, &Server::SocketClosed, this, [this](qint16 index) { forget(index); });
     connect(&m_web, &Server::ServerStopped, this, [this] {
-        for (QTimer *timer : std::as_const(m_deadlines))
-            timer->deleteLater();
-        m_deadlines.clear();
+        m_open.clear();
+        m_answering.clear();
     });
+}
+
+void WebConsole::setRequestTimeout(int milliseconds)
+{
+    m_web.setDeadline(milliseconds, Server::DeadlineStart::Accept);
 }
 
 void WebConsole::dataArrival(qint16 index, const QByteArray &data, const QString &remoteIp)
 {
-    startDeadline(index);
+    // One page per connection: what follows a request being answered is not read.
+    if (m_answering.contains(index))
+        return;
     switch (m_assembler.add(index, data)) {
     case WebRequestAssembler::Assembly::Incomplete:
         return;
@@ -57,29 +72,16 @@ void WebConsole::dataArrival(qint16 index, const QByteArray &data, const QString
         break;
     }
     const QByteArray request = m_assembler.take(index);
-    forget(index);
+    m_assembler.forget(index);
+    m_answering.insert(index);
     answer(index, request, remoteIp.trimmed());
-}
-
-void WebConsole::startDeadline(qint16 index)
-{
-    if (m_deadlines.contains(index))
-        return;
-    auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, index] {
-        forget(index);
-        m_web.CloseSocket(index);
-    });
-    m_deadlines.insert(index, timer);
-    timer->start(m_timeoutMs);
 }
 
 void WebConsole::forget(qint16 index)
 {
     m_assembler.forget(index);
-    if (QTimer *timer = m_deadlines.take(index))
-        timer->deleteLater();
+    m_open.remove(index);
+    m_answering.remove(index);
 }
 
 void WebConsole::answer(qint16 index, const QByteArray &request, const QString &address)
@@ -90,9 +92,112 @@ void WebConsole::answer(qint16 index, const QByteArray &request, const QString &
         m_context.log->LogWindow(QStringLiteral("Web access from :  / IP : ") + address
                                  + QStringLiteral(" is not allowed"));
         login.page = WebPage::Refusal;
-    } else {
-        login = logIn(form, address);
+        respond(index, login, form, address);
+        return;
     }
+    login.user = form.GetFormVariable(QStringLiteral("WEBUSERNAME"));
+    const QString password = form.GetFormVariable(QStringLiteral("WEBPASSWORD"));
+    m_context.log->LogWindow(QStringLiteral("Web access : ") + logText(login.user)
+                             + QStringLiteral(" / IP : ") + address);
+    if (login.user.isEmpty()) {
+        login.page = form.contains(QStringLiteral("ACTION")) ? WebPage::Error : WebPage::Login;
+        respond(index, login, form, address);
+        return;
+    }
+    login.page = WebPage::Login;
+    if (m_sessions.resume(password, login.user, address)) {
+        login.token = password;
+        login.page = chosenPage(form);
+        respond(index, login, form, address);
+        return;
+    }
+    if (password.isEmpty()) {
+        respond(index, login, form, address);
+        return;
+    }
+    checkPassword(index, form, login, password, address);
+}
+
+void WebConsole::checkPassword(qint16 index, const WebForm &form, Login login,
+                               const QString &password, const QString &address)
+{
+    AdministratorsView administrators(m_context.cafe);
+    if (!administrators.openEveryone()) {
+        respond(index, login, form, address);
+        return;
+    }
+    const quint64 serial = m_open.value(index);
+    HashWorkers::run<WebPasswordVerdict>(
+        this,
+        [rows = administrators.rows(), user = login.user, password] {
+            WebPasswordVerdict verdict;
+            const std::optional<int> row = AdministratorsView::findMatchIn(rows, user, password);
+            verdict.matched = row.has_value();
+            // A café used only through the web console gets its old clear-text passwords
+            // hashed at their first login here, as the console login does.
+            if (row && AdministratorsView::holdsClearText(rows.at(*row))) {
+                verdict.clearTextRow = rows.at(*row);
+                verdict.hash = hashPassword(password.trimmed());
+            }
+            return verdict;
+        },
+        [this, index, serial, form, login, address](const WebPasswordVerdict &verdict) {
+            if (verdict.clearTextRow && !verdict.hash.isEmpty())
+                rehashClearText(*verdict.clearTextRow, verdict.hash);
+            passwordChecked(index, serial, form, login, address, verdict.matched);
+        });
+}
+
+void WebConsole::rehashClearText(const AdministratorRow &was, const QString &hash)
+{
+    AdministratorsView administrators(m_context.cafe);
+    QString error;
+    if (!administrators.openEveryone() || !administrators.writePasswordHash(was, hash, &error))
+        qCWarning(lcWeb) << "clear-text password left unhashed:" << error;
+}
+
+void WebConsole::passwordChecked(qint16 index, quint64 serial, const WebForm &form, Login login,
+                                 const QString &address, bool matched)
+{
+    if (m_open.value(index) != serial) {
+        qCWarning(lcWeb).noquote() << "web login of" << logText(login.user) << "from" << address
+                                   << "dropped: the browser has gone";
+        return;
+    }
+    if (matched) {
+        login.token = m_sessions.open(login.user, address);
+        login.page = chosenPage(form);
+        respond(index, login, form, address);
+        return;
+    }
+    const int holdMs = m_failures.fail({QStringLiteral("address:") + address,
+                                        QStringLiteral("user:") + login.user});
+    if (holdMs <= 0) {
+        respond(index, login, form, address);
+        return;
+    }
+    qCWarning(lcWeb).noquote() << "wrong web password for" << logText(login.user) << "from" << address
+                               << "- login page held" << holdMs << "ms";
+    QTimer::singleShot(holdMs, this, [this, index, serial, form, login, address] {
+        if (m_open.value(index) == serial)
+            respond(index, login, form, address);
+    });
+}
+
+WebPage WebConsole::chosenPage(const WebForm &form)
+{
+    const QString button = form.GetFormVariable(QStringLiteral("SUBMIT"));
+    if (button == QLatin1String("Report"))
+        return WebPage::ReportForm;
+    if (button == QLatin1String("Display Report"))
+        return WebPage::Report;
+    if (button == QLatin1String("Refresh"))
+        return WebPage::Refresh;
+    return WebPage::Stations;
+}
+
+void WebConsole::respond(qint16 index, const Login &login, const WebForm &form, const QString &address)
+{
     const QStringList pieces = body(login, form, address);
     m_web.SendData(index, WebPageFrame::responseHeader(m_context.clock->now()));
     // The body's pieces (a table row each) go out gathered into sends of SEND_BYTES, so a
@@ -106,54 +211,8 @@ void WebConsole::answer(qint16 index, const QByteArray &request, const QString &
     pending += WebPageFrame::frameEnd().toLatin1();
     m_web.SendData(index, pending);
     // Closing lets what was written go out first.
+    forget(index);
     m_web.CloseSocket(index);
-}
-
-WebConsole::Login WebConsole::logIn(const WebForm &form, const QString &address)
-{
-    Login login;
-    login.user = form.GetFormVariable(QStringLiteral("WEBUSERNAME"));
-    const QString password = form.GetFormVariable(QStringLiteral("WEBPASSWORD"));
-    m_context.log->LogWindow(QStringLiteral("Web access : ") + login.user + QStringLiteral(" / IP : ")
-                             + address);
-    if (login.user.isEmpty()) {
-        login.page = form.contains(QStringLiteral("ACTION")) ? WebPage::Error : WebPage::Login;
-        return login;
-    }
-    login.page = WebPage::Login;
-    if (m_sessions.resume(password, login.user, address)) {
-        login.token = password;
-    } else if (passwordMatches(login.user, password)) {
-        login.token = m_sessions.open(login.user, address);
-    } else {
-        return login;
-    }
-    const QString button = form.GetFormVariable(QStringLiteral("SUBMIT"));
-    if (button == QLatin1String("Report"))
-        login.page = WebPage::ReportForm;
-    else if (button == QLatin1String("Display Report"))
-        login.page = WebPage::Report;
-    else if (button == QLatin1String("Refresh"))
-        login.page = WebPage::Refresh;
-    else
-        login.page = WebPage::Stations;
-    return login;
-}
-
-bool WebConsole::passwordMatches(const QString &user, const QString &password) const
-{
-    AdministratorsView administrators(m_context.cafe);
-    if (password.isEmpty() || !administrators.openEveryone())
-        return false;
-    const std::optional<int> row = administrators.findMatch(user, password);
-    if (!row)
-        return false;
-    // A café used only through the web console gets its old clear-text passwords hashed at
-    // their first login here, as the console login does.
-    QString error;
-    if (administrators.holdsClearText(*row) && !administrators.writePassword(*row, password, &error))
-        qCWarning(lcWeb) << "clear-text password left unhashed:" << error;
-    return true;
 }
 
 QStringList WebConsole::body(const Login &login, const WebForm &form, const QString &address)

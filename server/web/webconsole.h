@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/people/administratorsview.h"
+#include "server/people/failurebudget.h"
 #include "server/web/webpage.h"
 #include "server/web/webrequestassembler.h"
 #include "server/web/websessions.h"
@@ -8,10 +10,12 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
-class QTimer;
+#include <optional>
+
 class Server;
 class StationOperations;
 class WebForm;
@@ -20,7 +24,13 @@ struct ServerContext;
 // The web console: answers every request on the web listener `WEB`. A request is put
 // together from its pieces, checked against the allowed browsers (ALLOWEDHOSTS of var.ini),
 // logged in by password or session token, and answered with one page, after which the
-// connection is closed. Every connection has REQUEST_TIMEOUT_MS to deliver its request.
+// connection is closed. Every connection is closed REQUEST_TIMEOUT_MS after it was accepted,
+// answered or not.
+//
+// A password is checked on a worker, off the event loop; the page follows once the verdict
+// is back, unless the browser has gone meanwhile. Wrong passwords count against the
+// browser's address and the user name typed: past their failure budget, the login page that
+// answers them is held back.
 class WebConsole : public QObject
 {
     Q_OBJECT
@@ -31,8 +41,9 @@ public:
     WebConsole(Server &web, ServerContext &context, StationOperations &operations,
                QObject *parent = nullptr);
 
-    void setRequestTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    void setRequestTimeout(int milliseconds);
     WebStationPage &stationPage() { return m_stationPage; }
+    FailureBudget &failureBudget() { return m_failures; }
 
 private:
     struct Login {
@@ -44,10 +55,22 @@ private:
     void dataArrival(qint16 index, const QByteArray &data, const QString &remoteIp);
     void forget(qint16 index);
     void answer(qint16 index, const QByteArray &request, const QString &address);
-    Login logIn(const WebForm &form, const QString &address);
-    bool passwordMatches(const QString &user, const QString &password) const;
+    void checkPassword(qint16 index, const WebForm &form, Login login, const QString &password,
+                       const QString &address);
+    // What a worker found of a typed password: whether it matched, and for a match against
+    // an old clear-text row, that row and the hash to store in its place.
+    struct WebPasswordVerdict {
+        bool matched = false;
+        std::optional<AdministratorRow> clearTextRow;
+        QString hash;
+    };
+    void passwordChecked(qint16 index, quint64 serial, const WebForm &form, Login login,
+                         const QString &address, bool matched);
+    void rehashClearText(const AdministratorRow &was, const QString &hash);
+    // The page the logged-in user's button asks for.
+    static WebPage chosenPage(const WebForm &form);
+    void respond(qint16 index, const Login &login, const WebForm &form, const QString &address);
     QStringList body(const Login &login, const WebForm &form, const QString &address);
-    void startDeadline(qint16 index);
 
     Server &m_web;
     ServerContext &m_context;
@@ -55,6 +78,10 @@ private:
     WebSessions m_sessions;
     WebStationPage m_stationPage;
     WebUsageReport m_report;
-    QHash<qint16, QTimer *> m_deadlines;
-    int m_timeoutMs = REQUEST_TIMEOUT_MS;
+    FailureBudget m_failures;
+    // The open connections, each with a serial that tells it from a later one under the same
+    // index; those whose request is being answered read nothing more.
+    QHash<qint16, quint64> m_open;
+    QSet<qint16> m_answering;
+    quint64 m_lastSerial = 0;
 };

@@ -259,6 +259,7 @@ TEST_F(LoadTest, TwoHundredStationsForAMinuteLoseNoUsageAndTheTickKeepsRunning)
     report("malformed_replies", double(total.malformed));
     report("unexpected_replies", double(total.unexpected));
     report("unanswered_requests", double(total.unanswered));
+    report("logins_given_up_and_sent_again", double(total.retriedLogins));
     report("refused_logins", double(total.refusedLogins));
     report("usage_records", double(allRecords));
     report("usage_records_missing", double(missing));
@@ -285,7 +286,8 @@ TEST_F(LoadTest, TwoHundredStationsForAMinuteLoseNoUsageAndTheTickKeepsRunning)
     EXPECT_EQ(total.refusedLogins, 0);
     EXPECT_EQ(total.logouts, total.logins);
     EXPECT_EQ(total.minuteRequests, total.logins);
-    EXPECT_EQ(total.replies, total.requests);
+    // A login given up without a reply is the one request that may go unanswered.
+    EXPECT_EQ(total.replies + total.retriedLogins, total.requests);
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(doubled, 0);
     EXPECT_EQ(allRecords, total.logouts) << "usage records of stations or members nobody logged out";

@@ -24,6 +24,7 @@ struct LoadCounts {
     qint64 malformed = 0;     // replies the protocol's reader does not take
     qint64 unexpected = 0;    // well-formed replies that do not answer what was asked
     qint64 unanswered = 0;    // connections that ended, or timed out, without a reply
+    qint64 retriedLogins = 0; // logins given up without a reply (sent again until the end)
     qint64 logins = 0;        // logins accepted
     qint64 refusedLogins = 0; // logins refused
     qint64 minuteRequests = 0; // requests for minutes noted
@@ -37,6 +38,7 @@ struct LoadCounts {
         malformed += other.malformed;
         unexpected += other.unexpected;
         unanswered += other.unanswered;
+        retriedLogins += other.retriedLogins;
         logins += other.logins;
         refusedLogins += other.refusedLogins;
         minuteRequests += other.minuteRequests;
@@ -49,10 +51,10 @@ struct LoadCounts {
 class LoadStation
 {
 public:
-    // How long a request may wait for its reply: the server answers one request at a time,
-    // and a login checks a password hash, so a station behind 200 others waits a while (80 s
-    // on a shared 2-core machine); twice and more that for a slower one.
-    static constexpr int REPLY_WAIT_MS = 240000;
+    // How long a request waits for its reply, as long as the station program waits. A login
+    // left unanswered is sent again, as the member at the station would press Login again:
+    // the server drops a login whose station has hung up, so the first one changed nothing.
+    static constexpr int REPLY_WAIT_MS = 10000;
     // The member uses the station for a while between the login and the request for minutes:
     // a usage is charged by the whole minutes the tick has counted, and one that rounds to
     // none ends without a usage record.
@@ -195,15 +197,24 @@ private:
         m_step = Step::None;
     }
 
-    // The station cannot tell what the server did with a request left unanswered: it stops.
+    // The station cannot tell what the server did with another request left unanswered: it
+    // stops.
     void unanswered()
     {
         if (m_step == Step::None)
             return;
         m_deadline.stop();
+        closeConnection();
+        if (m_step == Step::Login) {
+            ++m_counts.retriedLogins;
+            if (m_finishing)
+                m_step = Step::None;
+            else
+                send(Step::Login);
+            return;
+        }
         ++m_counts.unanswered;
         m_step = Step::None;
-        closeConnection();
     }
 
     void closeConnection()

@@ -48,6 +48,7 @@ FileRequestHandler::FileRequestHandler(Server &listener, QString programFolder, 
     , m_listener(listener)
     , m_programFolder(std::move(programFolder))
 {
+    setIdleLimit(IDLE_LIMIT_MS);
     connect(&listener, &Server::DataArrival, this,
             [this](qint16 index, const QByteArray &data) { onDataArrival(index, data); });
     connect(&listener, &Server::SendComplete, this, [this](qint16 index) {
@@ -65,6 +66,11 @@ FileRequestHandler::FileRequestHandler(Server &listener, QString programFolder, 
 
 FileRequestHandler::~FileRequestHandler() = default;
 
+void FileRequestHandler::setIdleLimit(int milliseconds)
+{
+    m_listener.setDeadline(milliseconds, Server::DeadlineStart::LastActivity);
+}
+
 void FileRequestHandler::onDataArrival(qint16 index, const QByteArray &data)
 {
     std::unique_ptr<Connection> &connection = m_connections[index];
@@ -74,17 +80,25 @@ void FileRequestHandler::onDataArrival(qint16 index, const QByteArray &data)
     if (connection->served)
         return;
     connection->request += data;
-    if (const std::optional<ProtocolFileRequest> request = ProtocolFileRequest::parse(connection->request)) {
-        start(index, *connection, request->fileName());
-        return;
-    }
+    const std::optional<ProtocolFileRequest> request = ProtocolFileRequest::parse(connection->request);
+    // "GIVEFILE" may still become "GIVEFILESCREEN": it is taken whole only once no longer
+    // request can follow, or once the rest has not come in time.
     if (!mayBecomeRequest(connection->request)) {
-        refuse(index);
+        if (request)
+            start(index, *connection, request->fileName());
+        else
+            refuse(index);
         return;
     }
     connection->timer.disconnect();
     connection->timer.setSingleShot(true);
-    connect(&connection->timer, &QTimer::timeout, this, [this, index] { refuse(index); });
+    connect(&connection->timer, &QTimer::timeout, this, [this, index, request] {
+        const auto entry = m_connections.find(index);
+        if (request && entry != m_connections.end())
+            start(index, *entry->second, request->fileName());
+        else
+            refuse(index);
+    });
     connection->timer.start(REQUEST_WAIT_MS);
 }
 

@@ -28,15 +28,20 @@ public:
     // At most this much of a file waits in a connection's send buffer; the next pieces are
     // read once it has gone out.
     static constexpr qint64 SEND_BUFFER_BYTES = 64 * 1024;
-    // A message that is the start of a longer request ("GIVEFILES") waits this long for the
-    // rest; an updater writes its request at once, so what it is then is what it stays.
+    // A message that is the start of a longer request ("GIVEFILE", "GIVEFILES") waits this
+    // long for the rest; an updater writes its request at once, so what it is then is what
+    // it stays.
     static constexpr int REQUEST_WAIT_MS = 1000;
+    // A connection with no piece read or sent for this long is closed.
+    static constexpr int IDLE_LIMIT_MS = 30000;
 
     FileRequestHandler(Server &listener, QString programFolder, QObject *parent = nullptr);
     ~FileRequestHandler() override;
 
     // Tests shorten the pause before "FINISHED".
     void setFinishedPause(int milliseconds) { m_finishedPauseMs = milliseconds; }
+    // Tests shorten the idle limit.
+    void setIdleLimit(int milliseconds);
 
 Q_SIGNALS:
     // One piece of a file went to connection `index`.

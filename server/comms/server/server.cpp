@@ -2,11 +2,12 @@
 
 #include "server/comms/listeneraddress.h"
 
+#include <QLoggingCategory>
 #include <QTcpSocket>
 
-#include <iterator>
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcListener, "kuv.listener")
 
 // An IPv4 peer of a dual-stack socket shows as ::ffff:a.b.c.d; people know it as a.b.c.d.
 QString addressText(const QHostAddress &address)
@@ -50,10 +51,22 @@ Server::Server(QObject *parent)
 
 Server::~Server()
 {
-    for (auto &[index, socket] : m_connections) {
-        if (socket)
-            socket->disconnect(this);
+    for (auto &[index, connection] : m_connections) {
+        if (connection.socket)
+            connection.socket->disconnect(this);
     }
+}
+
+void Server::setDeadline(int milliseconds, DeadlineStart start)
+{
+    m_deadlineMs = milliseconds;
+    m_deadlineStart = start;
+}
+
+void Server::setConnectionLimits(int perAddress, int overall)
+{
+    m_maxPerAddress = perAddress;
+    m_maxConnections = overall;
 }
 
 bool Server::StartServer(qint32 localPort, const QString &localIp)
@@ -85,9 +98,9 @@ void Server::StopServer()
 {
     m_listener.close();
     const auto connections = std::exchange(m_connections, {});
-    for (const auto &[index, socket] : connections) {
-        if (socket)
-            discard(socket);
+    for (const auto &[index, connection] : connections) {
+        if (connection.socket)
+            discard(connection.socket);
     }
     m_state = CLOSED;
     Q_EMIT ServerStopped();
@@ -101,9 +114,11 @@ void Server::acceptConnections()
 
 void Server::accept(QTcpSocket *socket)
 {
-    releaseClosedAtTop();
-    const int index = highestIndex() + 1;
-    if (index > HIGHEST_INDEX) {
+    const QHostAddress peer = socket->peerAddress();
+    const int index = freeIndex();
+    if (index > HIGHEST_INDEX || !admits(peer)) {
+        qCWarning(lcListener) << objectName() << "connection from" << addressText(peer)
+                              << "closed: too many connections";
         socket->abort();
         socket->deleteLater();
         return;
@@ -112,14 +127,58 @@ void Server::accept(QTcpSocket *socket)
     socket->setParent(this);
     if (m_readLimit > 0)
         socket->setReadBufferSize(m_readLimit);
-    m_connections[index] = socket;
+    m_connections[index] = Connection{socket, peer, nullptr};
     connect(socket, &QTcpSocket::readyRead, this, [this, n] { readArrival(n); });
     connect(socket, &QTcpSocket::disconnected, this, [this, n] { peerClosed(n); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, n, socket] {
+        if (m_deadlineStart == DeadlineStart::LastActivity) {
+            const auto entry = m_connections.find(n);
+            if (entry != m_connections.end() && entry->second.deadline)
+                entry->second.deadline->start();
+        }
         if (socket->bytesToWrite() == 0)
             Q_EMIT SendComplete(n);
     });
+    startDeadline(n, socket);
     Q_EMIT SocketOpened(n, GetLocalPort(n), GetRemoteIP(n), GetRemoteHost(n));
+}
+
+bool Server::admits(const QHostAddress &peer) const
+{
+    if (int(m_connections.size()) >= m_maxConnections)
+        return false;
+    int fromPeer = 0;
+    for (const auto &[index, connection] : m_connections) {
+        if (connection.peer.isEqual(peer, QHostAddress::TolerantConversion) && ++fromPeer >= m_maxPerAddress)
+            return false;
+    }
+    return true;
+}
+
+void Server::startDeadline(qint16 index, QTcpSocket *socket)
+{
+    if (m_deadlineMs <= 0)
+        return;
+    auto *timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    timer->setInterval(m_deadlineMs);
+    connect(timer, &QTimer::timeout, this, [this, index] { deadlinePassed(index); });
+    m_connections[index].deadline = timer;
+    timer->start();
+}
+
+void Server::deadlinePassed(qint16 index)
+{
+    QTcpSocket *socket = socketAt(index);
+    if (!socket)
+        return;
+    qCInfo(lcListener) << objectName() << "connection" << index << "from" << GetRemoteIP(index)
+                       << "closed: its time is up";
+    Q_EMIT SocketClosed(index, GetLocalPort(index), GetRemoteIP(index), GetRemoteHost(index));
+    const auto entry = m_connections.find(index);
+    if (entry != m_connections.end() && entry->second.socket == socket)
+        m_connections.erase(entry);
+    discard(socket);
 }
 
 void Server::readArrival(qint16 index)
@@ -127,6 +186,10 @@ void Server::readArrival(qint16 index)
     QTcpSocket *socket = socketAt(index);
     if (!socket || socket->bytesAvailable() <= 0)
         return;
+    if (m_deadlineStart == DeadlineStart::LastActivity) {
+        if (QTimer *deadline = m_connections[index].deadline)
+            deadline->start();
+    }
     const QByteArray data = socket->readAll();
     Q_EMIT DataArrival(index, data, qint32(data.size()), GetRemoteIP(index), GetRemoteHost(index));
 }
@@ -141,7 +204,7 @@ void Server::peerClosed(qint16 index)
     Q_EMIT SocketClosed(index, GetLocalPort(index), GetRemoteIP(index), GetRemoteHost(index));
     // The handler may have stopped the server or closed the socket meanwhile.
     const auto entry = m_connections.find(index);
-    if (entry != m_connections.end() && entry->second == socket)
+    if (entry != m_connections.end() && entry->second.socket == socket)
         m_connections.erase(entry);
     discard(socket);
 }
@@ -158,11 +221,23 @@ void Server::SendData(qint16 index, const QByteArray &data)
 void Server::CloseSocket(qint16 index)
 {
     const auto entry = m_connections.find(index);
-    if (entry == m_connections.end() || !entry->second)
+    if (entry == m_connections.end())
         return;
-    QTcpSocket *socket = entry->second;
-    entry->second = nullptr;
+    QTcpSocket *socket = entry->second.socket;
+    if (QTimer *deadline = entry->second.deadline) {
+        deadline->stop();
+        QObject::disconnect(deadline, nullptr, this, nullptr);
+    }
+    m_connections.erase(entry);
+    if (!socket)
+        return;
     socket->disconnect(this);
+    // Even a peer that never reads its reply goes within the deadline.
+    if (m_deadlineMs > 0)
+        QTimer::singleShot(m_deadlineMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
     // A reply written just before still goes out before the connection ends.
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
@@ -180,13 +255,18 @@ void Server::discard(QTcpSocket *socket)
 QTcpSocket *Server::socketAt(qint16 index) const
 {
     const auto entry = m_connections.find(index);
-    return entry == m_connections.end() ? nullptr : entry->second.data();
+    return entry == m_connections.end() ? nullptr : entry->second.socket.data();
 }
 
-void Server::releaseClosedAtTop()
+int Server::freeIndex() const
 {
-    while (!m_connections.empty() && !m_connections.rbegin()->second)
-        m_connections.erase(std::prev(m_connections.end()));
+    int index = LISTENING_INDEX + 1;
+    for (const auto &[used, connection] : m_connections) {
+        if (used != index)
+            break;
+        ++index;
+    }
+    return index;
 }
 
 int Server::highestIndex() const

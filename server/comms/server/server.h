@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <map>
 
@@ -13,12 +14,16 @@ class QTcpSocket;
 
 // The listening component: one listening TCP socket and one socket per accepted connection,
 // each known by a small index. The listening socket is index 1; an accepted connection gets
-// the highest index in use + 1, so an index comes free again only once every higher one has
-// been given up. A connection closed by CloseSocket keeps its index until the next connection
-// arrives; then the closed ones at the top are given up, so a listener that closes every
-// connection after its answer (the web console) never runs out of indexes. The server
+// the lowest index not in use from 2 on, so an index comes free again as soon as its
+// connection has ended or been closed, however long other connections stay. The server
 // program holds three of them: the request listener, the file listener and the web console
 // listener.
+//
+// One host cannot crowd out the others: at most MAX_CONNECTIONS_PER_ADDRESS connections
+// from one address and MAX_CONNECTIONS in all are open at a time; one more is closed at once,
+// unannounced. A deadline (setDeadline) closes a connection that has taken too long, counted
+// from its accept or from its last piece of data in either direction, and raises SocketClosed
+// as if the peer had hung up.
 //
 // Data is passed on as it arrives: a message that comes in two pieces raises DataArrival
 // twice, and putting pieces together is the handler's business. Host names are never looked
@@ -47,6 +52,16 @@ public:
     static constexpr qint16 LISTENING_INDEX = 1;
     // Indexes are 16-bit: a connection that would need a higher one is not accepted.
     static constexpr int HIGHEST_INDEX = 32767;
+    // A station or updater needs one connection at a time, a browser a few.
+    static constexpr int MAX_CONNECTIONS_PER_ADDRESS = 8;
+    // Every station of a large café at once, with room to spare.
+    static constexpr int MAX_CONNECTIONS = 1024;
+
+    // From when a connection's deadline runs.
+    enum class DeadlineStart {
+        Accept,       // the whole connection must be over within the deadline
+        LastActivity, // each piece read or written starts the deadline anew
+    };
 
     explicit Server(QObject *parent = nullptr);
     ~Server() override;
@@ -61,8 +76,8 @@ public:
 
     // Sends on a connection; a missing or closed index is ignored.
     void SendData(qint16 index, const QByteArray &data);
-    // Closes a connection without an event; its index stays taken until StopServer, or until a
-    // new connection arrives while no higher index is still open.
+    // Closes a connection without an event; a reply written just before still goes out. Its
+    // index is free for the next connection at once.
     void CloseSocket(qint16 index);
 
     // Errors give empty text or 0.
@@ -78,8 +93,10 @@ public:
     // The address the listening socket is bound to (or was, or is to be when never started).
     QString ServerIP() const;
     // The highest index in use minus 1: the number of open connections only while no lower
-    // one has been given up.
+    // index is free.
     qint32 ConnectionCount() const;
+    // The number of connections open now.
+    int openConnections() const { return int(m_connections.size()); }
     QString State() const { return m_state; }
     // Why the last StartServer failed; empty after a start that succeeded.
     QString StartError() const { return m_startError; }
@@ -87,6 +104,11 @@ public:
     // At most this many bytes of a connection are held unread at a time (0: no limit), so a
     // handler that refuses an oversized message stops the reading there.
     void setReadLimit(qint64 bytes) { m_readLimit = bytes; }
+    // Every connection accepted from now on is closed once `milliseconds` have passed since
+    // `start` (0: never).
+    void setDeadline(int milliseconds, DeadlineStart start);
+    // Tests lower the connection limits.
+    void setConnectionLimits(int perAddress, int overall);
 
 Q_SIGNALS:
     void DataArrival(qint16 index, const QByteArray &data, qint32 bytesTotal,
@@ -101,12 +123,21 @@ Q_SIGNALS:
     void StartFailed();
 
 private:
+    struct Connection {
+        QPointer<QTcpSocket> socket;
+        QHostAddress peer;
+        QTimer *deadline = nullptr; // a child of the socket
+    };
+
     void acceptConnections();
     void accept(QTcpSocket *socket);
+    bool admits(const QHostAddress &peer) const;
+    void startDeadline(qint16 index, QTcpSocket *socket);
+    void deadlinePassed(qint16 index);
     void readArrival(qint16 index);
     void peerClosed(qint16 index);
     QTcpSocket *socketAt(qint16 index) const;
-    void releaseClosedAtTop();
+    int freeIndex() const;
     int highestIndex() const;
     void discard(QTcpSocket *socket);
 
@@ -115,7 +146,10 @@ private:
     QString m_state = CLOSED;
     QString m_startError;
     qint64 m_readLimit = 0;
-    // Connections by index. A null entry is a connection closed by CloseSocket: its index
-    // stays in use.
-    std::map<int, QPointer<QTcpSocket>> m_connections;
+    int m_deadlineMs = 0;
+    DeadlineStart m_deadlineStart = DeadlineStart::Accept;
+    int m_maxPerAddress = MAX_CONNECTIONS_PER_ADDRESS;
+    int m_maxConnections = MAX_CONNECTIONS;
+    // The open connections by index.
+    std::map<int, Connection> m_connections;
 };

@@ -165,6 +165,44 @@ TEST_F(FileRequestHandlerTest, ARequestInPiecesIsPutTogether)
     EXPECT_EQ(updater->received(), QByteArray("animationFINISHED"));
 }
 
+// "GIVEFILE" is itself a request, and the start of "GIVEFILESCREEN": it is taken whole only
+// once no longer request can follow.
+TEST_F(FileRequestHandlerTest, GivefileWaitsForTheRestOfALongerRequest)
+{
+    writeFile(path(u"client.exe"_s), "program");
+    writeFile(path(u"bg.jpg"_s), "picture");
+    QSignalSpy arrived(&server, &Server::DataArrival);
+    auto updater = request("GIVEFILE");
+    ASSERT_TRUE(arrived.wait(WAIT_MS));
+    updater->socket.write("SCREEN");
+    waitForFinished(*updater);
+    EXPECT_EQ(updater->received(), QByteArray("pictureFINISHED"));
+
+    // Alone, it is client.exe once the rest has not come.
+    auto alone = request("GIVEFILE");
+    waitForFinished(*alone);
+    EXPECT_EQ(alone->received(), QByteArray("programFINISHED"));
+}
+
+TEST_F(FileRequestHandlerTest, AnIdleConnectionIsClosed)
+{
+    handler.setIdleLimit(PAUSE_MS * 3);
+    writeFile(path(u"bg.jpg"_s), "picture");
+    const struct {
+        const char *name;
+        QByteArray message;
+    } cases[] = {
+        {"nothing sent", ""},
+        {"an updater that never closes after FINISHED", "GIVEFILESCREEN"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto updater = request(c.message);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return updater->closedByServer; }, WAIT_MS));
+        EXPECT_EQ(updater->received(), c.message.isEmpty() ? QByteArray() : QByteArray("pictureFINISHED"));
+    }
+}
+
 TEST_F(FileRequestHandlerTest, AnythingElseOrAFileThatCannotBeReadClosesTheConnection)
 {
     writeFile(path(u"bg.jpg"_s), "picture");

@@ -2,22 +2,28 @@
 // every reply byte for byte, and what each request does to the station rows, the members,
 // the usage records, the log and the announcer.
 
+#include "common/clock.h"
 #include "server/comms/requesthandler.h"
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/server.h"
+#include "server/core/messageboxprompter.h"
 #include "server/people/administratorsview.h"
 #include "server/people/memberrecord.h"
 #include "server/stations/stationstatus.h"
 #include "support/programprocess.h"
+#include "support/realhashcost.h"
 #include "support/qtprinters.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +74,13 @@ protected:
             << error.toStdString();
     }
 
+    // A member whose password takes a real hash's time to check.
+    void addSlowMember(const Member &m)
+    {
+        const RealHashCost realCost;
+        addMember(m);
+    }
+
     std::unique_ptr<QTcpSocket> connectFrom(const QHostAddress &from)
     {
         auto socket = std::make_unique<QTcpSocket>();
@@ -83,12 +96,24 @@ protected:
     {
         std::unique_ptr<QTcpSocket> socket = connectFrom(from);
         QSignalSpy arrived(&listener, &Server::DataArrival);
+        QSignalSpy over(&queue, &RequestHandlerQueue::requestOver);
         for (const QByteArray &piece : pieces) {
             socket->write(piece);
             socket->flush();
             EXPECT_TRUE(arrived.wait(WAIT_MS));
         }
+        // A login's password is checked on a worker: the reply follows once it is over.
+        EXPECT_TRUE(!over.isEmpty() || over.wait(WAIT_MS));
         return replyOn(*socket);
+    }
+
+    // Sends a request from `from` and leaves the connection open for its reply.
+    std::unique_ptr<QTcpSocket> send(const QByteArray &request, const QHostAddress &from = PC05)
+    {
+        std::unique_ptr<QTcpSocket> socket = connectFrom(from);
+        socket->write(request);
+        socket->flush();
+        return socket;
     }
 
     std::optional<QByteArray> ask(const QByteArray &request, const QHostAddress &from = PC05)
@@ -369,6 +394,8 @@ struct FailedRequestCase {
 TEST_F(RequestListenerTest, AMalformedRequestIsReportedWithoutWritingAnything)
 {
     addMember(BOB);
+    // An incomplete request is taken as it is after a while.
+    queue.setIncompleteWait(50);
     const QList<FailedRequestCase> cases{
         {"fewer than three fields", "LOGINbob,COMPUTERIP127.0.0.5",
          u"1: The request has fewer than three fields Try Again"_s},
@@ -379,24 +406,20 @@ TEST_F(RequestListenerTest, AMalformedRequestIsReportedWithoutWritingAnything)
          u"2: A user name or password holds a quote Try Again"_s},
     };
     const QList<QVariantMap> before = stations();
-    qsizetype reported = 0;
+    QStringList logged;
     for (const FailedRequestCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<QTcpSocket> socket = connectFrom(PC05);
-        QSignalSpy closed(&listener, &Server::SocketClosed);
-        socket->write(c.request);
-        socket->flush();
-        // An incomplete request is taken as it is once the station hangs up.
-        socket->disconnectFromHost();
-        ASSERT_TRUE(closed.wait(WAIT_MS));
-        ++reported;
-        ASSERT_TRUE(ProgramProcess::waitUntil([&] { return f.prompter.messages().size() == reported; }, WAIT_MS));
-        EXPECT_EQ(f.prompter.messages().last().text, c.message);
-        EXPECT_EQ(f.prompter.messages().last().title, u"CLIENT REQUEST ERROR"_s);
+        EXPECT_EQ(ask(c.request), std::nullopt);
+        ASSERT_FALSE(f.prompter.notices().isEmpty());
+        EXPECT_EQ(f.prompter.notices().last().text, c.message);
+        EXPECT_EQ(f.prompter.notices().last().title, u"CLIENT REQUEST ERROR"_s);
+        logged.append(u"CLIENT REQUEST ERROR "_s + c.message);
     }
-    EXPECT_EQ(f.prompter.messages().size(), cases.size());
+    EXPECT_EQ(f.prompter.notices().size(), cases.size());
+    // Nothing waited for an answer.
+    EXPECT_TRUE(f.prompter.messages().isEmpty());
     EXPECT_EQ(stations(), before);
-    EXPECT_TRUE(f.logMessages().isEmpty());
+    EXPECT_EQ(f.logMessages(), logged);
     // The listener goes on serving.
     EXPECT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"), QByteArray("PASSWORDsecret,START45"));
 }
@@ -407,8 +430,8 @@ TEST_F(RequestListenerTest, AnIncompleteRequestIsTakenAsItIsAfterAWhile)
     std::unique_ptr<QTcpSocket> socket = connectFrom(PC05);
     socket->write("LOGINbob");
     socket->flush();
-    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return !f.prompter.messages().isEmpty(); }, WAIT_MS));
-    EXPECT_EQ(f.prompter.messages().first().text,
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return !f.prompter.notices().isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(f.prompter.notices().first().text,
               u"1: The request has fewer than three fields Try Again"_s);
     EXPECT_EQ(replyOn(*socket), std::nullopt);
 }
@@ -417,9 +440,9 @@ TEST_F(RequestListenerTest, ADatabaseFailureIsReportedAndTheNextRequestIsServed)
 {
     f.exec(u"ALTER TABLE PC RENAME TO PC_AWAY"_s);
     EXPECT_EQ(ask("LOGMEbob,COMPUTERIP127.0.0.5,PASSWORD"), std::nullopt);
-    ASSERT_EQ(f.prompter.messages().size(), 1);
-    EXPECT_TRUE(f.prompter.messages().first().text.startsWith(u"3: Database error"_s));
-    EXPECT_TRUE(f.prompter.messages().first().text.endsWith(u" Try Again"_s));
+    ASSERT_EQ(f.prompter.notices().size(), 1);
+    EXPECT_TRUE(f.prompter.notices().first().text.startsWith(u"3: Database error"_s));
+    EXPECT_TRUE(f.prompter.notices().first().text.endsWith(u" Try Again"_s));
     EXPECT_TRUE(f.tick.isOn());
 
     f.exec(u"ALTER TABLE PC_AWAY RENAME TO PC"_s);
@@ -508,6 +531,219 @@ TEST_F(RequestListenerTest, ATimerDueDuringARequestRunsBeforeTheNextWaitingOne)
     ASSERT_TRUE(second);
     EXPECT_EQ(replyOn(*second, WAIT_MS), QByteArray("REQUESTM,WAAYLANG"));
     EXPECT_EQ(order, (QStringList{u"request"_s, u"timer"_s, u"request"_s}));
+}
+
+// With the console on the screen, request errors appear in one box that counts them; the
+// queue never waits for anybody to close it, and no modal box stacks up.
+TEST_F(RequestListenerTest, RequestErrorsWithTheConsoleShownStopNothing)
+{
+    QWidget console;
+    console.show();
+    console.activateWindow();
+    MessageBoxPrompter boxes;
+    f.context.prompter = &boxes;
+    queue.setIncompleteWait(50);
+    // Should a modal box ever be shown, it is closed again so that the test can end; it is
+    // counted.
+    int modalBoxes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            ++modalBoxes;
+            modal->close();
+        }
+    });
+    closer.start(20);
+
+    constexpr int ERRORS = 5;
+    std::vector<std::unique_ptr<QTcpSocket>> senders;
+    QSignalSpy over(&queue, &RequestHandlerQueue::requestOver);
+    for (int i = 0; i < ERRORS; ++i)
+        senders.push_back(send("x", UNKNOWN));
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return over.count() == ERRORS; }, WAIT_MS));
+    EXPECT_EQ(ask("LOGMEbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGMECHK,WAAYLANG"));
+
+    EXPECT_EQ(modalBoxes, 0);
+    QList<QMessageBox *> notices;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            notices.append(box);
+    }
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first()->windowTitle(), u"CLIENT REQUEST ERROR"_s);
+    EXPECT_EQ(notices.first()->text(), u"1: The request has fewer than three fields Try Again"_s);
+    EXPECT_EQ(notices.first()->informativeText(), MessageBoxPrompter::repeatText(ERRORS));
+    EXPECT_EQ(f.logMessages().size(), ERRORS);
+    notices.first()->close();
+    f.context.prompter = &f.prompter;
+}
+
+// --- Logins checked off the event loop ----------------------------------------------------------
+
+TEST_F(RequestListenerTest, ALoginCheckIsAnsweredWhileALoginsPasswordIsChecked)
+{
+    addSlowMember(BOB);
+    f.addStation(u"PC06"_s, u"127.0.0.6"_s);
+    QStringList order;
+    std::unique_ptr<QTcpSocket> login = send("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret");
+    QObject::connect(login.get(), &QTcpSocket::readyRead, [&] { order.append(u"login"_s); });
+    QSignalSpy arrived(&listener, &Server::DataArrival);
+    ASSERT_TRUE(arrived.wait(WAIT_MS));
+    std::unique_ptr<QTcpSocket> check = send("LOGMEx,COMPUTERIP127.0.0.6,PASSWORD", PC06);
+    QObject::connect(check.get(), &QTcpSocket::readyRead, [&] { order.append(u"check"_s); });
+
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return order.size() == 2; }, WAIT_MS));
+    EXPECT_EQ(order, (QStringList{u"check"_s, u"login"_s}));
+    EXPECT_EQ(login->readAll(), QByteArray("PASSWORDsecret,START45"));
+    EXPECT_EQ(check->readAll(), QByteArray("LOGMECHK,WAAYLANG"));
+}
+
+// A logout sent right after a login, as a station whose member gave up at once: it waits for
+// the login to be over, so the usage the login starts is the one the logout ends.
+TEST_F(RequestListenerTest, RequestsOfOneStationKeepTheirOrder)
+{
+    addSlowMember(BOB);
+    QStringList order;
+    std::unique_ptr<QTcpSocket> login = send("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret");
+    QObject::connect(login.get(), &QTcpSocket::readyRead, [&] { order.append(u"login"_s); });
+    QSignalSpy arrived(&listener, &Server::DataArrival);
+    ASSERT_TRUE(arrived.wait(WAIT_MS));
+    std::unique_ptr<QTcpSocket> logout = send("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD");
+    QObject::connect(logout.get(), &QTcpSocket::readyRead, [&] { order.append(u"logout"_s); });
+
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return order.size() == 2; }, WAIT_MS));
+    EXPECT_EQ(order, (QStringList{u"login"_s, u"logout"_s}));
+    EXPECT_EQ(row(pc05)[u"MEMBER"_s].toString(), QString());
+    EXPECT_TRUE(row(pc05)[u"START"_s].isNull());
+    EXPECT_EQ(f.logMessages(), (QStringList{u"Member login -> bob Timeleft -> 45"_s,
+                                            u"Member logout -> bob Used Minutes -> 0"_s}));
+}
+
+struct HangUpCase {
+    const char *name;
+    bool waitUntilRead; // the station hangs up once the server has its request, else at once
+};
+
+// The station has given up: a login carried out now would charge a member whose station
+// stays locked.
+TEST_F(RequestListenerTest, ALoginWhoseStationHungUpChangesNothing)
+{
+    addSlowMember(BOB);
+    const QList<HangUpCase> cases{{"hangs up at once", false}, {"hangs up once the request is read", true}};
+    for (const HangUpCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QVariantMap> before = stations();
+        const QVariant timeLeft = member(u"bob"_s, "TIMELEFT");
+        QSignalSpy dropped(&queue, &RequestHandlerQueue::requestDropped);
+        QSignalSpy arrived(&listener, &Server::DataArrival);
+        std::unique_ptr<QTcpSocket> login = send("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret");
+        if (c.waitUntilRead) {
+            ASSERT_TRUE(arrived.wait(WAIT_MS));
+            login->abort();
+        } else {
+            login->disconnectFromHost();
+        }
+        ASSERT_TRUE(dropped.wait(WAIT_MS));
+        EXPECT_EQ(dropped.first().at(0).toString(), u"127.0.0.5"_s);
+        EXPECT_EQ(stations(), before);
+        EXPECT_EQ(member(u"bob"_s, "TIMELEFT"), timeLeft);
+        EXPECT_TRUE(f.usageRecords().isEmpty());
+        EXPECT_TRUE(f.logMessages().isEmpty());
+    }
+    // The next login of the member is carried out.
+    EXPECT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"), QByteArray("PASSWORDsecret,START45"));
+}
+
+// --- Wrong passwords -------------------------------------------------------------------------------
+
+TEST_F(RequestListenerTest, WrongPasswordsPastTheBudgetHoldTheirRefusalButNotAnothersLogin)
+{
+    addMember(BOB);
+    f.addStation(u"PC06"_s, u"127.0.0.6"_s);
+    FailureBudget::Limits limits;
+    limits.firstHoldMs = 3000;
+    handler.failureBudget().setLimits(limits);
+    const QByteArray wrong = "LOGINbob,COMPUTERIP127.0.0.5,PASSWORDguess";
+    for (int i = 0; i < FailureBudget::FREE_FAILURES; ++i)
+        ASSERT_EQ(ask(wrong), REFUSAL) << i;
+
+    // The sixth wrong one is held; the member's own login from another station goes through
+    // meanwhile.
+    QStringList order;
+    std::unique_ptr<QTcpSocket> guess = send(wrong);
+    QObject::connect(guess.get(), &QTcpSocket::readyRead, [&] { order.append(u"guess"_s); });
+    QSignalSpy arrived(&listener, &Server::DataArrival);
+    ASSERT_TRUE(arrived.wait(WAIT_MS));
+    std::unique_ptr<QTcpSocket> real = send("LOGINbob,COMPUTERIP127.0.0.6,PASSWORDsecret", PC06);
+    QObject::connect(real.get(), &QTcpSocket::readyRead, [&] { order.append(u"real"_s); });
+
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return order.size() == 2; }, 3 * WAIT_MS));
+    EXPECT_EQ(order, (QStringList{u"real"_s, u"guess"_s}));
+    EXPECT_EQ(real->readAll(), QByteArray("PASSWORDsecret,START45"));
+    EXPECT_EQ(guess->readAll(), REFUSAL);
+}
+
+TEST(FailureBudgetTest, HoldsDoubleAfterTheFreeFailuresUpToTheLongestAndForgetTheOldOnes)
+{
+    ManualClock clock(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    FailureBudget budget(clock);
+    const QStringList keys{u"address:127.0.0.5"_s, u"member:bob"_s};
+    QList<int> holds;
+    for (int i = 0; i < 10; ++i)
+        holds.append(budget.fail(keys));
+    EXPECT_EQ(holds, (QList<int>{0, 0, 0, 0, 0, 1000, 2000, 4000, 8000, 8000}));
+    // Another address trying another name has its own budget; one trying the same name shares it.
+    EXPECT_EQ(budget.fail({u"address:127.0.0.6"_s, u"member:ann"_s}), 0);
+    EXPECT_EQ(budget.fail({u"address:127.0.0.7"_s, u"member:bob"_s}), 8000);
+    // Ten minutes later the failures have left the window.
+    clock.advanceSeconds(10 * 60);
+    EXPECT_EQ(budget.fail(keys), 0);
+}
+
+// --- Texts from the wire ---------------------------------------------------------------------------
+
+TEST_F(RequestListenerTest, ARequestForMinutesKeepsTenCharactersOfItsMinutes)
+{
+    const QByteArray digits(3000, '7');
+    ASSERT_EQ(ask("REQUE" + digits + ",COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("REQUESTM,WAAYLANG"));
+    EXPECT_EQ(row(pc05)[u"STATUS"_s].toString(), u"RQ7777777777"_s);
+    EXPECT_EQ(f.logMessages(), QStringList{u"Computer requesting  -> PC05 7777777777"_s});
+    EXPECT_EQ(f.said, QStringList{u"PC05. requesting 7777777777."_s});
+}
+
+// Everything written to the log while `work` runs, from the logging categories and the activity
+// log alike.
+QStringList loggedDuring(const std::function<void()> &work)
+{
+    static QStringList *lines = nullptr;
+    QStringList caught;
+    lines = &caught;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { lines->append(message); });
+    work();
+    qInstallMessageHandler(previous);
+    lines = nullptr;
+    return caught;
+}
+
+TEST_F(RequestListenerTest, ControlCharactersFromTheWireReachNoLogLine)
+{
+    addMember(BOB);
+    const QStringList logged = loggedDuring([&] {
+        // An address with a line break: the request is not answered, and the warning says so.
+        EXPECT_EQ(ask("LOGMEx,COMPUTERIP127.0.0.5\nkuv: forged line,PASSWORD"), std::nullopt);
+        // A name with a line break and an escape: refused and logged.
+        EXPECT_EQ(ask("LOGINbo\nb\x1b[2J,COMPUTERIP127.0.0.5,PASSWORDx"), REFUSAL);
+    });
+    const QStringList all = logged + f.logMessages();
+    ASSERT_FALSE(all.isEmpty());
+    for (const QString &line : all) {
+        SCOPED_TRACE(line.toStdString());
+        for (const QChar c : line)
+            EXPECT_GE(c.unicode(), 0x20);
+    }
+    EXPECT_TRUE(logged.join(u'|').contains(u"127.0.0.5\\x0akuv: forged line"_s)) << logged.join(u'|').toStdString();
+    EXPECT_EQ(f.logMessages(), QStringList{u"Member login -> bo\\x0ab\\x1b[2J Invalid Password from 127.0.0.5"_s});
 }
 
 TEST(RequestCompleteness, TheThirdFieldMustHoldItsTag)

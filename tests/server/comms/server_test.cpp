@@ -1,13 +1,17 @@
 // The listening component over real TCP sockets on 127.0.0.x: indexes, the connection count,
-// data in pieces, sends, closes, starts and stops.
+// data in pieces, sends, closes, starts and stops, and what it holds against a host that
+// opens connections without end: indexes come free, connections per address and in all are
+// limited, and every connection has a deadline.
 
 #include "server/comms/server/server.h"
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <memory>
 
@@ -53,7 +57,7 @@ protected:
     std::vector<std::unique_ptr<QTcpSocket>> stations;
 };
 
-TEST_F(ServerTest, ConnectionsTakeTheIndexAfterTheHighestInUse)
+TEST_F(ServerTest, ConnectionsTakeTheLowestFreeIndex)
 {
     QSignalSpy opened(&server, &Server::SocketOpened);
     QTcpSocket *first = connectStation();
@@ -71,9 +75,14 @@ TEST_F(ServerTest, ConnectionsTakeTheIndexAfterTheHighestInUse)
     EXPECT_EQ(closed.at(0).at(2).toString(), STATION.toString());
     // Index 3 is still in use: the count reads as if index 2 were.
     EXPECT_EQ(server.ConnectionCount(), 2);
+    EXPECT_EQ(server.openConnections(), 1);
     EXPECT_EQ(server.GetState(2), qint16(Server::SocketState::Closed));
     EXPECT_EQ(server.GetState(3), qint16(Server::SocketState::Connected));
 
+    // Index 2 is free again, though index 3 stays open.
+    connectStation();
+    EXPECT_EQ(opened.last().at(0).value<qint16>(), 2);
+    EXPECT_EQ(server.ConnectionCount(), 2);
     connectStation();
     EXPECT_EQ(opened.last().at(0).value<qint16>(), 4);
     EXPECT_EQ(server.ConnectionCount(), 3);
@@ -91,6 +100,79 @@ TEST_F(ServerTest, AnIndexComesFreeOnceEveryHigherOneIsGivenUp)
     QSignalSpy opened(&server, &Server::SocketOpened);
     connectStation();
     EXPECT_EQ(opened.last().at(0).value<qint16>(), 2);
+}
+
+// A host that always holds its newest connection while it opens the next: each one used to
+// take an index above the one held, until none was left below 32768 and every station and
+// browser was turned away.
+TEST_F(ServerTest, IndexesLastThroughFortyThousandConnectionsWhileOneIsAlwaysHeld)
+{
+    constexpr int CONNECTIONS = 40000;
+    QSet<qint16> indexes;
+    std::unique_ptr<QTcpSocket> held;
+    for (int i = 0; i < CONNECTIONS; ++i) {
+        auto next = std::make_unique<QTcpSocket>();
+        QSignalSpy opened(&server, &Server::SocketOpened);
+        // Spread over a few addresses so the host's ports last; an abort leaves no TIME_WAIT.
+        ASSERT_TRUE(next->bind(QHostAddress(u"127.0.0.%1"_s.arg(10 + i % 8)), 0));
+        next->connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+        ASSERT_TRUE(next->waitForConnected(WAIT_MS)) << "connection " << i;
+        ASSERT_TRUE(!opened.isEmpty() || opened.wait(WAIT_MS)) << "connection " << i << " not accepted";
+        indexes.insert(opened.first().at(0).value<qint16>());
+        if (held) {
+            QSignalSpy closed(&server, &Server::SocketClosed);
+            held->abort();
+            ASSERT_TRUE(closed.wait(WAIT_MS)) << "connection " << i;
+        }
+        held = std::move(next);
+    }
+    EXPECT_EQ(indexes, (QSet<qint16>{2, 3}));
+    QSignalSpy opened(&server, &Server::SocketOpened);
+    connectStation();
+    EXPECT_EQ(opened.last().at(0).value<qint16>(), 2);
+}
+
+TEST_F(ServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
+{
+    // Per address: the ninth connection from one host is closed unannounced, while another
+    // host still gets in.
+    QSignalSpy opened(&server, &Server::SocketOpened);
+    for (int i = 0; i < Server::MAX_CONNECTIONS_PER_ADDRESS; ++i)
+        connectStation();
+    auto extra = std::make_unique<QTcpSocket>();
+    ASSERT_TRUE(extra->bind(STATION, 0));
+    extra->connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
+    EXPECT_EQ(opened.count(), Server::MAX_CONNECTIONS_PER_ADDRESS);
+    EXPECT_EQ(server.openConnections(), Server::MAX_CONNECTIONS_PER_ADDRESS);
+
+    QTcpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress(u"127.0.0.6"_s), 0));
+    other.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+    ASSERT_TRUE(opened.wait(WAIT_MS));
+    EXPECT_EQ(opened.last().at(2).toString(), u"127.0.0.6"_s);
+
+    // In all: with the overall limit reached, a host with no connection yet is turned away too.
+    server.setConnectionLimits(Server::MAX_CONNECTIONS_PER_ADDRESS, server.openConnections());
+    QTcpSocket late;
+    ASSERT_TRUE(late.bind(QHostAddress(u"127.0.0.7"_s), 0));
+    late.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return late.state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
+    EXPECT_EQ(opened.count(), Server::MAX_CONNECTIONS_PER_ADDRESS + 1);
+}
+
+TEST_F(ServerTest, AConnectionThatSendsNothingIsClosedAtItsDeadline)
+{
+    for (const Server::DeadlineStart start : {Server::DeadlineStart::Accept, Server::DeadlineStart::LastActivity}) {
+        SCOPED_TRACE(int(start));
+        server.setDeadline(200, start);
+        QTcpSocket *silent = connectStation();
+        QSignalSpy closed(&server, &Server::SocketClosed);
+        ASSERT_TRUE(closed.wait(WAIT_MS));
+        EXPECT_EQ(closed.at(0).at(0).value<qint16>(), 2);
+        EXPECT_TRUE(silent->state() == QAbstractSocket::UnconnectedState || silent->waitForDisconnected(WAIT_MS));
+        EXPECT_EQ(server.openConnections(), 0);
+    }
 }
 
 TEST_F(ServerTest, DataInTwoPiecesRaisesTwoArrivals)
@@ -128,7 +210,7 @@ TEST_F(ServerTest, SendDataReachesTheStationAndCompletes)
     server.SendData(9, "LOCKTHIS");
 }
 
-TEST_F(ServerTest, CloseSocketKeepsTheIndexAndRaisesNothing)
+TEST_F(ServerTest, CloseSocketFreesTheIndexAndRaisesNothing)
 {
     QTcpSocket *station = connectStation();
     QSignalSpy closed(&server, &Server::SocketClosed);
@@ -141,7 +223,10 @@ TEST_F(ServerTest, CloseSocketKeepsTheIndexAndRaisesNothing)
     EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(server.GetState(2), qint16(Server::SocketState::Closed));
     EXPECT_EQ(server.GetRemoteIP(2), QString());
-    EXPECT_EQ(server.ConnectionCount(), 1);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+    QSignalSpy opened(&server, &Server::SocketOpened);
+    connectStation();
+    EXPECT_EQ(opened.last().at(0).value<qint16>(), 2);
 }
 
 TEST_F(ServerTest, GettersDescribeAConnection)

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -105,7 +106,9 @@ TEST(ConsoleScreenshot, AdministratorSeesTheStationsAndEveryTab)
     login->findChild<QLineEdit *>(u"txtUserName"_s)->setText(u"admin"_s);
     auto *password = login->findChild<QLineEdit *>(u"txtPassword"_s);
     password->setText(TempCafe::ADMIN_PASSWORD);
+    QSignalSpy attempted(login, &frmlogin::loginAttempted);
     QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(attempted.wait(10000));
     frmMain *console = startup.console();
     ASSERT_TRUE(console->isVisible());
     console->resize(WIDTH, HEIGHT);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -42,7 +43,10 @@ struct StartedServer {
         login->findChild<QLineEdit *>(QStringLiteral("txtUserName"))->setText(name);
         auto *passwordBox = login->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
         passwordBox->setText(password);
+        QSignalSpy attempted(login, &frmlogin::loginAttempted);
         QTest::keyClick(passwordBox, Qt::Key_Return);
+        // The password is checked off the event loop.
+        EXPECT_TRUE(attempted.wait(10000));
     }
 
     QStringList logMessages() const

@@ -23,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -64,13 +65,27 @@ protected:
         socket.connectToHost(QHostAddress(SERVER_IP), quint16(listener.ServerPort()));
         EXPECT_TRUE(socket.waitForConnected(WAIT_MS));
         QSignalSpy arrived(&listener, &Server::DataArrival);
+        QSignalSpy over(&queue, &RequestHandlerQueue::requestOver);
         socket.write(request);
         socket.flush();
         EXPECT_TRUE(arrived.wait(WAIT_MS));
+        // A login's password is checked on a worker: the reply follows once it is over. A
+        // request refused unread closes its connection instead.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !over.isEmpty() || socket.state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
         QSignalSpy replied(&socket, &QTcpSocket::readyRead);
         if (socket.bytesAvailable() == 0 && !replied.wait(NO_REPLY_MS))
             return std::nullopt;
         return socket.readAll();
+    }
+
+    // What the operator was told about failed requests.
+    QString notices() const
+    {
+        QStringList texts;
+        for (const RecordingPrompter::Message &notice : f.prompter.notices())
+            texts.append(notice.text);
+        return texts.join(u'|');
     }
 
     static QByteArray request(const char *keyword, const QString &value, const QString &address,
@@ -117,8 +132,7 @@ TEST_P(HostileMember, LogsInWithNameAndPasswordAsTypedAndIsStoredAsTyped)
     const std::optional<QByteArray> reply = ask(request("LOGIN", text, u"127.0.0.5"_s, text));
     if (refusedAtOnce(text)) {
         EXPECT_EQ(reply, std::nullopt);
-        EXPECT_TRUE(f.prompter.texts().join(u'|').contains(u"A user name or password holds a quote"_s))
-            << f.prompter.texts().join(u'|').toStdString();
+        EXPECT_TRUE(notices().contains(u"A user name or password holds a quote"_s)) << notices().toStdString();
         EXPECT_EQ(f.station(pc05)[u"STATUS"_s].toString(), StationStatus::STOP);
         EXPECT_EQ(tableSizes(), before);
         return;
@@ -151,8 +165,8 @@ TEST_P(HostileMember, AsAnAttackOnAnotherMemberIsRefusedAndChangesNothing)
     EXPECT_EQ(ask(request("LOGOU", u"bob"_s, u"127.0.0.5"_s + text, {})), std::nullopt);
     EXPECT_EQ(tableSizes(), before);
     QVariantMap after = f.station(pc05);
-    // The request for minutes is noted in the status, as typed.
-    EXPECT_EQ(after.take(u"STATUS"_s).toString(), u"RQ"_s + text);
+    // The request for minutes is noted in the status, as typed, up to its tenth character.
+    EXPECT_EQ(after.take(u"STATUS"_s).toString(), u"RQ"_s + text.left(10));
     QVariantMap was = station;
     was.remove(u"STATUS"_s);
     EXPECT_EQ(after, was);
@@ -197,8 +211,7 @@ TEST_F(HostileRequestTest, ALoginWhileTheDatabaseIsLockedIsReportedAndTheNextWor
         ASSERT_TRUE(lock.exec(u"ROLLBACK"_s));
     }
     closeDatabase(connection);
-    EXPECT_TRUE(f.prompter.texts().join(u'|').contains(u"Database error"_s))
-        << f.prompter.texts().join(u'|').toStdString();
+    EXPECT_TRUE(notices().contains(u"Database error"_s)) << notices().toStdString();
     EXPECT_EQ(f.station(pc05)[u"STATUS"_s].toString(), StationStatus::STOP);
     EXPECT_EQ(ask(request("LOGIN", u"bob"_s, u"127.0.0.5"_s, u"secret"_s)), QByteArray("PASSWORDsecret,START45"));
 }

@@ -110,6 +110,8 @@ TEST_F(AdministratorsPanelTest, matchingConfirmationChangesSelectedAdministrator
 
     QSignalSpy finished(confirm.data(), &QDialog::finished);
     typeConfirmation(confirm, QStringLiteral("fresh "));
+    // The new password is hashed off the event loop.
+    ASSERT_TRUE(finished.wait(10000));
 
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Accepted);

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int WAIT_MS = 10000;
+
 class FrmLoginTest : public ::testing::Test, public AdministratorsFixture
 {
 protected:
@@ -42,7 +44,10 @@ protected:
         pass->clear();
         QTest::keyClicks(user, name);
         QTest::keyClicks(pass, password);
+        QSignalSpy attempted(&window, &frmlogin::loginAttempted);
         QTest::keyClick(pass, Qt::Key_Return);
+        // The password is checked off the event loop.
+        EXPECT_TRUE(attempted.wait(WAIT_MS));
     }
 
     frmlogin window{login};
@@ -93,6 +98,11 @@ TEST_F(FrmLoginTest, failedLoginKeepsTypedTextsAndWindow)
     QTest::keyClicks(child<QLineEdit>("txtUserName"), QStringLiteral("admin"));
     QTest::keyClicks(child<QLineEdit>("txtPassword"), QStringLiteral("wrong"));
     QTest::mouseClick(child<QPushButton>("cmdLogin"), Qt::LeftButton);
+    // The console goes on while the password is checked; a second press meanwhile is no
+    // second attempt.
+    EXPECT_FALSE(child<QPushButton>("cmdLogin")->isEnabled());
+    QTest::keyClick(child<QLineEdit>("txtPassword"), Qt::Key_Return);
+    ASSERT_TRUE(attempted.wait(WAIT_MS));
 
     EXPECT_EQ(succeeded.count(), 0);
     ASSERT_EQ(attempted.count(), 1);

@@ -6,6 +6,7 @@
 #include "common/passwordhash.h"
 #include "server/comms/server/server.h"
 #include "server/web/webconsole.h"
+#include "support/programprocess.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,42 @@ TEST_F(WebConsoleTest, StalledRequestIsDroppedAfterTheTimeout)
 {
     console.setRequestTimeout(100);
     EXPECT_TRUE(sendUntilClosed("POST / HTTP/1.1\r\nContent-Length: 50\r\n\r\nA=1").isEmpty());
+}
+
+// A browser that connects and sends nothing is closed at the deadline too.
+TEST_F(WebConsoleTest, AConnectionThatSendsNothingIsClosedAtTheTimeout)
+{
+    console.setRequestTimeout(100);
+    const auto socket = connectFrom(ALLOWED);
+    QSignalSpy closed(socket.get(), &QTcpSocket::disconnected);
+    EXPECT_TRUE(closed.wait(WAIT_MS));
+    EXPECT_TRUE(socket->readAll().isEmpty());
+}
+
+TEST_F(WebConsoleTest, WrongPasswordsPastTheBudgetHoldTheirPageButNotAnothersLogin)
+{
+    FailureBudget::Limits limits;
+    limits.firstHoldMs = 3000;
+    console.failureBudget().setLimits(limits);
+    const QByteArray wrong = post("WEBUSERNAME=ana&WEBPASSWORD=guess");
+    for (int i = 0; i < FailureBudget::FREE_FAILURES; ++i)
+        ASSERT_TRUE(exchange(ALLOWED, {wrong}).contains(LOGIN_FORM)) << i;
+
+    // The sixth is held; ana's own login from another browser is answered meanwhile.
+    QStringList order;
+    const auto guess = connectFrom(ALLOWED);
+    QObject::connect(guess.get(), &QTcpSocket::disconnected, [&] { order.append(u"guess"_s); });
+    QSignalSpy arrived(&web, &Server::DataArrival);
+    guess->write(wrong);
+    ASSERT_TRUE(arrived.wait(WAIT_MS));
+    const auto real = connectFrom(ALSO_ALLOWED);
+    QObject::connect(real.get(), &QTcpSocket::disconnected, [&] { order.append(u"real"_s); });
+    real->write(post("WEBUSERNAME=ana&WEBPASSWORD=open+sesame"));
+
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return order.size() == 2; }, 3 * WAIT_MS));
+    EXPECT_EQ(order, (QStringList{u"real"_s, u"guess"_s}));
+    EXPECT_FALSE(tokenOf(real->readAll()).isEmpty());
+    EXPECT_TRUE(guess->readAll().contains(LOGIN_FORM));
 }
 
 TEST_F(WebConsoleTest, StartAndStopRunTheStationOperationsAsTheWebUser)
