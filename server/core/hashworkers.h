@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
 #include <QThreadPool>
@@ -17,19 +18,26 @@ namespace HashWorkers {
 
 QThreadPool &pool();
 
-// Runs `work` on the pool and hands its result to `done` on `receiver`'s thread, on a turn of
-// that thread's event loop; nothing is handed over once `receiver` is gone.
+// Runs `work` on the pool and hands its result to `done` on `receiver`'s thread, always on a
+// later turn of that thread's event loop (never inside this call, however fast the work);
+// nothing is handed over once `receiver` is gone.
 template<typename Result>
 void run(QObject *receiver, std::function<Result()> work, std::function<void(const Result &)> done)
 {
     auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
+    // The watcher posts its signal as an event; it goes with the receiver, and so does that event.
+    auto *watcher = new QFutureWatcher<Result>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0)
+            done(watcher->future().result());
+    });
     promise->start();
+    watcher->setFuture(promise->future());
     pool().start([promise, work = std::move(work)] {
         promise->addResult(work());
         promise->finish();
     });
-    future.then(receiver, [done = std::move(done)](const Result &result) { done(result); });
 }
 
 } // namespace HashWorkers

@@ -7,6 +7,7 @@
 #include "hostiletexts.h"
 
 #include "common/getvarini.h"
+#include "common/logtext.h"
 #include "common/passwordhash.h"
 #include "server/comms/server/server.h"
 #include "server/web/webconsole.h"
@@ -115,7 +116,8 @@ TEST_P(HostileWebText, AnAdministratorNamedSoLogsInAsTyped)
     const QString token = logIn(text, text);
     EXPECT_EQ(token.size(), 64);
     EXPECT_TRUE(askAs(token, "SUBMIT=Refresh", text).contains(STATION_PAGE));
-    EXPECT_TRUE(logMessages().contains(u"Web access : "_s + text + u" / IP : 127.0.0.2"_s));
+    // The activity log shows the name with its control characters escaped.
+    EXPECT_TRUE(logMessages().contains(u"Web access : "_s + logText(text) + u" / IP : 127.0.0.2"_s));
     EXPECT_EQ(tableSizes(), before);
 }
 
