@@ -232,24 +232,27 @@ TEST_F(MemberAtStationTest, ARequestForMinutesShowsOnTheServer)
 
 TEST_F(MemberAtStationTest, AMalformedRequestIsReportedAndTheListenerGoesOn)
 {
-    const auto request = [](const QByteArray &bytes, bool hangUp) {
-        QTcpSocket socket;
+    const auto connectAndSend = [](QTcpSocket &socket, const QByteArray &bytes) {
         EXPECT_TRUE(socket.bind(PC05, 0));
         socket.connectToHost(SERVER, port(PortId::Request));
         EXPECT_TRUE(socket.waitForConnected(WAIT_MS));
         socket.write(bytes);
         EXPECT_TRUE(socket.waitForBytesWritten(WAIT_MS));
-        if (hangUp) {
-            socket.disconnectFromHost();
-            return QByteArray();
-        }
+    };
+    const auto request = [&](const QByteArray &bytes) {
+        QTcpSocket socket;
+        connectAndSend(socket, bytes);
         return socket.waitForReadyRead(WAIT_MS) ? socket.readAll() : QByteArray();
     };
-    request("LOGINbob,COMPUTERIP127.0.0.5", true);
-    ASSERT_TRUE(m_kuv->waitForStderr(
-        u"CLIENT REQUEST ERROR: 1: The request has fewer than three fields Try Again"_s))
-        << m_kuv->standardError().toStdString();
-    EXPECT_EQ(request("LOGMEbob,COMPUTERIP127.0.0.5,PASSWORD", false), QByteArray("LOGMECHK,WAAYLANG"));
+    {
+        // The station stays on the line: a request whose station hung up is dropped unread.
+        QTcpSocket malformed;
+        connectAndSend(malformed, "LOGINbob,COMPUTERIP127.0.0.5");
+        ASSERT_TRUE(m_kuv->waitForStderr(
+            u"CLIENT REQUEST ERROR: 1: The request has fewer than three fields Try Again"_s))
+            << m_kuv->standardError().toStdString();
+    }
+    EXPECT_EQ(request("LOGMEbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGMECHK,WAAYLANG"));
 }
 
 } // namespace
