@@ -132,11 +132,27 @@ protected:
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
+        QObject anchor;
+        m_database = context.cafe;
+        m_anchor = &anchor;
         m_ports.set_value({quint16(listener.ServerPort()), bare.serverPort()});
         exec();
+        m_anchor = nullptr;
+    }
+
+public:
+    // Runs `sql` on the server's own connection, in its thread, as the server's own logout
+    // would: a write through another connection would empty the server's page cache.
+    void runOnServer(const QString &sql, const QVariantList &values)
+    {
+        QMetaObject::invokeMethod(
+            m_anchor, [this, sql, values] { runStatement(m_database, sql, values); },
+            Qt::BlockingQueuedConnection);
     }
 
 private:
+    QObject *m_anchor = nullptr;
+    QSqlDatabase m_database;
     QString m_databasePath;
     std::promise<std::pair<quint16, quint16>> m_ports;
 };
@@ -176,16 +192,17 @@ struct Cafe {
     // The station is free again and the member on none: the next login is accepted.
     void freeStation()
     {
-        runStatement(db, QStringLiteral("UPDATE PC SET START = NULL, MEMBER = '', MEMBERFLAG = 0, "
-                                        "SETMIN = 0, REMAIN = 0, STATUS = 'STOP' WHERE IP = ?"),
-                     {STATION_IP});
+        thread->runOnServer(QStringLiteral("UPDATE PC SET START = NULL, MEMBER = '', MEMBERFLAG = 0, "
+                                           "SETMIN = 0, REMAIN = 0, STATUS = 'STOP' WHERE IP = ?"),
+                            {STATION_IP});
     }
 
     // Every station free again.
     void freeStations()
     {
-        runStatement(db, QStringLiteral("UPDATE PC SET START = NULL, MEMBER = '', MEMBERFLAG = 0, "
-                                        "SETMIN = 0, REMAIN = 0, STATUS = 'STOP'"));
+        thread->runOnServer(QStringLiteral("UPDATE PC SET START = NULL, MEMBER = '', MEMBERFLAG = 0, "
+                                           "SETMIN = 0, REMAIN = 0, STATUS = 'STOP'"),
+                            {});
     }
 };
 

@@ -58,7 +58,8 @@ QList<CafeTable> buildLayout()
         {QStringLiteral("MEMBERS"),
          {col("USERNAME", T::Text), col("PASSWORD", T::Text), col("TIMELEFT", T::Number),
           col("INITIALTIME", T::Number)},
-         {}},
+         // Every login and every deduction finds its member by name.
+         {QStringLiteral("USERNAME")}},
     };
 }
 

@@ -205,6 +205,7 @@ QList<UpgradeStep> buildSteps()
         addColumn(24, "ACCOUNTING", "RATEPERHOUR"),
         addKey(25, "PC"),
         addKey(26, "BILLOTHERS"),
+        createIndex(27, "MEMBERS", "USERNAME"),
     };
 }
 
