@@ -2,6 +2,7 @@
 // station table check at start-up and the first tick, seen from outside.
 
 #include "support/loopbackserver.h"
+#include "support/portoffset.h"
 #include "support/programprocess.h"
 #include "support/qtprinters.h"
 #include "support/tempcafe.h"
@@ -16,18 +17,14 @@
 namespace {
 
 const QString KUV = QStringLiteral("server/kuv");
-constexpr int SERVER_COMMAND_PORT = 5162;
-constexpr int HIGHEST_PORT_USED = 5167;
 
 // A port offset under which the server's command socket finds its port free.
 QByteArray freePortOffset()
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int offset = candidatePortOffset();
         QUdpSocket probe;
-        if (!probe.bind(QHostAddress::LocalHost, 0))
-            break;
-        const int offset = probe.localPort() - SERVER_COMMAND_PORT;
-        if (offset >= 0 && offset <= 65535 - HIGHEST_PORT_USED)
+        if (probe.bind(QHostAddress::LocalHost, quint16(basePort(PortId::ServerCommand) + offset)))
             return QByteArray::number(offset);
     }
     return QByteArrayLiteral("0");

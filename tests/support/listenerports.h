@@ -5,6 +5,7 @@
 // are free, so tests run beside each other without fixed ports.
 
 #include "common/ports.h"
+#include "support/portoffset.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -15,17 +16,13 @@
 // and sets KUV_PORT_OFFSET so that port(PortId::Request) names it. False when none was found.
 inline bool listenAsRequestPort(QTcpServer &server, const QHostAddress &address)
 {
-    constexpr int ATTEMPTS = 20;
-    const int highestOffset = 65535 - basePort(PortId::Updater);
+    constexpr int ATTEMPTS = 50;
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        if (!server.listen(address, 0))
-            return false;
-        const int offset = int(server.serverPort()) - basePort(PortId::Request);
-        if (offset >= 0 && offset <= highestOffset) {
+        const int offset = candidatePortOffset();
+        if (server.listen(address, quint16(basePort(PortId::Request) + offset))) {
             qputenv("KUV_PORT_OFFSET", QByteArray::number(offset));
             return true;
         }
-        server.close();
     }
     return false;
 }
@@ -56,14 +53,9 @@ inline bool portsFreeAt(int offset, const QHostAddress &server, const QList<QHos
 inline bool chooseFreePortOffset(const QHostAddress &server, const QList<QHostAddress> &stations)
 {
     constexpr int ATTEMPTS = 50;
-    const int highestOffset = 65535 - basePort(PortId::Updater);
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        QTcpServer pick;
-        if (!pick.listen(server, 0))
-            return false;
-        const int offset = int(pick.serverPort()) - basePort(PortId::Request);
-        pick.close();
-        if (offset >= 0 && offset <= highestOffset && portsFreeAt(offset, server, stations)) {
+        const int offset = candidatePortOffset();
+        if (portsFreeAt(offset, server, stations)) {
             qputenv("KUV_PORT_OFFSET", QByteArray::number(offset));
             return true;
         }

@@ -2,6 +2,7 @@
 // and restarting the station program, and where it fetches a file from.
 
 #include "common/ports.h"
+#include "support/portoffset.h"
 #include "support/programprocess.h"
 #include "support/testfiles.h"
 #include "updater/clientprogramrunner.h"
@@ -35,13 +36,7 @@ bool chooseUpdaterPorts()
 {
     constexpr int ATTEMPTS = 50;
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        QUdpSocket pick;
-        if (!pick.bind(STATION, 0))
-            return false;
-        const int offset = int(pick.localPort()) - basePort(PortId::Updater);
-        pick.close();
-        if (offset < 0 || offset > 65535 - basePort(PortId::Updater))
-            continue;
+        const int offset = candidatePortOffset();
         QUdpSocket updater;
         QTcpServer file1;
         QTcpServer file2;

@@ -58,7 +58,11 @@ function udpFree(address, port) {
 // An offset under which every port of the server and of the given stations is free.
 async function freePortOffset(stationAddresses) {
     for (let attempt = 0; attempt < 50; ++attempt) {
-        const offset = 1000 + Math.floor(Math.random() * (60000 - BASE_PORTS.updater - 1000));
+        // Every port between 10000 and 32000, below the system's range for outgoing
+        // connections and "any free port" listeners, which would otherwise take them.
+        const lowest = 10000 - BASE_PORTS.web;
+        const highest = 32000 - BASE_PORTS.updater;
+        const offset = lowest + Math.floor(Math.random() * (highest - lowest + 1));
         const checks = [
             tcpFree(SERVER, BASE_PORTS.web + offset), tcpFree(SERVER, BASE_PORTS.request + offset),
             tcpFree(SERVER, BASE_PORTS.file + offset), udpFree(SERVER, BASE_PORTS.serverCommand + offset),
