@@ -34,6 +34,13 @@ MemberLoginConnection::MemberLoginConnection(QHostAddress bindAddress, QObject *
     });
 }
 
+MemberLoginConnection::~MemberLoginConnection()
+{
+    // The socket goes last and says "disconnected" as it goes, when the timers its handlers
+    // use are gone already.
+    m_socket.disconnect(this);
+}
+
 void MemberLoginConnection::close()
 {
     stopWaiting();

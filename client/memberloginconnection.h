@@ -24,6 +24,7 @@ public:
 
     // `bindAddress` null: the system picks the station's address.
     explicit MemberLoginConnection(QHostAddress bindAddress, QObject *parent = nullptr);
+    ~MemberLoginConnection() override;
 
     void setWait(int milliseconds) { m_waitMs = milliseconds; }
 

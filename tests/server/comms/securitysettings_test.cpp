@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -92,7 +94,9 @@ TEST_F(SecuritySettingsTest, SendSettingWalksTheChosenStationsTwoSecondsApart)
 
         settings.SendSetting(c.index, c.choice, c.scope, c.selected);
 
-        EXPECT_EQ(waited, QList<double>(c.waits, 2.0));
+        // As vectors: Qt 6.4 compares two empty QList<double>s with memcmp on null pointers,
+        // which the undefined-behaviour sanitizer stops.
+        EXPECT_EQ(std::vector<double>(waited.cbegin(), waited.cend()), std::vector<double>(c.waits, 2.0));
         if (c.choice != SettingChoice::None) {
             EXPECT_EQ(statusDuringWaits, c.statusTexts);
         }
