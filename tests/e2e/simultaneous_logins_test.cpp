@@ -58,10 +58,7 @@ protected:
     void SetUp() override
     {
         keepServerOnLoopback(cafe.folder());
-        QFile ini(cafe.folder() + u"/var.ini"_s);
-        ASSERT_TRUE(ini.open(QIODevice::Append));
-        ini.write("ALLOWEDHOSTS=127.0.0.1\n");
-        ini.close();
+        ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
         QList<QHostAddress> addresses{CHECKING_STATION, HANGING_UP_STATION};
         // The programs' own hash, so that the logins' checks take their real time.
         const QString hash = [] {

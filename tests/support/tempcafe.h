@@ -62,6 +62,12 @@ public:
 
     // The program folder: var.ini (and the database file, on SQLite) lie here.
     QString folder() const { return m_dir.path(); }
+    // Adds `lines` to the end of var.ini (e.g. "ALLOWEDHOSTS=127.0.0.1\n").
+    bool appendToVarIni(const QByteArray &lines) const
+    {
+        QFile ini(QDir(m_dir.path()).filePath(QStringLiteral("var.ini")));
+        return ini.open(QIODevice::Append) && ini.write(lines) == lines.size();
+    }
     // The database file, or the PostgreSQL database's address.
     QString databasePath() const { return m_databasePath; }
     // An open connection of the test's own, for setting up rows and checking results.

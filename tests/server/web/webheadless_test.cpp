@@ -59,10 +59,7 @@ protected:
     void SetUp() override
     {
         keepServerOnLoopback(cafe.folder());
-        QFile ini(cafe.folder() + u"/var.ini"_s);
-        ASSERT_TRUE(ini.open(QIODevice::Append));
-        ini.write("ALLOWEDHOSTS=127.0.0.1\n");
-        ini.close();
+        ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
         for (const auto &[pcNo, ip] : {std::pair{u"PC05"_s, PC05}, std::pair{u"PC06"_s, PC06}}) {
             exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS, RATEPERHOUR) "
                  "VALUES (?, ?, 45, 0, 0, '', 'STOP', 0)"_s,
