@@ -154,6 +154,11 @@ TEST_F(MemberLoginTest, ARefusalKeepsTheStationLockedAndShowsTheLoginAgain)
     const QList<RefusedLogin> cases{
         {"refusal reply", u"secret"_s, "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0"},
         {"echo differing in letter case", u"secret"_s, "PASSWORDSecret,START45"},
+        // The refusal's marker typed as the password is echoed back by the refusal itself.
+        {"refusal marker typed", u"tobi$$kelunrod$$mu$$sef$$ro"_s,
+         "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0"},
+        {"echo with zero minutes", u"secret"_s, "PASSWORDsecret,START0"},
+        {"echo with no minutes", u"secret"_s, "PASSWORDsecret,START"},
     };
     for (const RefusedLogin &c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,14 +207,6 @@ TEST_F(MemberLoginTest, AServerThatCannotBeReachedOrDoesNotAnswerTakesTheErrorPa
         EXPECT_EQ(lockScreen.lockState(), LockState::Show);
         EXPECT_TRUE(lockScreen.watchdogTimer().isActive());
     }
-}
-
-TEST_F(MemberLoginTest, AReplyOfZeroMinutesUnlocksWithAnEmptyCountdown)
-{
-    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START0");
-    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
-    EXPECT_TRUE(lockScreen.countdown().isRunning());
-    EXPECT_EQ(lockScreen.countdown().lengthSeconds(), 0);
 }
 
 TEST_F(MemberLoginTest, ALoginReplyWithoutMinutesIsAnInvalidResponse)
