@@ -15,6 +15,8 @@
 #include <QTime>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -92,13 +94,25 @@ QList<QHostAddress> CommandHandler::ownAddressesFor(const QHostAddress &boundAdd
 
 CommandHandler::Origin CommandHandler::originOf(const QHostAddress &sender) const
 {
+    // The server test comes first: the station's own address is a stranger too, unless the
+    // server runs on this very machine.
+    if (m_station.serverAddress && !sameAddress(*m_station.serverAddress, sender))
+        return Origin::Stranger;
     for (const QHostAddress &own : m_station.ownAddresses) {
         if (sameAddress(own, sender))
             return Origin::Itself;
     }
-    if (m_station.serverAddress && !sameAddress(*m_station.serverAddress, sender))
-        return Origin::Stranger;
     return Origin::OtherComputer;
+}
+
+void CommandHandler::noteStranger(const QHostAddress &sender)
+{
+    const auto known = [&sender](const QHostAddress &noted) { return sameAddress(noted, sender); };
+    if (std::any_of(m_strangersNoted.cbegin(), m_strangersNoted.cend(), known))
+        return;
+    m_strangersNoted.append(sender);
+    qCWarning(lcCommands) << "datagrams from" << sender.toString()
+                          << "ignored: not the station's server";
 }
 
 void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
@@ -110,8 +124,7 @@ void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddre
     }
     const Origin origin = originOf(sender);
     if (origin == Origin::Stranger) {
-        qCWarning(lcCommands) << "datagram from" << sender.toString()
-                              << "ignored: not the station's server";
+        noteStranger(sender);
         return;
     }
     m_actions.setCommandRemoteAddress(sender);

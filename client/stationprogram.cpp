@@ -31,6 +31,11 @@ namespace {
 // port is free.
 constexpr int BIND_RETRY_MS = 5000;
 
+// Said once at start by a station that does not know its server.
+const QString UNPROTECTED = u"no server address (--server): commands are obeyed from any "
+                            "computer and logins go to any address typed; this station is "
+                            "unprotected"_s;
+
 void tell(const QString &line)
 {
     std::fputs(qPrintable(u"kuv client: "_s + line + u'\n'), stderr);
@@ -110,6 +115,8 @@ StationProgram::StartResult StationProgram::start()
         m_form->setServerAddress(m_options.serverAddress->toString());
         // The lock screen keeps showing the known server, not only a command's sender.
         m_lockScreen->setCommandRemoteAddress(*m_options.serverAddress);
+    } else {
+        tell(UNPROTECTED);
     }
     m_lockScreen->countdown().resetReferenceTime();
     m_lockScreen->showAtStartUp();
