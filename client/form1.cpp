@@ -307,7 +307,14 @@ void Form1::setLocalAddress(const QString &text)
 
 void Form1::setServerAddress(const QString &text)
 {
+    if (!m_txtServerIp->isReadOnly())
+        m_txtServerIp->setText(text);
+}
+
+void Form1::fixServerAddress(const QString &text)
+{
     m_txtServerIp->setText(text);
+    m_txtServerIp->setReadOnly(true);
 }
 
 void Form1::setRequestEnabled(bool enabled)

@@ -36,6 +36,8 @@ public:
 
     // The station's address as the connection's local end reports it.
     QString localAddress() const;
+    // Where the connection goes (null when none is open).
+    QHostAddress peerAddress() const { return m_socket.peerAddress(); }
 
     // Sends one request on the open connection; its reply follows with replyReceived, or
     // noReply once the wait is over. False when the request could not be written.

@@ -71,7 +71,8 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
     station.programFolder = m_options.programFolder;
     m_handler = std::make_unique<CommandHandler>(*m_lockScreen, *m_progList, *m_policies,
                                                  m_winsock1, station);
-    m_memberLogin = std::make_unique<MemberLoginForm>(*m_form, *m_lockScreen, m_options.bindAddress);
+    m_memberLogin = std::make_unique<MemberLoginForm>(*m_form, *m_lockScreen, m_options.bindAddress,
+                                                      m_options.serverAddress);
     m_watchdog = std::make_unique<Watchdog>(*m_lockScreen, *m_clock);
     if (m_options.actions == StationOptions::Actions::DryRun)
         m_script = std::make_unique<MemberLoginScript>(*m_form);
@@ -112,7 +113,7 @@ StationProgram::StartResult StationProgram::start()
     bindCommandSocket();
     m_form->setLocalAddress(localAddressText());
     if (m_options.serverAddress) {
-        m_form->setServerAddress(m_options.serverAddress->toString());
+        m_form->fixServerAddress(m_options.serverAddress->toString());
         // The lock screen keeps showing the known server, not only a command's sender.
         m_lockScreen->setCommandRemoteAddress(*m_options.serverAddress);
     } else {
