@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -386,7 +387,17 @@ void Form1::showMessage(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const bool overLock = isVisible() && m_style == WindowStyle::CoverScreen;
+    if (!overLock) {
+        box.exec();
+        return;
+    }
+    // Like the lock window, the message is stacked by the shell, not by a window manager,
+    // which would keep it beneath; it takes the keyboard from the lock window until it closes.
+    box.setWindowFlag(Qt::X11BypassWindowManagerHint);
+    QTimer::singleShot(0, &box, [this, &box] { m_shell.holdDialog(box.windowHandle()); });
     box.exec();
+    m_shell.releaseDialog();
 }
 
 void Form1::resizeEvent(QResizeEvent *event)

@@ -86,6 +86,23 @@ void X11Desktop::raiseToTop(xcb_window_t window)
     xcb_flush(m_connection);
 }
 
+void X11Desktop::holdDialog(xcb_window_t window)
+{
+    m_dialog = window;
+    raiseToTop(window);
+    holdInputForCurrentState();
+}
+
+void X11Desktop::releaseDialog()
+{
+    if (m_dialog == XCB_WINDOW_NONE)
+        return;
+    m_dialog = XCB_WINDOW_NONE;
+    holdInputForCurrentState();
+    if (m_covering != XCB_WINDOW_NONE)
+        raiseToTop(m_covering);
+}
+
 void X11Desktop::watchVisibility(xcb_window_t window)
 {
     // Each client has its own event mask on a window: add to ours, keep what Qt chose.
@@ -111,8 +128,14 @@ bool X11Desktop::isTopmost(xcb_window_t window) const
 
 void X11Desktop::keepOnTop()
 {
-    if (m_covering != XCB_WINDOW_NONE && !isTopmost(m_covering))
-        raiseToTop(m_covering);
+    if (m_covering == XCB_WINDOW_NONE)
+        return;
+    const xcb_window_t top = m_dialog != XCB_WINDOW_NONE ? m_dialog : m_covering;
+    if (isTopmost(top))
+        return;
+    raiseToTop(m_covering);
+    if (m_dialog != XCB_WINDOW_NONE)
+        raiseToTop(m_dialog);
 }
 
 bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -130,7 +153,9 @@ bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, q
 
 void X11Desktop::holdInputForCurrentState()
 {
-    if (m_covering != XCB_WINDOW_NONE)
+    if (m_dialog != XCB_WINDOW_NONE && (m_covering != XCB_WINDOW_NONE || m_freezeWindow != XCB_WINDOW_NONE))
+        m_grab.hold(m_dialog);
+    else if (m_covering != XCB_WINDOW_NONE)
         m_grab.hold(m_covering);
     else if (m_freezeWindow != XCB_WINDOW_NONE)
         m_grab.hold(m_freezeWindow);

@@ -15,7 +15,8 @@
 
 // The station's desktop operations on an X server, by window id. Works on any xcb
 // connection; on Qt's own connection (`watchStacking`) it also hears at once when another
-// window comes over the lock window, and raises the lock window again.
+// window comes over the lock window, and raises the lock window again. A dialog of the
+// lock window's own (holdDialog) is the one window let stand above it.
 class X11Desktop : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
     void coverScreen(xcb_window_t window);
     void releaseScreen(xcb_window_t window);
     void raiseToTop(xcb_window_t window);
+    // A window of ours that stands above the lock window and holds the input meanwhile.
+    void holdDialog(xcb_window_t window);
+    void releaseDialog();
 
     void hidePanels();
     void showPanels();
@@ -67,6 +71,7 @@ private:
     X11InputGrab m_grab;
     X11KeyBlocker m_keys;
     xcb_window_t m_covering = XCB_WINDOW_NONE;
+    xcb_window_t m_dialog = XCB_WINDOW_NONE;
     xcb_window_t m_freezeWindow = XCB_WINDOW_NONE;
     QList<X11WindowList::Panel> m_hiddenPanels;
     QTimer m_stackingCheck;

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -36,6 +37,7 @@ const QHostAddress STATION(u"127.0.0.2"_s);
 constexpr int START_WAIT_MS = 20000;
 constexpr int WAIT_MS = 5000;
 constexpr xcb_keysym_t KEY_A = 'a';
+constexpr xcb_keysym_t KEY_RETURN = 0xff0d;
 
 // Where the member user name box sits on a 1024x768 lock screen (the login frame stands
 // 56 pixels from the right edge, in the middle of the height).
@@ -259,6 +261,34 @@ TEST_P(ClientX11Test, StartOpensTheStationAndALockCommandClosesItAgain)
     command("LOGINENABLE");
     EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked(); }, WAIT_MS));
     EXPECT_FALSE(keyReaches(m_notepad2));
+}
+
+TEST_P(ClientX11Test, AMessageOfTheLockScreenStandsAboveItAndTakesTheTyping)
+{
+    command("LOGINENABLE");
+    // No request listener answers: the login ends in the station's connection error.
+    m_client->writeInput("type txtUsername bob\ntype txtPassword pw\nclick cmdLogin\n");
+    ASSERT_TRUE(m_client->waitForStderr(u"message TCP/IP: Error connecting to server.. Try Again"_s, WAIT_MS));
+    const xcb_window_t lock = m_probe->screenCoveringWindow();
+    xcb_window_t box = XCB_WINDOW_NONE;
+    const auto boxOnTop = [&] {
+        box = m_probe->windowsNamed(u"TCP/IP"_s).value(0, XCB_WINDOW_NONE);
+        return box != XCB_WINDOW_NONE && m_probe->isViewable(box)
+            && m_probe->topmostViewable() == m_probe->topLevelOf(box);
+    };
+    ASSERT_TRUE(ProgramProcess::waitUntil(boxOnTop, WAIT_MS));
+    // It stays there: the lock window does not come over it again.
+    QTest::qWait(1500);
+    EXPECT_TRUE(boxOnTop());
+    EXPECT_EQ(m_probe->screenCoveringWindow(), lock);
+    m_probe->takeEvents();
+    m_probe->pressKey(KEY_A);
+    EXPECT_FALSE(m_probe->received(XCB_KEY_PRESS, m_notepad));
+
+    // Return, as the customer types it, reaches the message and closes it.
+    m_probe->pressKey(KEY_RETURN);
+    EXPECT_TRUE(ProgramProcess::waitUntil([&] { return !m_probe->isViewable(box); }, WAIT_MS));
+    EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked() && m_probe->topmostViewable() == lock; }, WAIT_MS));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientX11Test, ::testing::Values(Manager::None, Manager::Icewm),
