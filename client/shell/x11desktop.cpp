@@ -143,12 +143,31 @@ bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, q
     if (m_covering == XCB_WINDOW_NONE || eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & ~0x80) != XCB_VISIBILITY_NOTIFY)
-        return false;
-    const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
-    if (visibility->window == m_covering && visibility->state != XCB_VISIBILITY_UNOBSCURED)
-        keepOnTop();
+    switch (event->response_type & ~0x80) {
+    case XCB_VISIBILITY_NOTIFY: {
+        const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
+        if (visibility->window == m_covering && visibility->state != XCB_VISIBILITY_UNOBSCURED)
+            keepOnTop();
+        break;
+    }
+    case XCB_UNMAP_NOTIFY:
+        // The station takes its lock window down only after releasing it, so an unmap while
+        // it covers the screen is another program's doing.
+        if (reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window == m_covering)
+            putCoveringBack();
+        break;
+    default:
+        break;
+    }
     return false;
+}
+
+void X11Desktop::putCoveringBack()
+{
+    xcb_map_window(m_connection, m_covering);
+    keepOnTop();
+    // Unmapping ended the grab; the window is viewable again once the map is through.
+    holdInputForCurrentState();
 }
 
 void X11Desktop::holdInputForCurrentState()

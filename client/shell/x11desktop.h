@@ -16,7 +16,8 @@
 // The station's desktop operations on an X server, by window id. Works on any xcb
 // connection; on Qt's own connection (`watchStacking`) it also hears at once when another
 // window comes over the lock window, and raises the lock window again. A dialog of the
-// lock window's own (holdDialog) is the one window let stand above it.
+// lock window's own (holdDialog) is the one window let stand above it. A lock window that
+// another program unmaps is mapped again, on top and with the input, as soon as it is heard.
 class X11Desktop : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ private:
     static xcb_screen_t *screenOf(xcb_connection_t *connection, int screenNumber);
     void watchVisibility(xcb_window_t window);
     void keepOnTop();
+    void putCoveringBack();
     bool isTopmost(xcb_window_t window) const;
     void sendToRoot(const xcb_client_message_event_t &message);
     void holdInputForCurrentState();

@@ -23,6 +23,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -289,6 +290,37 @@ TEST_P(ClientX11Test, AMessageOfTheLockScreenStandsAboveItAndTakesTheTyping)
     m_probe->pressKey(KEY_RETURN);
     EXPECT_TRUE(ProgramProcess::waitUntil([&] { return !m_probe->isViewable(box); }, WAIT_MS));
     EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked() && m_probe->topmostViewable() == lock; }, WAIT_MS));
+}
+
+struct TakeDown {
+    const char *name;
+    std::function<void(xcb_connection_t *, xcb_window_t)> act;
+};
+
+TEST_P(ClientX11Test, ALockWindowTakenDownByAnotherProgramIsBackAtOnce)
+{
+    const QList<TakeDown> attacks{
+        {"unmapped", [](xcb_connection_t *c, xcb_window_t w) { xcb_unmap_window(c, w); }},
+        {"lowered",
+         [](xcb_connection_t *c, xcb_window_t w) {
+             const uint32_t below[] = {XCB_STACK_MODE_BELOW};
+             xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, below);
+         }},
+        {"unmapped again", [](xcb_connection_t *c, xcb_window_t w) { xcb_unmap_window(c, w); }},
+    };
+    constexpr int BACK_WITHIN_MS = 1000;
+    for (const TakeDown &attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        const xcb_window_t lock = m_probe->screenCoveringWindow();
+        ASSERT_NE(lock, xcb_window_t(XCB_WINDOW_NONE));
+        attack.act(m_probe->connection(), lock);
+        m_probe->sync();
+        EXPECT_TRUE(ProgramProcess::waitUntil(
+            [&] { return isLocked() && m_probe->topmostViewable() == lock; }, BACK_WITHIN_MS));
+        m_probe->takeEvents();
+        m_probe->pressKey(KEY_A);
+        EXPECT_FALSE(m_probe->received(XCB_KEY_PRESS, m_notepad));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientX11Test, ::testing::Values(Manager::None, Manager::Icewm),
