@@ -9,6 +9,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -17,7 +18,8 @@
 // connection; on Qt's own connection (`watchStacking`) it also hears at once when another
 // window comes over the lock window, and raises the lock window again. A dialog of the
 // lock window's own (holdDialog) is the one window let stand above it. A lock window that
-// another program unmaps is mapped again, on top and with the input, as soon as it is heard.
+// another program unmaps is mapped again, on top and with the input, as soon as it is heard;
+// when the screen changes size it covers the new size.
 class X11Desktop : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -58,7 +60,8 @@ public:
 
 private:
     static xcb_screen_t *screenOf(xcb_connection_t *connection, int screenNumber);
-    void watchVisibility(xcb_window_t window);
+    void addEventMask(xcb_window_t window, uint32_t events);
+    QSize screenSize() const;
     void keepOnTop();
     void putCoveringBack();
     bool isTopmost(xcb_window_t window) const;

@@ -7,6 +7,7 @@
 #include "support/portoffset.h"
 #include "support/programprocess.h"
 #include "support/x11probe.h"
+#include "support/x11screensize.h"
 #include "support/xvfbdisplay.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,21 @@ TEST_P(ClientX11Test, ALockWindowTakenDownByAnotherProgramIsBackAtOnce)
         m_probe->pressKey(KEY_A);
         EXPECT_FALSE(m_probe->received(XCB_KEY_PRESS, m_notepad));
     }
+}
+
+TEST_P(ClientX11Test, AfterTheScreenChangesSizeTheLockCoversTheNewSize)
+{
+    const QSize smaller(800, 600);
+    ASSERT_TRUE(setScreenSize(m_probe->connection(), m_probe->root(), smaller));
+    ASSERT_EQ(m_probe->screenSize(), smaller);
+    const auto coversTheNewSize = [&] {
+        const xcb_window_t lock = m_probe->screenCoveringWindow();
+        return lock != XCB_WINDOW_NONE && m_probe->geometry(lock) == QRect(QPoint(0, 0), smaller) && isLocked();
+    };
+    EXPECT_TRUE(ProgramProcess::waitUntil(coversTheNewSize, WAIT_MS));
+    // Raised anew, the lock keeps to the screen's size.
+    command("REFRESH");
+    EXPECT_TRUE(ProgramProcess::waitUntil(coversTheNewSize, WAIT_MS));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientX11Test, ::testing::Values(Manager::None, Manager::Icewm),
