@@ -29,6 +29,9 @@ using CtrlAltDelete = StationActions::CtrlAltDelete;
 using DelayedLock = StationActions::DelayedLock;
 using LoginControls = StationActions::LoginControls;
 
+// Datagrams with forged senders must not grow the list of noted senders without end.
+constexpr qsizetype MAX_STRANGERS_NOTED = 256;
+
 // REFRESH and CLEARPROGLIST pause this long, handling events meanwhile.
 constexpr int PAUSE_SECONDS = 1;
 
@@ -108,11 +111,14 @@ CommandHandler::Origin CommandHandler::originOf(const QHostAddress &sender) cons
 void CommandHandler::noteStranger(const QHostAddress &sender)
 {
     const auto known = [&sender](const QHostAddress &noted) { return sameAddress(noted, sender); };
-    if (std::any_of(m_strangersNoted.cbegin(), m_strangersNoted.cend(), known))
+    if (m_strangersNoted.size() >= MAX_STRANGERS_NOTED
+        || std::any_of(m_strangersNoted.cbegin(), m_strangersNoted.cend(), known))
         return;
     m_strangersNoted.append(sender);
     qCWarning(lcCommands) << "datagrams from" << sender.toString()
                           << "ignored: not the station's server";
+    if (m_strangersNoted.size() == MAX_STRANGERS_NOTED)
+        qCWarning(lcCommands) << "no further senders are noted";
 }
 
 void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)

@@ -216,6 +216,10 @@ void Form1::applyStyle(WindowStyle style)
 {
     if (m_styled && style == m_style)
         return;
+    // Changing the flags makes the window anew: the old one is let go first, so that its
+    // unmapping is not taken for another program's doing.
+    if (m_styled)
+        m_shell.releaseScreen(windowHandle());
     m_style = style;
     m_styled = true;
     Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
