@@ -54,9 +54,11 @@ public:
                     // Pieces go out a little apart, so each arrives on its own.
                     int delay = 0;
                     for (const QByteArray &piece : std::exchange(replyPieces, {})) {
-                        QTimer::singleShot(delay, socket, [socket, piece] {
+                        QTimer::singleShot(delay, socket, [this, socket, piece] {
                             socket->write(piece);
                             socket->flush();
+                            if (hangUpAfterReply)
+                                socket->disconnectFromHost();
                         });
                         delay += PIECE_GAP_MS;
                     }
@@ -71,6 +73,7 @@ public:
     QList<QHostAddress> peers;
     QList<bool> connectionsWhileWatchdogOn;
     const QTimer *watchdog = nullptr;
+    bool hangUpAfterReply = false;
 };
 
 class MemberLoginTest : public ::testing::Test
@@ -350,6 +353,19 @@ TEST_F(MemberLoginToItsServerTest, EveryRequestGoesToTheServerWhateverTheBoxSays
         EXPECT_EQ(lockScreen.lockState(), LockState::Show);
         EXPECT_FALSE(lockScreen.countdown().isRunning());
     }
+}
+
+TEST_F(MemberLoginToItsServerTest, TheServersAnswerIsTakenEvenWhenItHangsUpAtOnce)
+{
+    listener.hangUpAfterReply = true;
+    window.userName = u"bob"_s;
+    window.password = u"secret"_s;
+    answerWith({"PASSWORDsecret,START45"});
+    guarded.Login();
+    waitForReplyOn(guardedConnection);
+    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
+    EXPECT_EQ(lockScreen.countdown().lengthSeconds(), 45 * 60);
+    EXPECT_TRUE(fake.peers.isEmpty());
 }
 
 TEST_F(MemberLoginToItsServerTest, WithoutAServerTheBoxSaysWhere)
