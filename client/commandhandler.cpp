@@ -15,6 +15,8 @@
 #include <QTime>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,6 +28,9 @@ using Id = ProtocolCommand::Id;
 using CtrlAltDelete = StationActions::CtrlAltDelete;
 using DelayedLock = StationActions::DelayedLock;
 using LoginControls = StationActions::LoginControls;
+
+// Datagrams with forged senders must not grow the list of noted senders without end.
+constexpr qsizetype MAX_STRANGERS_NOTED = 256;
 
 // REFRESH and CLEARPROGLIST pause this long, handling events meanwhile.
 constexpr int PAUSE_SECONDS = 1;
@@ -92,13 +97,28 @@ QList<QHostAddress> CommandHandler::ownAddressesFor(const QHostAddress &boundAdd
 
 CommandHandler::Origin CommandHandler::originOf(const QHostAddress &sender) const
 {
+    // The server test comes first: the station's own address is a stranger too, unless the
+    // server runs on this very machine.
+    if (m_station.serverAddress && !sameAddress(*m_station.serverAddress, sender))
+        return Origin::Stranger;
     for (const QHostAddress &own : m_station.ownAddresses) {
         if (sameAddress(own, sender))
             return Origin::Itself;
     }
-    if (m_station.serverAddress && !sameAddress(*m_station.serverAddress, sender))
-        return Origin::Stranger;
     return Origin::OtherComputer;
+}
+
+void CommandHandler::noteStranger(const QHostAddress &sender)
+{
+    const auto known = [&sender](const QHostAddress &noted) { return sameAddress(noted, sender); };
+    if (m_strangersNoted.size() >= MAX_STRANGERS_NOTED
+        || std::any_of(m_strangersNoted.cbegin(), m_strangersNoted.cend(), known))
+        return;
+    m_strangersNoted.append(sender);
+    qCWarning(lcCommands) << "datagrams from" << sender.toString()
+                          << "ignored: not the station's server";
+    if (m_strangersNoted.size() == MAX_STRANGERS_NOTED)
+        qCWarning(lcCommands) << "no further senders are noted";
 }
 
 void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
@@ -110,8 +130,7 @@ void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddre
     }
     const Origin origin = originOf(sender);
     if (origin == Origin::Stranger) {
-        qCWarning(lcCommands) << "datagram from" << sender.toString()
-                              << "ignored: not the station's server";
+        noteStranger(sender);
         return;
     }
     m_actions.setCommandRemoteAddress(sender);

@@ -20,7 +20,9 @@ class StationActions;
 // "ENDTASK" are obeyed from any sender, the station's own address included; every other
 // command only from another computer, so a station program running on the server machine
 // leaves the server's other commands alone. When the station knows its server's address,
-// datagrams from any other computer are ignored altogether.
+// datagrams from any other address, the station's own among them, are ignored altogether:
+// a program of the customer's sending from the station itself is obeyed in nothing. Each
+// such sender is written down once, so a flood of datagrams does not flood the log.
 class CommandHandler
 {
 public:
@@ -53,6 +55,7 @@ private:
     };
 
     Origin originOf(const QHostAddress &sender) const;
+    void noteStranger(const QHostAddress &sender);
     void carryOut(const ProtocolCommand &command, const QHostAddress &sender);
     void replyRunningPrograms(const QHostAddress &sender);
     void setDate(const QString &text);
@@ -68,4 +71,5 @@ private:
     Policies &m_policies;
     QUdpSocket &m_commandSocket;
     Station m_station;
+    QList<QHostAddress> m_strangersNoted;
 };

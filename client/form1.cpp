@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -215,6 +216,10 @@ void Form1::applyStyle(WindowStyle style)
 {
     if (m_styled && style == m_style)
         return;
+    // Changing the flags makes the window anew: the old one is let go first, so that its
+    // unmapping is not taken for another program's doing.
+    if (m_styled)
+        m_shell.releaseScreen(windowHandle());
     m_style = style;
     m_styled = true;
     Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
@@ -307,7 +312,14 @@ void Form1::setLocalAddress(const QString &text)
 
 void Form1::setServerAddress(const QString &text)
 {
+    if (!m_txtServerIp->isReadOnly())
+        m_txtServerIp->setText(text);
+}
+
+void Form1::fixServerAddress(const QString &text)
+{
     m_txtServerIp->setText(text);
+    m_txtServerIp->setReadOnly(true);
 }
 
 void Form1::setRequestEnabled(bool enabled)
@@ -379,7 +391,17 @@ void Form1::showMessage(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const bool overLock = isVisible() && m_style == WindowStyle::CoverScreen;
+    if (!overLock) {
+        box.exec();
+        return;
+    }
+    // Like the lock window, the message is stacked by the shell, not by a window manager,
+    // which would keep it beneath; it takes the keyboard from the lock window until it closes.
+    box.setWindowFlag(Qt::X11BypassWindowManagerHint);
+    QTimer::singleShot(0, &box, [this, &box] { m_shell.holdDialog(box.windowHandle()); });
     box.exec();
+    m_shell.releaseDialog();
 }
 
 void Form1::resizeEvent(QResizeEvent *event)

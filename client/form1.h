@@ -32,6 +32,9 @@ public:
     QString memberPassword() const;
     QString serverAddressText() const;
     QString requestText() const;
+    // Shows the station's server in the server box for good: the box can no longer be typed
+    // into, nor filled with a command's sender.
+    void fixServerAddress(const QString &text);
 
     // LockScreenView
     void showWindow(WindowStyle style) override;

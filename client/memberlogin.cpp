@@ -3,6 +3,7 @@
 #include "client/memberloginconnection.h"
 #include "client/memberloginview.h"
 #include "client/stationactions.h"
+#include "common/numericaddress.h"
 #include "common/protocolkeywords.h"
 #include "common/protocolreply.h"
 #include "common/protocoltext.h"
@@ -37,12 +38,14 @@ private:
 } // namespace
 
 MemberLogin::MemberLogin(MemberLoginView &view, StationActions &actions, QTimer &timer1,
-                         MemberLoginConnection &connection, QObject *parent)
+                         MemberLoginConnection &connection, std::optional<QHostAddress> server,
+                         QObject *parent)
     : QObject(parent)
     , m_view(view)
     , m_actions(actions)
     , m_timer1(timer1)
     , m_connection(connection)
+    , m_server(std::move(server))
 {
     connect(&m_connection, &MemberLoginConnection::replyReceived, this, &MemberLogin::handleReply);
     connect(&m_connection, &MemberLoginConnection::noReply, this, &MemberLogin::noReply);
@@ -51,7 +54,7 @@ MemberLogin::MemberLogin(MemberLoginView &view, StationActions &actions, QTimer 
 bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value)
 {
     m_connection.close();
-    const QString server = trimSpaces(m_view.serverAddressText());
+    const QString server = serverAddress();
     if (!m_connection.connectTo(server)) {
         qCInfo(lcRequests).noquote() << "cannot connect to the server at" << server;
         return false;
@@ -61,6 +64,16 @@ bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value)
         return false;
     qCInfo(lcRequests).noquote() << "sent" << QString::fromLatin1(request.build().left(5)) << "to" << server;
     return true;
+}
+
+QString MemberLogin::serverAddress() const
+{
+    return m_server ? m_server->toString() : trimSpaces(m_view.serverAddressText());
+}
+
+bool MemberLogin::fromTheServer() const
+{
+    return !m_server || sameAddress(*m_server, m_connection.peerAddress());
 }
 
 void MemberLogin::Login()
@@ -141,6 +154,12 @@ void MemberLogin::noReply()
 void MemberLogin::handleReply(const QByteArray &reply)
 {
     m_pending = Pending::Nothing;
+    if (!fromTheServer()) {
+        qCWarning(lcRequests).noquote() << "reply from" << m_connection.peerAddress().toString()
+                                        << "ignored: not the station's server";
+        m_connection.close();
+        return;
+    }
     const std::optional<ProtocolReply> parsed = ProtocolReply::parse(reply);
     if (!parsed) {
         // A login answer without its minutes cannot be carried out; anything else is

@@ -3,8 +3,11 @@
 #include "common/protocolrequest.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class MemberLoginConnection;
 class MemberLoginView;
@@ -21,6 +24,10 @@ class StationActions;
 // not answer in time, takes each request's failure path: a login says so and shows the
 // login controls again, a request for minutes restores its button and label, a logout
 // fails silently.
+//
+// A station told its server sends every request there and reads replies from there alone,
+// whatever address is in the server box: a customer cannot log in at a listener of his own
+// that echoes any password with the minutes he likes. Without one, the box says where.
 class MemberLogin : public QObject
 {
     Q_OBJECT
@@ -36,7 +43,8 @@ public:
     static constexpr int LOGOUT_DELAY_SECONDS = 2;
 
     MemberLogin(MemberLoginView &view, StationActions &actions, QTimer &timer1,
-                MemberLoginConnection &connection, QObject *parent = nullptr);
+                MemberLoginConnection &connection,
+                std::optional<QHostAddress> server = std::nullopt, QObject *parent = nullptr);
 
 public Q_SLOTS:
     void Login();
@@ -51,6 +59,8 @@ private:
 
     // Closes the last connection, connects and sends; false when any step failed.
     bool sendRequest(ProtocolRequest::Kind kind, const QString &value);
+    QString serverAddress() const;
+    bool fromTheServer() const;
     void loginFailed();
     void requestFailed();
     void noReply();
@@ -60,5 +70,6 @@ private:
     StationActions &m_actions;
     QTimer &m_timer1;
     MemberLoginConnection &m_connection;
+    std::optional<QHostAddress> m_server;
     Pending m_pending = Pending::Nothing;
 };

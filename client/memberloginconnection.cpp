@@ -53,6 +53,7 @@ void MemberLoginConnection::close()
 bool MemberLoginConnection::connectTo(const QString &serverAddress)
 {
     close();
+    m_peer.clear();
     const QHostAddress server(serverAddress.trimmed());
     if (server.isNull())
         return false;
@@ -77,8 +78,10 @@ bool MemberLoginConnection::connectTo(const QString &serverAddress)
         timeout.start(m_waitMs);
         loop.exec();
     }
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        m_peer = m_socket.peerAddress();
         return true;
+    }
     m_socket.abort();
     return false;
 }

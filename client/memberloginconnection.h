@@ -37,6 +37,9 @@ public:
 
     // The station's address as the connection's local end reports it.
     QString localAddress() const;
+    // Where the last connection made went, kept after it closes: a reply may be handed on
+    // once the server has hung up.
+    QHostAddress peerAddress() const { return m_peer; }
 
     // Sends one request on the open connection; its reply follows with replyReceived, or
     // noReply once the wait is over. False when the request could not be written.
@@ -57,4 +60,5 @@ private:
     QTimer m_replyWait;
     QTimer m_settle;
     QByteArray m_reply;
+    QHostAddress m_peer;
 };

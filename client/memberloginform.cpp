@@ -8,12 +8,12 @@
 #include <QLineEdit>
 
 MemberLoginForm::MemberLoginForm(Form1 &form, LockScreen &lockScreen, const QHostAddress &bindAddress,
-                                 QObject *parent)
+                                 const std::optional<QHostAddress> &server, QObject *parent)
     : QObject(parent)
     , m_form(form)
     , m_connection(std::make_unique<MemberLoginConnection>(bindAddress))
     , m_login(std::make_unique<MemberLogin>(*this, lockScreen, lockScreen.watchdogTimer(),
-                                            *m_connection))
+                                            *m_connection, server))
 {
     connect(&m_form, &Form1::loginClicked, m_login.get(), &MemberLogin::Login);
     connect(&m_form, &Form1::requestClicked, m_login.get(), &MemberLogin::SendRequest);

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class Form1;
 class LockScreen;
@@ -19,8 +20,10 @@ class MemberLoginForm : public QObject, public MemberLoginView
 {
     Q_OBJECT
 public:
+    // `server`: the station's server, where every request goes; unset: the address in the
+    // server box.
     MemberLoginForm(Form1 &form, LockScreen &lockScreen, const QHostAddress &bindAddress,
-                    QObject *parent = nullptr);
+                    const std::optional<QHostAddress> &server, QObject *parent = nullptr);
     ~MemberLoginForm() override;
 
     MemberLogin &memberLogin() { return *m_login; }

@@ -70,7 +70,8 @@ bool MemberLoginScript::perform(const QString &line)
 bool MemberLoginScript::type(const QString &objectName, const QString &text)
 {
     auto *box = m_window.findChild<QLineEdit *>(objectName);
-    if (!box)
+    // Nobody types into a box that is read-only.
+    if (!box || box->isReadOnly())
         return false;
     box->setText(text);
     return true;

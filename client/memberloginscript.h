@@ -13,7 +13,7 @@ class QWidget;
 // line a step, as a person at the station would work it, so that demonstrations and
 // whole-program tests drive the real member login:
 //
-//     type txtUsername maria      puts "maria" into the box of that name
+//     type txtUsername maria      puts "maria" into the box of that name (not read-only)
 //     click cmdLogin              presses a button that is shown and enabled
 //     trigger mnuLogout           chooses a menu item
 //     dismiss                     closes the message box on screen

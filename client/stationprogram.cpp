@@ -31,6 +31,11 @@ namespace {
 // port is free.
 constexpr int BIND_RETRY_MS = 5000;
 
+// Said once at start by a station that does not know its server.
+const QString UNPROTECTED = u"no server address (--server): commands are obeyed from any "
+                            "computer and logins go to any address typed; this station is "
+                            "unprotected"_s;
+
 void tell(const QString &line)
 {
     std::fputs(qPrintable(u"kuv client: "_s + line + u'\n'), stderr);
@@ -66,7 +71,8 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
     station.programFolder = m_options.programFolder;
     m_handler = std::make_unique<CommandHandler>(*m_lockScreen, *m_progList, *m_policies,
                                                  m_winsock1, station);
-    m_memberLogin = std::make_unique<MemberLoginForm>(*m_form, *m_lockScreen, m_options.bindAddress);
+    m_memberLogin = std::make_unique<MemberLoginForm>(*m_form, *m_lockScreen, m_options.bindAddress,
+                                                      m_options.serverAddress);
     m_watchdog = std::make_unique<Watchdog>(*m_lockScreen, *m_clock);
     if (m_options.actions == StationOptions::Actions::DryRun)
         m_script = std::make_unique<MemberLoginScript>(*m_form);
@@ -107,9 +113,11 @@ StationProgram::StartResult StationProgram::start()
     bindCommandSocket();
     m_form->setLocalAddress(localAddressText());
     if (m_options.serverAddress) {
-        m_form->setServerAddress(m_options.serverAddress->toString());
+        m_form->fixServerAddress(m_options.serverAddress->toString());
         // The lock screen keeps showing the known server, not only a command's sender.
         m_lockScreen->setCommandRemoteAddress(*m_options.serverAddress);
+    } else {
+        tell(UNPROTECTED);
     }
     m_lockScreen->countdown().resetReferenceTime();
     m_lockScreen->showAtStartUp();

@@ -3,6 +3,7 @@
 #include "common/protocolkeywords.h"
 #include "common/protocollimits.h"
 #include "common/protocoltext.h"
+#include "common/val.h"
 
 #include <array>
 #include <utility>
@@ -111,5 +112,8 @@ std::optional<ProtocolReply> ProtocolReply::parse(const QByteArray &message)
 
 bool ProtocolReply::acceptsLogin(const QString &typedPassword) const
 {
-    return kind == Kind::Password && password == trimSpaces(typedPassword);
+    // A login the server grants always carries at least one minute (open-ended ones
+    // 999999), so no minutes means a refusal whatever the echo.
+    const bool refusal = password == Keyword::REFUSAL_MARKER || Val(minutes) <= 0;
+    return kind == Kind::Password && !refusal && password == trimSpaces(typedPassword);
 }

@@ -40,7 +40,9 @@ public:
     static std::optional<ProtocolReply> parse(const QByteArray &message);
 
     // Whether this reply accepts a login made with `typedPassword`: the echo must equal the
-    // typed password with its spaces trimmed. The refusal reply works through this test.
+    // typed password with its spaces trimmed, and the reply must grant minutes. The refusal
+    // (its marker, or no minutes) never accepts, whatever password was typed: a member who
+    // types the marker as a password would otherwise read the refusal as an acceptance.
     bool acceptsLogin(const QString &typedPassword) const;
 
     bool operator==(const ProtocolReply &) const = default;

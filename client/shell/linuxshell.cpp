@@ -79,6 +79,18 @@ void LinuxShell::raiseToTop(QWindow *window)
         d->raiseToTop(idOf(window));
 }
 
+void LinuxShell::holdDialog(QWindow *dialog)
+{
+    if (X11Desktop *d = x11(); d && dialog)
+        d->holdDialog(idOf(dialog));
+}
+
+void LinuxShell::releaseDialog()
+{
+    if (X11Desktop *d = x11())
+        d->releaseDialog();
+}
+
 void LinuxShell::hideTaskBar()
 {
     if (X11Desktop *d = x11())

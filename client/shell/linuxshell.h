@@ -23,6 +23,8 @@ public:
     void coverScreen(QWindow *window) override;
     void releaseScreen(QWindow *window) override;
     void raiseToTop(QWindow *window) override;
+    void holdDialog(QWindow *dialog) override;
+    void releaseDialog() override;
     void hideTaskBar() override;
     void showTaskBar() override;
     void setTaskSwitching(TaskSwitching state) override;

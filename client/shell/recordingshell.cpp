@@ -19,6 +19,16 @@ void RecordingShell::raiseToTop(QWindow *)
     calls += u"raiseToTop"_s;
 }
 
+void RecordingShell::holdDialog(QWindow *)
+{
+    calls += u"holdDialog"_s;
+}
+
+void RecordingShell::releaseDialog()
+{
+    calls += u"releaseDialog"_s;
+}
+
 void RecordingShell::hideTaskBar()
 {
     calls += u"hideTaskBar"_s;

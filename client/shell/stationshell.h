@@ -29,6 +29,12 @@ public:
     virtual void releaseScreen(QWindow *window) = 0;
     // Raises `window` above all others once.
     virtual void raiseToTop(QWindow *window) = 0;
+    // Stands the shown `dialog` of the lock window above it, with keyboard and pointer,
+    // until releaseDialog: a message of the lock screen must be seen and answered while the
+    // lock window is kept above everything else. (The dialog's native window may be made
+    // anew while it closes, so the release names none.)
+    virtual void holdDialog(QWindow *dialog) = 0;
+    virtual void releaseDialog() = 0;
 
     // --- The desktop -------------------------------------------------------------------
 

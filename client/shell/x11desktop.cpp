@@ -54,17 +54,30 @@ void X11Desktop::watchStacking()
         return;
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_filtering = true;
+    // The root's own changes of size (RandR) come as its configure notifications.
+    addEventMask(m_root, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+QSize X11Desktop::screenSize() const
+{
+    // The size the server started with is not the size now once RandR has changed it.
+    X11Reply<xcb_get_geometry_reply_t> root(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_root), nullptr));
+    if (!root)
+        return QSize(m_screen->width_in_pixels, m_screen->height_in_pixels);
+    return QSize(root->width, root->height);
 }
 
 void X11Desktop::coverScreen(xcb_window_t window)
 {
     m_covering = window;
-    const uint32_t geometry[] = {0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
+    const QSize size = screenSize();
+    const uint32_t geometry[] = {0, 0, uint32_t(size.width()), uint32_t(size.height())};
     xcb_configure_window(m_connection, window,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
                              | XCB_CONFIG_WINDOW_HEIGHT,
                          geometry);
-    watchVisibility(window);
+    addEventMask(window, XCB_EVENT_MASK_VISIBILITY_CHANGE);
     raiseToTop(window);
     m_stackingCheck.start();
     holdInputForCurrentState();
@@ -86,14 +99,31 @@ void X11Desktop::raiseToTop(xcb_window_t window)
     xcb_flush(m_connection);
 }
 
-void X11Desktop::watchVisibility(xcb_window_t window)
+void X11Desktop::holdDialog(xcb_window_t window)
+{
+    m_dialog = window;
+    raiseToTop(window);
+    holdInputForCurrentState();
+}
+
+void X11Desktop::releaseDialog()
+{
+    if (m_dialog == XCB_WINDOW_NONE)
+        return;
+    m_dialog = XCB_WINDOW_NONE;
+    holdInputForCurrentState();
+    if (m_covering != XCB_WINDOW_NONE)
+        raiseToTop(m_covering);
+}
+
+void X11Desktop::addEventMask(xcb_window_t window, uint32_t events)
 {
     // Each client has its own event mask on a window: add to ours, keep what Qt chose.
     X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
-    if (!attributes || (attributes->your_event_mask & XCB_EVENT_MASK_VISIBILITY_CHANGE))
+    if (!attributes || (attributes->your_event_mask & events) == events)
         return;
-    const uint32_t mask[] = {attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE};
+    const uint32_t mask[] = {attributes->your_event_mask | events};
     xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, mask);
 }
 
@@ -111,8 +141,14 @@ bool X11Desktop::isTopmost(xcb_window_t window) const
 
 void X11Desktop::keepOnTop()
 {
-    if (m_covering != XCB_WINDOW_NONE && !isTopmost(m_covering))
-        raiseToTop(m_covering);
+    if (m_covering == XCB_WINDOW_NONE)
+        return;
+    const xcb_window_t top = m_dialog != XCB_WINDOW_NONE ? m_dialog : m_covering;
+    if (isTopmost(top))
+        return;
+    raiseToTop(m_covering);
+    if (m_dialog != XCB_WINDOW_NONE)
+        raiseToTop(m_dialog);
 }
 
 bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -120,17 +156,43 @@ bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, q
     if (m_covering == XCB_WINDOW_NONE || eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & ~0x80) != XCB_VISIBILITY_NOTIFY)
-        return false;
-    const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
-    if (visibility->window == m_covering && visibility->state != XCB_VISIBILITY_UNOBSCURED)
-        keepOnTop();
+    switch (event->response_type & ~0x80) {
+    case XCB_VISIBILITY_NOTIFY: {
+        const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
+        if (visibility->window == m_covering && visibility->state != XCB_VISIBILITY_UNOBSCURED)
+            keepOnTop();
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+        // A new screen size: the lock window covers it whole again.
+        if (reinterpret_cast<const xcb_configure_notify_event_t *>(event)->window == m_root)
+            coverScreen(m_covering);
+        break;
+    case XCB_UNMAP_NOTIFY:
+        // The station takes its lock window down only after releasing it, so an unmap while
+        // it covers the screen is another program's doing.
+        if (reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window == m_covering)
+            putCoveringBack();
+        break;
+    default:
+        break;
+    }
     return false;
+}
+
+void X11Desktop::putCoveringBack()
+{
+    xcb_map_window(m_connection, m_covering);
+    keepOnTop();
+    // Unmapping ended the grab; the window is viewable again once the map is through.
+    holdInputForCurrentState();
 }
 
 void X11Desktop::holdInputForCurrentState()
 {
-    if (m_covering != XCB_WINDOW_NONE)
+    if (m_dialog != XCB_WINDOW_NONE && (m_covering != XCB_WINDOW_NONE || m_freezeWindow != XCB_WINDOW_NONE))
+        m_grab.hold(m_dialog);
+    else if (m_covering != XCB_WINDOW_NONE)
         m_grab.hold(m_covering);
     else if (m_freezeWindow != XCB_WINDOW_NONE)
         m_grab.hold(m_freezeWindow);
@@ -209,8 +271,9 @@ void X11Desktop::freeze()
         return;
     m_freezeWindow = xcb_generate_id(m_connection);
     const uint32_t overrideRedirect[] = {1};
-    xcb_create_window(m_connection, 0, m_freezeWindow, m_root, 0, 0, m_screen->width_in_pixels,
-                      m_screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+    const QSize size = screenSize();
+    xcb_create_window(m_connection, 0, m_freezeWindow, m_root, 0, 0, uint16_t(size.width()),
+                      uint16_t(size.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, overrideRedirect);
     xcb_map_window(m_connection, m_freezeWindow);
     raiseToTop(m_freezeWindow);

@@ -9,13 +9,17 @@
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 
 #include <xcb/xcb.h>
 
 // The station's desktop operations on an X server, by window id. Works on any xcb
 // connection; on Qt's own connection (`watchStacking`) it also hears at once when another
-// window comes over the lock window, and raises the lock window again.
+// window comes over the lock window, and raises the lock window again. A dialog of the
+// lock window's own (holdDialog) is the one window let stand above it. A lock window that
+// another program unmaps is mapped again, on top and with the input, as soon as it is heard;
+// when the screen changes size it covers the new size.
 class X11Desktop : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -33,6 +37,9 @@ public:
     void coverScreen(xcb_window_t window);
     void releaseScreen(xcb_window_t window);
     void raiseToTop(xcb_window_t window);
+    // A window of ours that stands above the lock window and holds the input meanwhile.
+    void holdDialog(xcb_window_t window);
+    void releaseDialog();
 
     void hidePanels();
     void showPanels();
@@ -53,8 +60,10 @@ public:
 
 private:
     static xcb_screen_t *screenOf(xcb_connection_t *connection, int screenNumber);
-    void watchVisibility(xcb_window_t window);
+    void addEventMask(xcb_window_t window, uint32_t events);
+    QSize screenSize() const;
     void keepOnTop();
+    void putCoveringBack();
     bool isTopmost(xcb_window_t window) const;
     void sendToRoot(const xcb_client_message_event_t &message);
     void holdInputForCurrentState();
@@ -67,6 +76,7 @@ private:
     X11InputGrab m_grab;
     X11KeyBlocker m_keys;
     xcb_window_t m_covering = XCB_WINDOW_NONE;
+    xcb_window_t m_dialog = XCB_WINDOW_NONE;
     xcb_window_t m_freezeWindow = XCB_WINDOW_NONE;
     QList<X11WindowList::Panel> m_hiddenPanels;
     QTimer m_stackingCheck;

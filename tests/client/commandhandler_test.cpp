@@ -219,10 +219,14 @@ TEST_F(CommandHandlerTest, obeysOnlyTheSendersItShould)
         {"not_the_server", "LOCK", STRANGER, OTHER, false},
         {"proglistrunning_not_the_server", "PROGLISTRUNNING", STRANGER, OTHER, false},
         {"endtask_not_the_server", "ENDTASKx", STRANGER, OTHER, false},
-        {"proglistrunning_from_self_with_server", "PROGLISTRUNNING", SELF, OTHER, true},
+        // With a server known, the station's own address is obeyed in nothing: a program of
+        // the customer's could send from it.
+        {"proglistrunning_from_self_with_server", "PROGLISTRUNNING", SELF, OTHER, false},
+        {"endtask_from_self_with_server", "ENDTASKx", SELF, OTHER, false},
         {"start_from_self_with_server", "START30", SELF, OTHER, false},
         // The station's own address stays "itself" even when named as the server.
         {"start_from_self_named_server", "START30", SELF, SELF, false},
+        {"proglistrunning_from_self_named_server", "PROGLISTRUNNING", SELF, SELF, true},
     };
     for (const SenderCase &c : cases) {
         SCOPED_TRACE(c.name);

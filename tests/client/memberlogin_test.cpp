@@ -8,6 +8,7 @@
 #include "client/shell/recordingshell.h"
 #include "common/clock.h"
 #include "common/ctlreg.h"
+#include "common/ports.h"
 #include "support/fakelockscreenwindow.h"
 #include "support/listenerports.h"
 #include "support/programprocess.h"
@@ -19,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -52,9 +54,11 @@ public:
                     // Pieces go out a little apart, so each arrives on its own.
                     int delay = 0;
                     for (const QByteArray &piece : std::exchange(replyPieces, {})) {
-                        QTimer::singleShot(delay, socket, [socket, piece] {
+                        QTimer::singleShot(delay, socket, [this, socket, piece] {
                             socket->write(piece);
                             socket->flush();
+                            if (hangUpAfterReply)
+                                socket->disconnectFromHost();
                         });
                         delay += PIECE_GAP_MS;
                     }
@@ -69,6 +73,7 @@ public:
     QList<QHostAddress> peers;
     QList<bool> connectionsWhileWatchdogOn;
     const QTimer *watchdog = nullptr;
+    bool hangUpAfterReply = false;
 };
 
 class MemberLoginTest : public ::testing::Test
@@ -96,10 +101,12 @@ protected:
 
     void answerWith(const QList<QByteArray> &pieces) { listener.replyPieces = pieces; }
 
-    void waitForReply()
+    void waitForReply() { waitForReplyOn(connection); }
+
+    static void waitForReplyOn(MemberLoginConnection &on)
     {
-        QSignalSpy replied(&connection, &MemberLoginConnection::replyReceived);
-        QSignalSpy none(&connection, &MemberLoginConnection::noReply);
+        QSignalSpy replied(&on, &MemberLoginConnection::replyReceived);
+        QSignalSpy none(&on, &MemberLoginConnection::noReply);
         ASSERT_TRUE(ProgramProcess::waitUntil([&] { return replied.count() + none.count() > 0; }, WAIT_MS));
     }
 
@@ -154,6 +161,11 @@ TEST_F(MemberLoginTest, ARefusalKeepsTheStationLockedAndShowsTheLoginAgain)
     const QList<RefusedLogin> cases{
         {"refusal reply", u"secret"_s, "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0"},
         {"echo differing in letter case", u"secret"_s, "PASSWORDSecret,START45"},
+        // The refusal's marker typed as the password is echoed back by the refusal itself.
+        {"refusal marker typed", u"tobi$$kelunrod$$mu$$sef$$ro"_s,
+         "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0"},
+        {"echo with zero minutes", u"secret"_s, "PASSWORDsecret,START0"},
+        {"echo with no minutes", u"secret"_s, "PASSWORDsecret,START"},
     };
     for (const RefusedLogin &c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,14 +214,6 @@ TEST_F(MemberLoginTest, AServerThatCannotBeReachedOrDoesNotAnswerTakesTheErrorPa
         EXPECT_EQ(lockScreen.lockState(), LockState::Show);
         EXPECT_TRUE(lockScreen.watchdogTimer().isActive());
     }
-}
-
-TEST_F(MemberLoginTest, AReplyOfZeroMinutesUnlocksWithAnEmptyCountdown)
-{
-    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START0");
-    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
-    EXPECT_TRUE(lockScreen.countdown().isRunning());
-    EXPECT_EQ(lockScreen.countdown().lengthSeconds(), 0);
 }
 
 TEST_F(MemberLoginTest, ALoginReplyWithoutMinutesIsAnInvalidResponse)
@@ -300,6 +304,76 @@ TEST_F(MemberLoginTest, AMemberLogoutLocksTheStationAndTellsTheServer)
     // The password box was emptied by the login: the logout carries an empty password.
     EXPECT_EQ(listener.received.last(), QByteArray("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"));
     EXPECT_FALSE(window.loginControlsShown);
+}
+
+// A station told its server: a customer's own listener, typed into the server box, answers
+// every login with the password echoed and 999 minutes.
+class MemberLoginToItsServerTest : public MemberLoginTest
+{
+protected:
+    void SetUp() override
+    {
+        MemberLoginTest::SetUp();
+        ASSERT_TRUE(fake.server.listen(FAKE, port(PortId::Request)));
+        fake.replyPieces = {"PASSWORDsecret,START999"};
+        window.serverAddress = FAKE.toString();
+        guardedConnection.setWait(SHORT_WAIT_MS);
+    }
+
+    static inline const QHostAddress FAKE{u"127.0.0.6"_s};
+    StandInListener fake;
+    MemberLoginConnection guardedConnection{STATION};
+    MemberLogin guarded{window, lockScreen, lockScreen.watchdogTimer(), guardedConnection, SERVER};
+};
+
+struct GuardedRequest {
+    const char *name;
+    std::function<void(MemberLogin &)> make;
+    QByteArray sent;
+};
+
+TEST_F(MemberLoginToItsServerTest, EveryRequestGoesToTheServerWhateverTheBoxSays)
+{
+    window.userName = u"bob"_s;
+    window.password = u"secret"_s;
+    window.request = u"30"_s;
+    const QList<GuardedRequest> cases{
+        {"login", &MemberLogin::Login, "LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"},
+        {"request", &MemberLogin::SendRequest, "REQUE30,COMPUTERIP127.0.0.5,PASSWORDsecret"},
+        {"logout", &MemberLogin::MemberLogout, "LOGOUbob,COMPUTERIP127.0.0.5,PASSWORDsecret"},
+    };
+    for (const GuardedRequest &c : cases) {
+        SCOPED_TRACE(c.name);
+        answerWith({"PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0"});
+        c.make(guarded);
+        waitForReplyOn(guardedConnection);
+        ASSERT_FALSE(listener.received.isEmpty());
+        EXPECT_EQ(listener.received.last(), c.sent);
+        EXPECT_TRUE(fake.peers.isEmpty());
+        EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+        EXPECT_FALSE(lockScreen.countdown().isRunning());
+    }
+}
+
+TEST_F(MemberLoginToItsServerTest, TheServersAnswerIsTakenEvenWhenItHangsUpAtOnce)
+{
+    listener.hangUpAfterReply = true;
+    window.userName = u"bob"_s;
+    window.password = u"secret"_s;
+    answerWith({"PASSWORDsecret,START45"});
+    guarded.Login();
+    waitForReplyOn(guardedConnection);
+    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
+    EXPECT_EQ(lockScreen.countdown().lengthSeconds(), 45 * 60);
+    EXPECT_TRUE(fake.peers.isEmpty());
+}
+
+TEST_F(MemberLoginToItsServerTest, WithoutAServerTheBoxSaysWhere)
+{
+    // The same attack on a station not told its server: the customer's listener is asked.
+    logIn(u"bob"_s, u"secret"_s, "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0");
+    EXPECT_EQ(fake.peers, QList<QHostAddress>{STATION});
+    EXPECT_TRUE(listener.peers.isEmpty());
 }
 
 } // namespace

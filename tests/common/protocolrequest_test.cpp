@@ -157,16 +157,23 @@ struct AcceptCase
     QString minutes;
 };
 
-TEST(ProtocolReply, loginIsAcceptedOnlyWhenTheEchoEqualsTheTypedPassword)
+TEST(ProtocolReply, loginIsAcceptedOnlyWhenTheEchoEqualsTheTypedPasswordAndMinutesAreGranted)
 {
     const QList<AcceptCase> cases{
         {"echo_matches", "PASSWORDsecret,START45", u"secret"_s, true, u"45"_s},
         {"typed_with_spaces", "PASSWORDsecret,START45", u" secret "_s, true, u"45"_s},
         {"echo_differs", "PASSWORDsecret,START45", u"Secret"_s, false, u"45"_s},
         {"refusal", "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0", u"secret"_s, false, u"0"_s},
-        // The marker is only a marker: typing it is taken as a login with 0 minutes.
+        // The refusal stays a refusal when the marker itself is typed as the password.
         {"refusal_marker_typed", "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START0",
-         u"tobi$$kelunrod$$mu$$sef$$ro"_s, true, u"0"_s},
+         u"tobi$$kelunrod$$mu$$sef$$ro"_s, false, u"0"_s},
+        {"refusal_marker_with_minutes", "PASSWORDtobi$$kelunrod$$mu$$sef$$ro,START60",
+         u"tobi$$kelunrod$$mu$$sef$$ro"_s, false, u"60"_s},
+        // An echo without minutes gives no usage.
+        {"echo_with_zero_minutes", "PASSWORDsecret,START0", u"secret"_s, false, u"0"_s},
+        {"echo_with_no_minutes", "PASSWORDsecret,START", u"secret"_s, false, QString()},
+        {"echo_with_negative_minutes", "PASSWORDsecret,START-5", u"secret"_s, false, u"-5"_s},
+        {"echo_with_words_for_minutes", "PASSWORDsecret,STARTmany", u"secret"_s, false, u"many"_s},
         {"open_ended", "PASSWORDpw,START999999", u"pw"_s, true, u"999999"_s},
     };
     for (const AcceptCase &c : cases) {

@@ -1,5 +1,6 @@
 // The station program as a whole: started with --dry-run on 127.0.0.2, commanded with
-// datagrams from 127.0.0.1 (the server's side) and from 127.0.0.2 itself.
+// datagrams from 127.0.0.1 (the server's side) and from 127.0.0.2 itself; a station told its
+// server's address (127.0.0.4) is attacked from 127.0.0.1 and from its own address.
 
 #include "common/ctlreg.h"
 #include "common/ports.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        ASSERT_TRUE(bindAsServerCommandPort(m_server, SERVER));
+        ASSERT_TRUE(bindAsServerCommandPort(m_server, serverAddress()));
         // The station's own socket for its self-commands; replies to it come to the server
         // command port of the station's address.
         ASSERT_TRUE(m_self.bind(STATION, m_server.localPort()));
@@ -59,6 +60,7 @@ protected:
     }
 
     virtual QStringList extraArguments() const { return {}; }
+    virtual QHostAddress serverAddress() const { return SERVER; }
 
     // How often the station's log says it carried out `keyword` from `sender`.
     qsizetype timesCarriedOut(QLatin1String keyword, const QHostAddress &sender)
@@ -277,29 +279,59 @@ TEST_F(ClientCommandsTest, trimmedAndExactCommandsFromTheServer)
     }
 }
 
-// A station that knows its server's address obeys nobody else.
+TEST_F(ClientCommandsTest, withoutItsServerObeysAnyComputerAndSaysOnceItIsUnprotected)
+{
+    QUdpSocket local;
+    ASSERT_TRUE(local.bind(SERVER, 0));
+    send(local, "START999");
+    command({"CLEARPROGLIST"});
+    EXPECT_TRUE(carriedOut(Keyword::START, SERVER));
+    EXPECT_EQ(m_client->standardError().count(u"unprotected"_s), 1) << m_client->standardError().toStdString();
+}
+
+// A station that knows its server's address obeys nobody else: not a local program sending
+// from 127.0.0.1, not one sending from the station's own address.
 class ClientWithServerAddressTest : public ClientCommandsTest
 {
 protected:
-    QStringList extraArguments() const override { return {u"--server"_s, SERVER.toString()}; }
+    QStringList extraArguments() const override { return {u"--server"_s, CAFE_SERVER.toString()}; }
+    QHostAddress serverAddress() const override { return CAFE_SERVER; }
+
+    static inline const QHostAddress CAFE_SERVER{u"127.0.0.4"_s};
 };
 
-TEST_F(ClientWithServerAddressTest, ignoresOtherComputers)
+TEST_F(ClientWithServerAddressTest, ignoresEveryOtherSenderAndNotesEachOnce)
 {
-    const QHostAddress stranger(u"127.0.0.3"_s);
-    QUdpSocket other;
-    ASSERT_TRUE(other.bind(stranger, m_server.localPort()));
-    send(other, "SHUTDOWN");
-    send(other, "ADDPROGA,/x,y");
-    send(other, "PROGLISTRUNNING");
+    QUdpSocket local;
+    ASSERT_TRUE(local.bind(SERVER, m_server.localPort()));
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(u"127.0.0.3"_s), m_server.localPort()));
+    const QList<std::pair<const char *, QUdpSocket *>> senders{
+        {"local program", &local}, {"the station's own address", &m_self}, {"other computer", &stranger}};
+    const QList<QByteArray> attack{"START999", "ADDPROGA,/x,y", "SHUTDOWN", "ENDTASKnone",
+                                   "PROGLISTRUNNING", "START999"};
+    for (const auto &[name, socket] : senders) {
+        for (const QByteArray &datagram : attack)
+            send(*socket, datagram);
+    }
     // The station handles datagrams in order: once it has answered the server, an answer to
-    // the other computer would have arrived as well.
+    // any other sender would have arrived as well.
     command({"CLEARPROGLIST", "RESTART"});
-    EXPECT_TRUE(carriedOut(Keyword::RESTART, SERVER));
-    EXPECT_FALSE(other.hasPendingDatagrams());
-    EXPECT_FALSE(carriedOut(Keyword::PROGLISTRUNNING, stranger));
+    EXPECT_TRUE(carriedOut(Keyword::RESTART, CAFE_SERVER));
+    const QString log = m_client->standardError();
+    for (const auto &[name, socket] : senders) {
+        SCOPED_TRACE(name);
+        const QHostAddress from = socket->localAddress();
+        EXPECT_FALSE(socket->hasPendingDatagrams());
+        for (const QLatin1String keyword : {Keyword::START, Keyword::ADDPROG, Keyword::ENDTASK,
+                                            Keyword::PROGLISTRUNNING})
+            EXPECT_FALSE(carriedOut(keyword, from)) << keyword.data();
+        EXPECT_EQ(log.count(u"datagrams from \""_s + from.toString() + u"\" ignored"_s), 1)
+            << log.toStdString();
+    }
     EXPECT_EQ(progListFile(), QByteArray("[PROGGY LIST]\n"));
-    EXPECT_FALSE(m_client->standardError().contains(u"dry-run: power off"_s));
+    EXPECT_FALSE(log.contains(u"dry-run: power off"_s));
+    EXPECT_FALSE(log.contains(u"unprotected"_s));
 }
 
 } // namespace

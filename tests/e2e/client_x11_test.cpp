@@ -7,6 +7,7 @@
 #include "support/portoffset.h"
 #include "support/programprocess.h"
 #include "support/x11probe.h"
+#include "support/x11screensize.h"
 #include "support/xvfbdisplay.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,11 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +39,7 @@ const QHostAddress STATION(u"127.0.0.2"_s);
 constexpr int START_WAIT_MS = 20000;
 constexpr int WAIT_MS = 5000;
 constexpr xcb_keysym_t KEY_A = 'a';
+constexpr xcb_keysym_t KEY_RETURN = 0xff0d;
 
 // Where the member user name box sits on a 1024x768 lock screen (the login frame stands
 // 56 pixels from the right edge, in the middle of the height).
@@ -259,6 +263,80 @@ TEST_P(ClientX11Test, StartOpensTheStationAndALockCommandClosesItAgain)
     command("LOGINENABLE");
     EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked(); }, WAIT_MS));
     EXPECT_FALSE(keyReaches(m_notepad2));
+}
+
+TEST_P(ClientX11Test, AMessageOfTheLockScreenStandsAboveItAndTakesTheTyping)
+{
+    command("LOGINENABLE");
+    // No request listener answers: the login ends in the station's connection error.
+    m_client->writeInput("type txtUsername bob\ntype txtPassword pw\nclick cmdLogin\n");
+    ASSERT_TRUE(m_client->waitForStderr(u"message TCP/IP: Error connecting to server.. Try Again"_s, WAIT_MS));
+    const xcb_window_t lock = m_probe->screenCoveringWindow();
+    xcb_window_t box = XCB_WINDOW_NONE;
+    const auto boxOnTop = [&] {
+        box = m_probe->windowsNamed(u"TCP/IP"_s).value(0, XCB_WINDOW_NONE);
+        return box != XCB_WINDOW_NONE && m_probe->isViewable(box)
+            && m_probe->topmostViewable() == m_probe->topLevelOf(box);
+    };
+    ASSERT_TRUE(ProgramProcess::waitUntil(boxOnTop, WAIT_MS));
+    // It stays there: the lock window does not come over it again.
+    QTest::qWait(1500);
+    EXPECT_TRUE(boxOnTop());
+    EXPECT_EQ(m_probe->screenCoveringWindow(), lock);
+    m_probe->takeEvents();
+    m_probe->pressKey(KEY_A);
+    EXPECT_FALSE(m_probe->received(XCB_KEY_PRESS, m_notepad));
+
+    // Return, as the customer types it, reaches the message and closes it.
+    m_probe->pressKey(KEY_RETURN);
+    EXPECT_TRUE(ProgramProcess::waitUntil([&] { return !m_probe->isViewable(box); }, WAIT_MS));
+    EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked() && m_probe->topmostViewable() == lock; }, WAIT_MS));
+}
+
+struct TakeDown {
+    const char *name;
+    std::function<void(xcb_connection_t *, xcb_window_t)> act;
+};
+
+TEST_P(ClientX11Test, ALockWindowTakenDownByAnotherProgramIsBackAtOnce)
+{
+    const QList<TakeDown> attacks{
+        {"unmapped", [](xcb_connection_t *c, xcb_window_t w) { xcb_unmap_window(c, w); }},
+        {"lowered",
+         [](xcb_connection_t *c, xcb_window_t w) {
+             const uint32_t below[] = {XCB_STACK_MODE_BELOW};
+             xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, below);
+         }},
+        {"unmapped again", [](xcb_connection_t *c, xcb_window_t w) { xcb_unmap_window(c, w); }},
+    };
+    constexpr int BACK_WITHIN_MS = 1000;
+    for (const TakeDown &attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        const xcb_window_t lock = m_probe->screenCoveringWindow();
+        ASSERT_NE(lock, xcb_window_t(XCB_WINDOW_NONE));
+        attack.act(m_probe->connection(), lock);
+        m_probe->sync();
+        EXPECT_TRUE(ProgramProcess::waitUntil(
+            [&] { return isLocked() && m_probe->topmostViewable() == lock; }, BACK_WITHIN_MS));
+        m_probe->takeEvents();
+        m_probe->pressKey(KEY_A);
+        EXPECT_FALSE(m_probe->received(XCB_KEY_PRESS, m_notepad));
+    }
+}
+
+TEST_P(ClientX11Test, AfterTheScreenChangesSizeTheLockCoversTheNewSize)
+{
+    const QSize smaller(800, 600);
+    ASSERT_TRUE(setScreenSize(m_probe->connection(), m_probe->root(), smaller));
+    ASSERT_EQ(m_probe->screenSize(), smaller);
+    const auto coversTheNewSize = [&] {
+        const xcb_window_t lock = m_probe->screenCoveringWindow();
+        return lock != XCB_WINDOW_NONE && m_probe->geometry(lock) == QRect(QPoint(0, 0), smaller) && isLocked();
+    };
+    EXPECT_TRUE(ProgramProcess::waitUntil(coversTheNewSize, WAIT_MS));
+    // Raised anew, the lock keeps to the screen's size.
+    command("REFRESH");
+    EXPECT_TRUE(ProgramProcess::waitUntil(coversTheNewSize, WAIT_MS));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientX11Test, ::testing::Values(Manager::None, Manager::Icewm),

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -29,6 +30,8 @@ const QString CLIENT = u"client/client"_s;
 const QHostAddress SERVER(u"127.0.0.1"_s);
 const QHostAddress PC05(u"127.0.0.5"_s);
 const QHostAddress PC06(u"127.0.0.6"_s);
+// A listener of the customer's own, somewhere the station can reach.
+const QHostAddress CUSTOMERS_LISTENER(u"127.0.0.9"_s);
 constexpr int WAIT_MS = 20000;
 constexpr int RESEND_MS = 200;
 
@@ -201,6 +204,9 @@ TEST_F(MemberAtStationTest, RefusedLoginsLeaveTheStationLocked)
         {"wrong password", u"cid"_s, u"wrong"_s},
         {"no time", u"cid"_s, u"pw"_s},
         {"already on a station", u"bob"_s, u"secret"_s},
+        // The server echoes its refusal marker: typing it as the password gains nothing.
+        {"refusal marker as password", u"mallory"_s, u"tobi$$kelunrod$$mu$$sef$$ro"_s},
+        {"refusal marker with a member's name", u"cid"_s, u"tobi$$kelunrod$$mu$$sef$$ro"_s},
     };
     qsizetype attempt = 0;
     QHash<QString, qsizetype> refusedOf;
@@ -219,6 +225,36 @@ TEST_F(MemberAtStationTest, RefusedLoginsLeaveTheStationLocked)
     EXPECT_FALSE(pc05.journal().contains(u"login accepted"_s));
     EXPECT_EQ(station(u"PC05"_s), before);
     EXPECT_EQ(station(u"PC06"_s)[u"MEMBER"_s].toString(), u"bob"_s);
+}
+
+TEST_F(MemberAtStationTest, AListenerOfTheCustomersOwnIsNeverAsked)
+{
+    // It answers every login with the password echoed and 999 minutes.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(CUSTOMERS_LISTENER, port(PortId::Request)));
+    QList<QByteArray> asked;
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = listener.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&asked, socket] {
+                const QByteArray request = socket->readAll();
+                asked.append(request);
+                const QByteArray password = request.mid(request.lastIndexOf(",PASSWORD") + 9);
+                socket->write("PASSWORD" + password + ",START999");
+            });
+        }
+    });
+    Station pc05(PC05);
+    ASSERT_TRUE(pc05.enableLogin());
+    // The server box shows the station's server and cannot be typed into.
+    pc05.script({u"type txtServerIp "_s + CUSTOMERS_LISTENER.toString()});
+    ASSERT_TRUE(pc05.says(u"script: cannot type txtServerIp"_s)) << pc05.journal().toStdString();
+    pc05.logIn(u"mallory"_s, u"anything"_s);
+    ASSERT_TRUE(pc05.says(u"message Login: Invalid username and password try again"_s))
+        << pc05.journal().toStdString();
+    EXPECT_TRUE(serverLogs(u"Member login -> mallory Invalid Password from 127.0.0.5"_s));
+    EXPECT_TRUE(pc05.journal().contains(u"sent LOGIN to 127.0.0.1"_s));
+    EXPECT_TRUE(asked.isEmpty()) << asked.value(0).toStdString();
+    EXPECT_FALSE(pc05.journal().contains(u"login accepted"_s));
 }
 
 TEST_F(MemberAtStationTest, ARequestForMinutesShowsOnTheServer)

@@ -72,7 +72,8 @@ public:
     bool isConnected() const { return m_screen != nullptr; }
     xcb_connection_t *connection() const { return m_connection; }
     xcb_window_t root() const { return m_screen->root; }
-    QSize screenSize() const { return QSize(m_screen->width_in_pixels, m_screen->height_in_pixels); }
+    // The screen's size now (RandR may have changed it since the connection was made).
+    QSize screenSize() const { return geometry(root()).size(); }
 
     xcb_atom_t atom(const char *name) const
     {
