@@ -84,9 +84,16 @@ TEST(ConsoleX11, MinimiseTakesTheConsoleAwayAndBringsBackTheLoginWindow)
         [&] { return (console = viewableTitled(probe, title, login)) != XCB_WINDOW_NONE; },
         START_WAIT_MS));
 
-    probe.requestIconify(console);
-
-    ASSERT_TRUE(kuv.waitForStderr(u"Logout -> admin"_s)) << kuv.standardError().toStdString();
+    // Asked again until it is carried out: the window manager may not have taken the newly
+    // shown console under its care when the first request comes.
+    constexpr int ICONIFY_RESEND_MS = 1000;
+    ASSERT_TRUE(ProgramProcess::waitUntil(
+        [&] {
+            probe.requestIconify(console);
+            return kuv.waitForStderr(u"Logout -> admin"_s, ICONIFY_RESEND_MS);
+        },
+        START_WAIT_MS))
+        << kuv.standardError().toStdString();
     EXPECT_TRUE(ProgramProcess::waitUntil(
         [&] { return !probe.isViewable(console) && probe.isViewable(login); }, START_WAIT_MS))
         << "console viewable: " << probe.isViewable(console)
