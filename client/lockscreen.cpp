@@ -2,6 +2,7 @@
 
 #include "client/eventdelay.h"
 #include "client/lockscreenview.h"
+#include "client/openmodemarker.h"
 #include "client/policies.h"
 #include "client/shell/stationshell.h"
 #include "common/ctlreg.h"
@@ -9,10 +10,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLockScreen, "kuv.client.lockscreen", QtInfoMsg)
 
 const auto MESSAGE_TITLE = u"TCP/IP"_s;
 constexpr int MILLISECONDS_PER_SECOND = 1000;
@@ -48,7 +52,12 @@ QString LockScreen::inProgramFolder(QLatin1String fileName) const
 
 void LockScreen::prepare()
 {
-    m_openMode = QFileInfo::exists(inProgramFolder(OPEN_MODE_MARKER));
+    const OpenModeMarker::State marker = OpenModeMarker::stateIn(m_programFolder);
+    m_openMode = marker == OpenModeMarker::State::Marked;
+    if (marker == OpenModeMarker::State::Ignored) {
+        qCWarning(lcLockScreen).noquote() << inProgramFolder(OpenModeMarker::FILE_NAME)
+                                          << "ignored: open mode is asked for only by a file of root's";
+    }
     const QString background = inProgramFolder(BACKGROUND_FILE);
     if (QFileInfo::exists(background) && !m_view.loadBackground(background))
         m_view.showMessage(u"Loading background"_s, MESSAGE_TITLE);

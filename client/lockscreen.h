@@ -30,7 +30,6 @@ public:
     // Files of the program folder.
     static constexpr QLatin1String BACKGROUND_FILE{"bg.jpg"};
     static constexpr QLatin1String ANIMATION_FILE{"flash.swf"};
-    static constexpr QLatin1String OPEN_MODE_MARKER{"server.exe"};
 
     static constexpr QLatin1String REQUEST_LABEL{"Request Minutes :"};
     static constexpr QLatin1String CLOCK_WARNING{

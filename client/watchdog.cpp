@@ -2,6 +2,7 @@
 
 #include "client/lockscreen.h"
 #include "client/lockscreenview.h"
+#include "client/openmodemarker.h"
 #include "common/clock.h"
 #include "common/rounding.h"
 
@@ -92,5 +93,5 @@ void Watchdog::noteZoneChange(const QDateTime &now)
 
 bool Watchdog::openMode() const
 {
-    return QFileInfo::exists(QDir(m_lockScreen.programFolder()).filePath(LockScreen::OPEN_MODE_MARKER));
+    return OpenModeMarker::markedIn(m_lockScreen.programFolder());
 }

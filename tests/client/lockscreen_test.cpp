@@ -4,6 +4,7 @@
 #include "client/shell/recordingshell.h"
 #include "common/clock.h"
 #include "common/ctlreg.h"
+#include "support/plantedfile.h"
 
 #include <gtest/gtest.h>
 
@@ -168,8 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingEntry{"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "zopclientmorvi", false},
                       ExistingEntry{"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "OtherProgram", false}));
 
+TEST_F(LockScreenTest, AServerExePlantedByACustomerLeavesTheStationLocked)
+{
+    if (!PlantedFile::runningAsRoot())
+        GTEST_SKIP() << "a file of another user's can be made only by root";
+    ASSERT_TRUE(PlantedFile::plant(m_folder.filePath(u"server.exe"_s), PlantedFile::CUSTOMER_USER_ID));
+    const QStringList prepared = callsOf([&] { lockScreen.prepare(); });
+    EXPECT_EQ(prepared, (QStringList{u"warning "_s, u"loginControls Hidden"_s, u"hideTaskBar"_s,
+                                     u"setTaskSwitching Blocked"_s}));
+    EXPECT_FALSE(lockScreen.isOpenMode());
+    EXPECT_EQ(lockScreen.lockState(), LockScreen::LockState::Show);
+}
+
 TEST_F(LockScreenTest, OpenModeLeavesTheWindowAloneWhateverIsAsked)
 {
+    // The administrator's marker: root's.
+    if (!PlantedFile::runningAsRoot())
+        GTEST_SKIP() << "open mode is asked for only by a file of root's";
     touch(u"server.exe"_s);
     const QStringList prepared = callsOf([&] { lockScreen.prepare(); });
     EXPECT_EQ(prepared, (QStringList{u"warning "_s, u"loginControls Shown"_s, u"showTaskBar"_s}));

@@ -2,11 +2,13 @@
 // hand-moved clock.
 
 #include "client/lockscreen.h"
+#include "client/openmodemarker.h"
 #include "client/shell/recordingshell.h"
 #include "client/watchdog.h"
 #include "common/clock.h"
 #include "common/ctlreg.h"
 #include "support/fakelockscreenwindow.h"
+#include "support/plantedfile.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +91,9 @@ TEST_F(WatchdogTest, TheCountdownEndsAtTheFirstTickAtOrAfterItsLength)
 
 TEST_F(WatchdogTest, TimesUpLocksAtOnceInOpenMode)
 {
-    QFile marker(folder.filePath(LockScreen::OPEN_MODE_MARKER));
-    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-    marker.close();
+    if (!PlantedFile::runningAsRoot())
+        GTEST_SKIP() << "open mode is asked for only by a file of root's";
+    ASSERT_TRUE(PlantedFile::plant(folder.filePath(OpenModeMarker::FILE_NAME), 0));
     lockScreen.prepare();
     lockScreen.StartCountdown(u"1"_s);
     window.loginControlsShown = false;
