@@ -110,6 +110,9 @@ void LockScreen::ShowLockScreen()
 {
     UnfreezeAllWindow();
     if (m_lockState == LockState::Hide) {
+        // Before the windows are minimised: without a window manager a minimised window is
+        // no longer on the screen to name its program.
+        Q_EMIT lockCameUp();
         m_view.removeTrayIcon();
         m_shell.minimizeAllWindows();
         m_shell.hideTaskBar();

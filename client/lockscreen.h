@@ -85,6 +85,10 @@ public:
     QStringList runningWindowTitles() override;
     void closeWindowByTitle(const QString &title) override;
 
+Q_SIGNALS:
+    // The lock came up over an open station: a usage has ended.
+    void lockCameUp();
+
 private:
     QString inProgramFolder(QLatin1String fileName) const;
     bool registerAutorun();

@@ -2,6 +2,7 @@
 
 #include "client/autostartentry.h"
 #include "client/commandhandler.h"
+#include "client/customerprograms.h"
 #include "client/form1.h"
 #include "client/lockscreen.h"
 #include "client/memberloginform.h"
@@ -76,6 +77,16 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
     m_watchdog = std::make_unique<Watchdog>(*m_lockScreen, *m_clock);
     if (m_options.actions == StationOptions::Actions::DryRun)
         m_script = std::make_unique<MemberLoginScript>(*m_form);
+    m_customerPrograms = std::make_unique<CustomerPrograms>(
+        *m_shell, *m_registry,
+        m_options.actions == StationOptions::Actions::DryRun ? CustomerPrograms::Actions::DryRun
+                                                             : CustomerPrograms::Actions::Real,
+        [](const QString &line) {
+            std::fputs(qPrintable(line + u'\n'), stderr);
+            std::fflush(stderr);
+        });
+    connect(m_lockScreen.get(), &LockScreen::lockCameUp, this,
+            [this] { m_customerPrograms->endAll(); });
 
     connect(m_form.get(), &Form1::restartClicked, m_lockScreen.get(), &LockScreen::restart);
     connect(m_form.get(), &Form1::shutdownClicked, m_lockScreen.get(), &LockScreen::shutDown);

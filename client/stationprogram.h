@@ -15,6 +15,7 @@ class AutostartEntry;
 class Clock;
 class CommandHandler;
 class Form1;
+class CustomerPrograms;
 class LockScreen;
 class MemberLoginForm;
 class MemberLoginScript;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<MemberLoginForm> m_memberLogin;
     std::unique_ptr<Watchdog> m_watchdog;
     std::unique_ptr<MemberLoginScript> m_script;
+    std::unique_ptr<CustomerPrograms> m_customerPrograms;
     std::unique_ptr<QLockFile> m_instanceLock;
     QTimer m_bindRetry;
     bool m_toldBindFailure = false;

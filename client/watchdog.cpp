@@ -38,8 +38,23 @@ Watchdog::Watchdog(LockScreen &lockScreen, const Clock &clock, QObject *parent)
 
 void Watchdog::tick()
 {
+    noteGap();
     keepCountdown();
     watchClock();
+}
+
+void Watchdog::noteGap()
+{
+    const std::optional<qint64> gap = m_gap.tick();
+    if (!gap)
+        return;
+    const ClientCountdown &countdown = m_lockScreen.countdown();
+    QString line = QStringLiteral("the station program did not run for %1 s (stopped?)").arg(*gap / 1000);
+    if (countdown.isRunning()) {
+        line += QStringLiteral("; the countdown counts that time: %1 s left")
+                    .arg(qMax<qint64>(0, countdown.lengthSeconds() - countdown.elapsedSeconds()));
+    }
+    qCInfo(lcWatchdog).noquote() << line;
 }
 
 void Watchdog::keepCountdown()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/runninggap.h"
+
 #include <QDateTime>
 #include <QObject>
 
@@ -13,7 +15,8 @@ class LockScreen;
 // the clock watchdog, which locks the station when its clock is set back behind the moment
 // the program started or the countdown began (setting it back would stretch the paid time).
 // Both count between instants: a change of time zone or of daylight-saving time moves the
-// local time of day but neither stretches the countdown nor counts as a clock set back.
+// local time of day but neither stretches the countdown nor counts as a clock set back. A
+// program stopped (SIGSTOP) and continued finds the stopped time counted when it wakes.
 class Watchdog : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,9 @@ public Q_SLOTS:
     void tick();
 
 private:
+    // Says when the program had stopped running: the countdown, kept by the clock, has
+    // counted that time all the same.
+    void noteGap();
     void keepCountdown();
     void watchClock();
     // Logs a change of the local time's offset from UTC, which is no clock set back.
@@ -35,4 +41,5 @@ private:
     LockScreen &m_lockScreen;
     const Clock &m_clock;
     std::optional<int> m_utcOffset;
+    RunningGap m_gap;
 };

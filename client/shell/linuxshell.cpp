@@ -168,3 +168,9 @@ void LinuxShell::setTime(const QTime &time)
 {
     m_system.setTime(time);
 }
+
+QList<qint64> LinuxShell::windowProcesses()
+{
+    X11Desktop *d = x11();
+    return d ? d->programProcesses() : QList<qint64>{};
+}

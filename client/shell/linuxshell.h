@@ -33,6 +33,7 @@ public:
     void unfreezeAllWindows() override;
     QStringList topLevelWindowTitles() override;
     bool closeWindowByTitle(const QString &title) override;
+    QList<qint64> windowProcesses() override;
     void shutDown() override;
     void restart() override;
     QString computerName() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -54,6 +55,9 @@ public:
     // Asks the first top-level window whose title is exactly `title` to close. False when
     // there is none.
     virtual bool closeWindowByTitle(const QString &title) = 0;
+    // The processes that own the top-level windows of running programs, each once. A shell
+    // that cannot tell gives none.
+    virtual QList<qint64> windowProcesses() { return {}; }
 
     // --- The machine -------------------------------------------------------------------
 

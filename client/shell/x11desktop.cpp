@@ -326,3 +326,14 @@ bool X11Desktop::closeByTitle(const QString &title)
     }
     return false;
 }
+
+QList<qint64> X11Desktop::programProcesses() const
+{
+    QList<qint64> processes;
+    for (const xcb_window_t window : m_windows.programWindows()) {
+        const qint64 pid = m_windows.processId(window);
+        if (pid > 0 && !processes.contains(pid))
+            processes.append(pid);
+    }
+    return processes;
+}

@@ -51,6 +51,8 @@ public:
 
     QStringList programTitles() const;
     bool closeByTitle(const QString &title);
+    // The processes that own the programs' top-level windows (each once).
+    QList<qint64> programProcesses() const;
 
     // True while the keyboard and pointer are held for the lock window or the freeze.
     bool holdsInput() const { return m_grab.isHeld(); }

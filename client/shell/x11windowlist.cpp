@@ -43,6 +43,12 @@ QList<quint32> X11WindowList::cardinals(xcb_window_t window, xcb_atom_t name) co
     return values;
 }
 
+qint64 X11WindowList::processId(xcb_window_t window) const
+{
+    const QList<quint32> pid = cardinals(window, m_atoms.net()._NET_WM_PID);
+    return pid.isEmpty() ? 0 : qint64(pid.first());
+}
+
 QList<xcb_window_t> X11WindowList::children(xcb_window_t window) const
 {
     X11Reply<xcb_query_tree_reply_t> tree(

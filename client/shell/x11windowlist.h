@@ -45,6 +45,9 @@ public:
     // The window's title: _NET_WM_NAME, else WM_NAME; "" when it has none.
     QString title(xcb_window_t window) const;
 
+    // The process that owns the window, as it says itself (_NET_WM_PID); 0 when it does not.
+    qint64 processId(xcb_window_t window) const;
+
     // True when the window asks to be told of a close through WM_DELETE_WINDOW.
     bool takesDeleteWindow(xcb_window_t window) const;
 

@@ -87,6 +87,15 @@ for script in "$OUT/kuv.root/usr/lib/kuv/kuv-console"; do sh -n "$script" || fai
 mkdir -p "$OUT/client.root"
 dpkg-deb -x "$CLIENT_DEB" "$OUT/client.root"
 sh -n "$OUT/client.root/usr/lib/kuv/kuv-client-session" || fail "kuv-client-session is not valid sh"
+# Every start of the station goes through the user unit, which starts it again when it ends.
+client_unit="$OUT/client.root/usr/lib/systemd/user/kuv-client.service"
+grep -qx 'Restart=always' "$client_unit" || fail "kuv-client.service: not Restart=always"
+grep -qx 'StartLimitIntervalSec=0' "$client_unit" || fail "kuv-client.service: gives up restarting"
+grep -qx 'ExecStart=/usr/lib/kuv/kuv-client-session' "$client_unit" || fail "kuv-client.service: ExecStart"
+grep -qx 'Exec=/usr/lib/kuv/kuv-client-session' "$OUT/client.root/etc/xdg/autostart/kuv-client.desktop" \
+  || fail "kuv-client.desktop: Exec"
+grep -q 'systemctl --user start kuv-client.service' "$OUT/client.root/usr/lib/kuv/kuv-client-session" \
+  || fail "kuv-client-session: the autostart does not start the unit"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$OUT/kuv.root/usr/share/applications/kuv.desktop" || fail "kuv.desktop"
   desktop-file-validate "$OUT/client.root/etc/xdg/autostart/kuv-client.desktop" || fail "kuv-client.desktop"

@@ -1,0 +1,111 @@
+#include "customerprograms.h"
+
+#include "client/shell/stationshell.h"
+#include "common/ctlreg.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString procFile(qint64 pid, const char *name)
+{
+    return u"/proc/"_s + QString::number(pid) + u'/' + QLatin1String(name);
+}
+
+// The parent of a process from /proc/PID/stat ("pid (comm) state ppid ..."); 0 when gone.
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(procFile(pid, "stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The program name may hold spaces and parentheses: the fields follow its last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
+} // namespace
+
+CustomerPrograms::CustomerPrograms(StationShell &shell, const ctlReg &registry, Actions actions,
+                                   LineWriter writer)
+    : m_shell(shell)
+    , m_registry(registry)
+    , m_actions(actions)
+    , m_writer(std::move(writer))
+{
+}
+
+QList<qint64> CustomerPrograms::ancestorsOf(qint64 pid)
+{
+    QList<qint64> ancestors;
+    for (qint64 parent = parentOf(pid); parent > 0 && !ancestors.contains(parent);
+         parent = parentOf(parent))
+        ancestors.append(parent);
+    return ancestors;
+}
+
+QString CustomerPrograms::nameOf(qint64 pid)
+{
+    QFile comm(procFile(pid, "comm"));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+bool CustomerPrograms::isOwnUser(qint64 pid)
+{
+    const QFileInfo process(u"/proc/"_s + QString::number(pid));
+    return process.exists() && process.ownerId() == ::getuid();
+}
+
+CustomerPrograms::Mode CustomerPrograms::mode() const
+{
+    const std::optional<qint32> setting =
+        m_registry.fGetLong(ctlReg::HKEY_LOCAL_MACHINE, SETTINGS_KEY, CLOSE_AT_LOCK);
+    if (setting)
+        return *setting != 0 ? Mode::End : Mode::Off;
+    // Unset: a real station ends them; a dry run (a demonstration on someone's own desktop)
+    // only says what it would end.
+    return m_actions == Actions::Real ? Mode::End : Mode::NameOnly;
+}
+
+void CustomerPrograms::endAll()
+{
+    const Mode how = mode();
+    if (how == Mode::Off)
+        return;
+    const qint64 self = QCoreApplication::applicationPid();
+    QList<qint64> kept = ancestorsOf(self);
+    kept.append(self);
+    for (const qint64 pid : m_shell.windowProcesses()) {
+        if (!kept.contains(pid) && isOwnUser(pid))
+            end(pid, how);
+    }
+}
+
+void CustomerPrograms::end(qint64 pid, Mode how)
+{
+    const QString name = nameOf(pid);
+    const QString what = QString::number(pid) + u" ("_s + name + u')';
+    if (m_actions == Actions::DryRun)
+        m_writer(u"dry-run: "_s + (how == Mode::End ? u"end program "_s : u"would end program "_s) + what);
+    else
+        m_writer(u"ending program "_s + what);
+    if (how != Mode::End)
+        return;
+    ::kill(pid_t(pid), SIGTERM);
+    // A program that catches the request (or is stopped) does not get to stay; the name
+    // check spares a process that took the number over meanwhile.
+    QTimer::singleShot(KILL_AFTER_MS, [pid, name] {
+        if (nameOf(pid) == name)
+            ::kill(pid_t(pid), SIGKILL);
+    });
+}
