@@ -60,16 +60,19 @@ QString CustomerPrograms::nameOf(qint64 pid)
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
-bool CustomerPrograms::isOwnUser(qint64 pid)
+bool CustomerPrograms::isCustomerUser(qint64 pid)
 {
     const QFileInfo process(u"/proc/"_s + QString::number(pid));
-    return process.exists() && process.ownerId() == ::getuid();
+    if (!process.exists())
+        return false;
+    const uint owner = process.ownerId();
+    return owner == ::getuid() || owner != 0;
 }
 
-CustomerPrograms::Mode CustomerPrograms::mode() const
+CustomerPrograms::Mode CustomerPrograms::mode(QLatin1String name) const
 {
     const std::optional<qint32> setting =
-        m_registry.fGetLong(ctlReg::HKEY_LOCAL_MACHINE, SETTINGS_KEY, CLOSE_AT_LOCK);
+        m_registry.fGetLong(ctlReg::HKEY_LOCAL_MACHINE, SETTINGS_KEY, name);
     if (setting)
         return *setting != 0 ? Mode::End : Mode::Off;
     // Unset: a real station ends them; a dry run (a demonstration on someone's own desktop)
@@ -77,18 +80,44 @@ CustomerPrograms::Mode CustomerPrograms::mode() const
     return m_actions == Actions::Real ? Mode::End : Mode::NameOnly;
 }
 
-void CustomerPrograms::endAll()
+QList<qint64> CustomerPrograms::customerWindowProcesses() const
 {
-    const Mode how = mode();
-    if (how == Mode::Off)
-        return;
     const qint64 self = QCoreApplication::applicationPid();
     QList<qint64> kept = ancestorsOf(self);
     kept.append(self);
+    QList<qint64> customer;
     for (const qint64 pid : m_shell.windowProcesses()) {
-        if (!kept.contains(pid) && isOwnUser(pid))
-            end(pid, how);
+        if (!kept.contains(pid) && isCustomerUser(pid))
+            customer.append(pid);
     }
+    return customer;
+}
+
+void CustomerPrograms::endAll()
+{
+    const Mode how = mode(CLOSE_AT_LOCK);
+    if (how == Mode::Off)
+        return;
+    for (const qint64 pid : customerWindowProcesses())
+        end(pid, how);
+}
+
+void CustomerPrograms::freeTheInput()
+{
+    const Mode how = mode(CLOSE_HOLDING_INPUT);
+    if (how == Mode::Off)
+        return;
+    const QString prefix = m_actions == Actions::DryRun ? u"dry-run: "_s : QString();
+    m_writer(prefix + u"another program holds the keyboard or pointer: "_s
+             + (how == Mode::End ? u"closing"_s : u"would close"_s) + u" the customer's windows"_s);
+    if (how != Mode::End)
+        return;
+    m_shell.closeAllWindows();
+    // Whatever still shows a window after the grace is ended like a program left behind.
+    QTimer::singleShot(KILL_AFTER_MS, &m_timerContext, [this] {
+        for (const qint64 pid : customerWindowProcesses())
+            end(pid, Mode::End);
+    });
 }
 
 void CustomerPrograms::end(qint64 pid, Mode how)

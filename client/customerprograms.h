@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -11,17 +12,22 @@ class ctlReg;
 // Ends the customer's programs when the lock comes up between two customers, so the next
 // one finds neither the last one's windows nor a program left behind to watch or undo the
 // lock. Ended are the processes that own a program window (panels and the window manager
-// own none), belong to the station's own user and are neither the station program nor one
-// of the processes that started it (its updater, the session).
+// own none), belong to the customer (isCustomerUser) and are neither the station program
+// nor one of the processes that started it (its updater, the session).
 //
 // The registry value CloseProgramsAtLock (DWORD below SETTINGS_KEY, HKEY_LOCAL_MACHINE)
 // switches it: 0 off, anything else on; missing is on. A dry run only writes what it would
 // end unless the value is set, and writes each line in either case.
+//
+// A program of the customer's that holds the keyboard or pointer keeps the lock from
+// holding them; its windows are then closed, and a program still owning a window after
+// KILL_AFTER_MS is ended. CloseProgramsHoldingInput switches that the same way.
 class CustomerPrograms
 {
 public:
     static constexpr QLatin1String SETTINGS_KEY{"SOFTWARE\\Kuvalon\\Client"};
     static constexpr QLatin1String CLOSE_AT_LOCK{"CloseProgramsAtLock"};
+    static constexpr QLatin1String CLOSE_HOLDING_INPUT{"CloseProgramsHoldingInput"};
     // A program that ignores the request to end is killed after this.
     static constexpr int KILL_AFTER_MS = 2000;
 
@@ -33,21 +39,27 @@ public:
 
     // Ends (or, in a dry run, names) every customer program now.
     void endAll();
+    // Closes the customer's windows because one of them keeps the lock from the input.
+    void freeTheInput();
 
     // The processes that started `pid`, its parent first, up to the first process.
     static QList<qint64> ancestorsOf(qint64 pid);
     // The program name of a process ("" once it has gone).
     static QString nameOf(qint64 pid);
-    // True when the process runs as the same user as this one.
-    static bool isOwnUser(qint64 pid);
+    // True for a process of the station's own user (a station run as the customer) or of
+    // any user but root (a station run as a user of its own, allowed to signal theirs).
+    static bool isCustomerUser(qint64 pid);
 
 private:
     enum class Mode { Off, NameOnly, End };
-    Mode mode() const;
+    Mode mode(QLatin1String setting) const;
+    QList<qint64> customerWindowProcesses() const;
     void end(qint64 pid, Mode how);
 
     StationShell &m_shell;
     const ctlReg &m_registry;
     Actions m_actions;
     LineWriter m_writer;
+    // Owns the pending kill rounds, which end with this object.
+    QObject m_timerContext;
 };

@@ -87,6 +87,7 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
         });
     connect(m_lockScreen.get(), &LockScreen::lockCameUp, this,
             [this] { m_customerPrograms->endAll(); });
+    m_shell->whenInputWithheld([this] { m_customerPrograms->freeTheInput(); });
 
     connect(m_form.get(), &Form1::restartClicked, m_lockScreen.get(), &LockScreen::restart);
     connect(m_form.get(), &Form1::shutdownClicked, m_lockScreen.get(), &LockScreen::shutDown);

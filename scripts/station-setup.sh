@@ -154,18 +154,20 @@ autologin-user=$STATION_USER
 autologin-user-timeout=0
 autologin-session=$SESSION
 user-session=$SESSION
+# The station program runs as its own user kuv-station, started for the display here.
+display-setup-script=/usr/lib/kuv/kuv-station-display
 EOF
 write_file /etc/X11/default-display-manager 0644 <<'EOF'
 /usr/sbin/lightdm
 EOF
 run systemctl enable --force lightdm.service
 
-section "polkit: $STATION_USER may set the computer name and the clock (server commands)"
+section "polkit: the station program (user kuv-station) may set the computer name and the clock (server commands)"
 write_file /etc/polkit-1/rules.d/50-kuv-station.rules 0644 <<EOF
 // KUV station: the station program carries out the server's COMPUTERNAME, SETDATE and
 // SETTIME through systemd-hostnamed and systemd-timedated.
 polkit.addRule(function(action, subject) {
-    if (subject.user == "$STATION_USER" &&
+    if (subject.user == "kuv-station" &&
         (action.id == "org.freedesktop.hostname1.set-static-hostname" ||
          action.id == "org.freedesktop.timedate1.set-time"))
         return polkit.Result.YES;

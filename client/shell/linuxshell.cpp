@@ -91,6 +91,14 @@ void LinuxShell::releaseDialog()
         d->releaseDialog();
 }
 
+void LinuxShell::whenInputWithheld(std::function<void()> handler)
+{
+    if (m_desktop) {
+        QObject::connect(&m_desktop->inputGrab(), &X11InputGrab::withheld, &m_desktop->inputGrab(),
+                         std::move(handler));
+    }
+}
+
 void LinuxShell::hideTaskBar()
 {
     if (X11Desktop *d = x11())
@@ -173,4 +181,10 @@ QList<qint64> LinuxShell::windowProcesses()
 {
     X11Desktop *d = x11();
     return d ? d->programProcesses() : QList<qint64>{};
+}
+
+void LinuxShell::closeAllWindows()
+{
+    if (X11Desktop *d = x11())
+        d->closeAllPrograms();
 }

@@ -25,6 +25,7 @@ public:
     void raiseToTop(QWindow *window) override;
     void holdDialog(QWindow *dialog) override;
     void releaseDialog() override;
+    void whenInputWithheld(std::function<void()> handler) override;
     void hideTaskBar() override;
     void showTaskBar() override;
     void setTaskSwitching(TaskSwitching state) override;
@@ -34,6 +35,7 @@ public:
     QStringList topLevelWindowTitles() override;
     bool closeWindowByTitle(const QString &title) override;
     QList<qint64> windowProcesses() override;
+    void closeAllWindows() override;
     void shutDown() override;
     void restart() override;
     QString computerName() override;

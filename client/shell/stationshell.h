@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
+
 class QWindow;
 
 // The desktop and system operations the station program needs from the machine it runs
@@ -36,6 +38,10 @@ public:
     // anew while it closes, so the release names none.)
     virtual void holdDialog(QWindow *dialog) = 0;
     virtual void releaseDialog() = 0;
+    // Calls `handler` whenever another program has kept the lock window from holding the
+    // keyboard and pointer for a while (and again while it lasts). A shell that cannot
+    // tell never calls it.
+    virtual void whenInputWithheld(std::function<void()> handler) { Q_UNUSED(handler) }
 
     // --- The desktop -------------------------------------------------------------------
 
@@ -58,6 +64,8 @@ public:
     // The processes that own the top-level windows of running programs, each once. A shell
     // that cannot tell gives none.
     virtual QList<qint64> windowProcesses() { return {}; }
+    // Asks every top-level window of running programs to close.
+    virtual void closeAllWindows() {}
 
     // --- The machine -------------------------------------------------------------------
 

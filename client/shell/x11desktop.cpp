@@ -304,27 +304,46 @@ QStringList X11Desktop::programTitles() const
 bool X11Desktop::closeByTitle(const QString &title)
 {
     for (xcb_window_t window : m_windows.programWindows()) {
-        if (m_windows.title(window) != title)
-            continue;
-        if (m_windows.takesDeleteWindow(window)) {
-            // The polite close every toolkit understands, with or without a window manager.
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = window;
-            message.type = m_atoms.net().WM_PROTOCOLS;
-            message.data.data32[0] = m_atoms.wmDeleteWindow();
-            message.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char *>(&message));
-        } else {
-            // A program that cannot be asked is closed the way window managers do it.
-            xcb_kill_client(m_connection, window);
+        if (m_windows.title(window) == title) {
+            close(window);
+            return true;
         }
-        xcb_flush(m_connection);
-        return true;
     }
     return false;
+}
+
+int X11Desktop::closeAllPrograms()
+{
+    // Ids of windows this connection made share its resource base: those are ours.
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    int asked = 0;
+    for (xcb_window_t window : m_windows.programWindows()) {
+        if ((window & ~setup->resource_id_mask) == setup->resource_id_base)
+            continue;
+        close(window);
+        ++asked;
+    }
+    return asked;
+}
+
+void X11Desktop::close(xcb_window_t window)
+{
+    if (m_windows.takesDeleteWindow(window)) {
+        // The polite close every toolkit understands, with or without a window manager.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_atoms.net().WM_PROTOCOLS;
+        message.data.data32[0] = m_atoms.wmDeleteWindow();
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&message));
+    } else {
+        // A program that cannot be asked is closed the way window managers do it.
+        xcb_kill_client(m_connection, window);
+    }
+    xcb_flush(m_connection);
 }
 
 QList<qint64> X11Desktop::programProcesses() const

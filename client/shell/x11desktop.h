@@ -51,6 +51,8 @@ public:
 
     QStringList programTitles() const;
     bool closeByTitle(const QString &title);
+    // Asks every program window but ours to close; how many were asked.
+    int closeAllPrograms();
     // The processes that own the programs' top-level windows (each once).
     QList<qint64> programProcesses() const;
 
@@ -67,6 +69,7 @@ private:
     void keepOnTop();
     void putCoveringBack();
     bool isTopmost(xcb_window_t window) const;
+    void close(xcb_window_t window);
     void sendToRoot(const xcb_client_message_event_t &message);
     void holdInputForCurrentState();
 

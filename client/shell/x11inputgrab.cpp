@@ -9,6 +9,7 @@ constexpr int RETRY_MS = 100;
 constexpr int REASSERT_MS = 1000;
 // Failed attempts before the station says that it cannot hold the input (once).
 constexpr int ATTEMPTS_BEFORE_WARNING = 50;
+constexpr int ATTEMPTS_PER_WITHHELD = X11InputGrab::WITHHELD_MS / RETRY_MS;
 
 constexpr uint16_t POINTER_EVENTS = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
     | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
@@ -53,11 +54,15 @@ void X11InputGrab::attempt()
     const bool keyboard = grabKeyboard();
     const bool pointer = grabPointer();
     m_held = keyboard && pointer;
-    if (!m_held && ++m_failedAttempts == ATTEMPTS_BEFORE_WARNING)
+    if (m_held)
+        m_failedAttempts = 0;
+    else if (++m_failedAttempts == ATTEMPTS_BEFORE_WARNING)
         qCWarning(lcShell, "cannot grab keyboard and pointer yet; still trying");
     m_timer.start(m_held ? REASSERT_MS : RETRY_MS);
     if (m_held && !wasHeld)
         Q_EMIT held();
+    if (!m_held && m_failedAttempts % ATTEMPTS_PER_WITHHELD == 0)
+        Q_EMIT withheld();
 }
 
 bool X11InputGrab::grabKeyboard()

@@ -9,11 +9,14 @@
 // receives input. A grab can only start once the window is mapped and while nobody else
 // holds one (a menu of another program, say), so it is retried until it succeeds. Once
 // held it is asserted again now and then: a pop-up of our own takes the grab and lets go
-// of it when it closes.
+// of it when it closes. Another program that holds a grab keeps ours from starting; that
+// is reported (withheld) every WITHHELD_MS while it lasts.
 class X11InputGrab : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int WITHHELD_MS = 2000;
+
     explicit X11InputGrab(xcb_connection_t *connection, QObject *parent = nullptr);
     ~X11InputGrab() override;
 
@@ -28,6 +31,8 @@ public:
 
 Q_SIGNALS:
     void held();
+    // The grab has failed for another WITHHELD_MS: some other program holds it.
+    void withheld();
 
 private:
     void attempt();

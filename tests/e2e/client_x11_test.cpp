@@ -3,6 +3,9 @@
 // client of the test plays the customer's other programs and types and clicks through
 // XTEST.
 
+#include "client/customerprograms.h"
+#include "client/shell/x11inputgrab.h"
+#include "common/ctlreg.h"
 #include "common/ports.h"
 #include "support/portoffset.h"
 #include "support/programprocess.h"
@@ -18,7 +21,9 @@
 #include <QNetworkDatagram>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
 #include <QRadialGradient>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -337,6 +342,42 @@ TEST_P(ClientX11Test, AfterTheScreenChangesSizeTheLockCoversTheNewSize)
     // Raised anew, the lock keeps to the screen's size.
     command("REFRESH");
     EXPECT_TRUE(ProgramProcess::waitUntil(coversTheNewSize, WAIT_MS));
+}
+
+// xterm's "Secure Keyboard" (its secure() action, bound to F12 here) grabs the keyboard for
+// the xterm: a lock that comes up meanwhile cannot hold it until that window is closed.
+TEST_P(ClientX11Test, ACustomerWindowHoldingTheKeyboardIsClosedAndTheLockTakesIt)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"xterm"_s).isEmpty()) << "the customer's program is xterm";
+    // Only the defence against the grab may close it, not the end of the usage.
+    ctlReg registry(ctlReg::defaultFilePath(m_home.path()));
+    for (const auto &[value, setting] : {std::pair{CustomerPrograms::CLOSE_AT_LOCK, 0},
+                                         std::pair{CustomerPrograms::CLOSE_HOLDING_INPUT, 1}})
+        registry.fSaveSettingLong(ctlReg::HKEY_LOCAL_MACHINE, CustomerPrograms::SETTINGS_KEY, value, setting);
+    command("START 30");
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return isOpen(); }, WAIT_MS));
+
+    QProcess xterm;
+    xterm.setProcessEnvironment(m_display->environment());
+    xterm.start(u"xterm"_s, {u"-title"_s, u"Secure"_s, u"-xrm"_s, u"*VT100.translations: #override <Key>F12: secure()"_s});
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] {
+        window = m_probe->windowsNamed(u"Secure"_s).value(0, XCB_WINDOW_NONE);
+        return window != XCB_WINDOW_NONE && m_probe->isViewable(window);
+    }, WAIT_MS));
+    m_probe->click(m_probe->geometry(m_probe->topLevelOf(window)).center());
+    constexpr xcb_keysym_t KEY_F12 = 0xffc9;
+    m_probe->pressKey(KEY_F12);
+    ASSERT_TRUE(ProgramProcess::waitUntil(
+        [&] { return m_probe->tryGrabKeyboard() == XCB_GRAB_STATUS_ALREADY_GRABBED; }, WAIT_MS));
+
+    command("LOGINENABLE");
+    EXPECT_TRUE(m_client->waitForStderr(
+        u"dry-run: another program holds the keyboard or pointer: closing the customer's windows"_s,
+        X11InputGrab::WITHHELD_MS + WAIT_MS)) << m_client->standardError().toStdString();
+    EXPECT_TRUE(xterm.waitForFinished(CustomerPrograms::KILL_AFTER_MS + WAIT_MS));
+    EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked(); }, WAIT_MS));
+    EXPECT_FALSE(keyReaches(m_notepad));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientX11Test, ::testing::Values(Manager::None, Manager::Icewm),

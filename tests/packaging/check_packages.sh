@@ -51,7 +51,8 @@ expect_field "$KUV_DEB" Depends 'libqt6sql6-sqlite'
 expect_field "$KUV_DEB" Depends 'libqt6widgets6'   # found by dpkg-shlibdeps
 expect_field "$KUV_DEB" Depends 'libsodium'
 
-client_files=(usr/bin/client usr/lib/kuv/kuv-client-session etc/default/kuv-client
+client_files=(usr/bin/client usr/lib/kuv/kuv-client-session usr/lib/kuv/kuv-station-display
+  etc/default/kuv-client usr/lib/systemd/system/kuv-station@.service
   usr/share/doc/kuv-client/station-setup.md usr/share/doc/kuv-client/examples/station-setup.sh
   etc/xdg/autostart/kuv-client.desktop usr/lib/systemd/user/kuv-client.service
   usr/share/man/man1/client.1 usr/share/man/man1/kuvupdater.1)
@@ -59,6 +60,7 @@ client_files=(usr/bin/client usr/lib/kuv/kuv-client-session etc/default/kuv-clie
 expect_files "$CLIENT_DEB" "${client_files[@]}"
 expect_field "$CLIENT_DEB" Package '^kuv-client$'
 expect_field "$CLIENT_DEB" Depends 'libqt6gui6'
+expect_field "$CLIENT_DEB" Depends 'x11-xserver-utils'
 if dpkg-deb -c "$CLIENT_DEB" | grep -q '/usr/bin/kuv$'; then fail "kuv-client carries the server"; fi
 
 # Maintainer scripts: present, executable, valid sh; the café database is never removed.
@@ -76,6 +78,9 @@ fi
 grep -q 'kuvupgrade --create' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no café database"
 grep -q 'adduser --system' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no system user"
 grep -qxF /etc/default/kuv-client "$OUT/client.control/conffiles" || fail "kuv-client: /etc/default/kuv-client is no conffile"
+[ -x "$OUT/client.control/postinst" ] && sh -n "$OUT/client.control/postinst" || fail "kuv-client: postinst missing or invalid"
+grep -q 'adduser --system.*kuv-station' "$OUT/client.control/postinst" || fail "kuv-client: postinst makes no station user"
+grep -q 'chmod 0700 "$FOLDER"' "$OUT/client.control/postinst" || fail "kuv-client: the station's folder is open to others"
 
 # The unit runs the headless server as its own user on /var/lib/kuv.
 mkdir -p "$OUT/kuv.root"
@@ -96,6 +101,21 @@ grep -qx 'Exec=/usr/lib/kuv/kuv-client-session' "$OUT/client.root/etc/xdg/autost
   || fail "kuv-client.desktop: Exec"
 grep -q 'systemctl --user start kuv-client.service' "$OUT/client.root/usr/lib/kuv/kuv-client-session" \
   || fail "kuv-client-session: the autostart does not start the unit"
+# The station's own user runs it for a display; the customer's programs cannot signal it.
+station_unit="$OUT/client.root/usr/lib/systemd/system/kuv-station@.service"
+for line in 'User=kuv-station' 'Environment=DISPLAY=:%i' 'Environment=KUV_HOME=/var/lib/kuv-client' \
+  'Restart=always' 'RestartPreventExitStatus=78' 'AmbientCapabilities=CAP_KILL'; do
+  grep -qxF "$line" "$station_unit" || fail "kuv-station@.service: no $line"
+done
+sh -n "$OUT/client.root/usr/lib/kuv/kuv-station-display" || fail "kuv-station-display is not valid sh"
+# Without a server address the station does not start, and says why.
+empty_defaults="$OUT/kuv-client.defaults"
+printf 'KUV_SERVER=""\n' >"$empty_defaults"
+status=0
+message="$(env -i PATH="$PATH" HOME="$OUT" KUV_SUPERVISED=test KUV_CLIENT_DEFAULTS="$empty_defaults" \
+  sh "$OUT/client.root/usr/lib/kuv/kuv-client-session" 2>&1)" || status=$?
+[ "$status" -eq 78 ] || fail "kuv-client-session without KUV_SERVER: exit $status, expected 78"
+grep -q 'KUV_SERVER is not set' <<<"$message" || fail "kuv-client-session without KUV_SERVER says: $message"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$OUT/kuv.root/usr/share/applications/kuv.desktop" || fail "kuv.desktop"
   desktop-file-validate "$OUT/client.root/etc/xdg/autostart/kuv-client.desktop" || fail "kuv-client.desktop"

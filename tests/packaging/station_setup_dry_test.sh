@@ -35,7 +35,8 @@ expect_in "$output" \
   'HandlePowerKey=ignore' 'HandleSuspendKey=ignore' 'HandleHibernateKey=ignore' \
   'autologin-user=kiosk' 'autologin-session=icewm-session' 'user-session=icewm-session' \
   'would run: systemctl enable --force lightdm.service' \
-  'if (subject.user == "kiosk" &&' \
+  'display-setup-script=/usr/lib/kuv/kuv-station-display' \
+  'if (subject.user == "kuv-station" &&' \
   'KUV_SERVER="10.0.0.1"' 'KUV_BIND="10.0.0.21"' \
   'station-setup: dry run done; nothing was changed'
 if grep -Eq '^(wrote|running:) ' <<<"$output"; then fail "the dry run changed something"; fi
