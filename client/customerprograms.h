@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/stationregistry.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -25,7 +27,7 @@ class ctlReg;
 class CustomerPrograms
 {
 public:
-    static constexpr QLatin1String SETTINGS_KEY{"SOFTWARE\\Kuvalon\\Client"};
+    static constexpr QLatin1String SETTINGS_KEY = StationRegistry::SETTINGS_KEY;
     static constexpr QLatin1String CLOSE_AT_LOCK{"CloseProgramsAtLock"};
     static constexpr QLatin1String CLOSE_HOLDING_INPUT{"CloseProgramsHoldingInput"};
     // A program that ignores the request to end is killed after this.

@@ -25,12 +25,19 @@ int main(int argc, char **argv)
     const StationOptions::Parsed parsed = StationOptions::parse(QApplication::arguments());
     if (!parsed.options) {
         std::fprintf(stderr, "client: %s\nusage: client [--home DIR] [--bind ADDR] "
-                             "[--server ADDR] [--dry-run]\n",
+                             "[--server ADDR] [--key-file FILE] [--dry-run]\n",
                      qPrintable(parsed.error));
         return 2;
     }
     StationProgram program(*parsed.options);
-    if (program.start() == StationProgram::StartResult::AlreadyRunning)
+    switch (program.start()) {
+    case StationProgram::StartResult::AlreadyRunning:
         return 0;
+    case StationProgram::StartResult::NoKey:
+        // Running unsigned instead would obey anyone: the station does not start.
+        return 2;
+    case StationProgram::StartResult::Started:
+        break;
+    }
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "client/memberloginconnection.h"
 
+#include "client/serversignatures.h"
 #include "common/ports.h"
 #include "common/protocollimits.h"
 
@@ -80,6 +81,7 @@ bool MemberLoginConnection::connectTo(const QString &serverAddress)
     }
     if (m_socket.state() == QAbstractSocket::ConnectedState) {
         m_peer = m_socket.peerAddress();
+        m_local = QHostAddress(localAddress());
         return true;
     }
     m_socket.abort();
@@ -95,7 +97,9 @@ QString MemberLoginConnection::localAddress() const
 
 bool MemberLoginConnection::send(const QByteArray &request)
 {
-    if (m_socket.state() != QAbstractSocket::ConnectedState || m_socket.write(request) != request.size())
+    const QByteArray wire = m_signatures ? m_signatures->signRequest(request, m_local)
+                                         : request;
+    if (m_socket.state() != QAbstractSocket::ConnectedState || m_socket.write(wire) != wire.size())
         return false;
     m_socket.flush();
     m_replyWait.start(m_waitMs);
@@ -115,7 +119,17 @@ void MemberLoginConnection::readPiece()
 void MemberLoginConnection::deliver()
 {
     stopWaiting();
-    Q_EMIT replyReceived(std::exchange(m_reply, {}));
+    const QByteArray reply = std::exchange(m_reply, {});
+    if (!m_signatures) {
+        Q_EMIT replyReceived(reply);
+        return;
+    }
+    // A reply the café server did not sign is no reply at all.
+    const std::optional<QByteArray> text = m_signatures->acceptReply(reply, m_local, m_peer);
+    if (text)
+        Q_EMIT replyReceived(*text);
+    else
+        Q_EMIT noReply();
 }
 
 void MemberLoginConnection::stopWaiting()

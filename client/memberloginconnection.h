@@ -15,6 +15,8 @@
 //
 // A reply is read until the server stops sending for a moment, so one that arrives in
 // pieces is passed on whole.
+class ServerSignatures;
+
 class MemberLoginConnection : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     ~MemberLoginConnection() override;
 
     void setWait(int milliseconds) { m_waitMs = milliseconds; }
+    // Requests go out signed and replies are checked when the station has the café key.
+    void setSignatures(ServerSignatures *signatures) { m_signatures = signatures; }
 
     // CloseRequestSocket: ends a connection still open; a reply still due is not awaited.
     void close();
@@ -61,4 +65,8 @@ private:
     QTimer m_settle;
     QByteArray m_reply;
     QHostAddress m_peer;
+    // The station's end of the last connection, kept after it closes (what the reply is
+    // signed for).
+    QHostAddress m_local;
+    ServerSignatures *m_signatures = nullptr;
 };

@@ -20,6 +20,7 @@ class MemberLoginForm : public QObject, public MemberLoginView
 {
     Q_OBJECT
 public:
+    MemberLoginConnection &connection() { return *m_connection; }
     // `server`: the station's server, where every request goes; unset: the address in the
     // server box.
     MemberLoginForm(Form1 &form, LockScreen &lockScreen, const QHostAddress &bindAddress,

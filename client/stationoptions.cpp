@@ -14,6 +14,8 @@ QStringList StationOptions::arguments() const
         result += {u"--bind"_s, bindAddress.toString()};
     if (serverAddress)
         result += {u"--server"_s, serverAddress->toString()};
+    if (!keyFile.isEmpty())
+        result += {u"--key-file"_s, keyFile};
     if (actions == Actions::DryRun)
         result += u"--dry-run"_s;
     return result;
@@ -25,8 +27,9 @@ StationOptions::Parsed StationOptions::parse(const QStringList &arguments)
     const QCommandLineOption home(u"home"_s, u"Program folder."_s, u"DIR"_s);
     const QCommandLineOption bind(u"bind"_s, u"The station's own address."_s, u"ADDR"_s);
     const QCommandLineOption server(u"server"_s, u"The café server's address."_s, u"ADDR"_s);
+    const QCommandLineOption keyFile(u"key-file"_s, u"The café key that signs messages."_s, u"FILE"_s);
     const QCommandLineOption dryRun(u"dry-run"_s, u"Log power, name and clock actions only."_s);
-    parser.addOptions({home, bind, server, dryRun});
+    parser.addOptions({home, bind, server, keyFile, dryRun});
     if (!parser.parse(arguments))
         return {std::nullopt, parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
@@ -45,6 +48,7 @@ StationOptions::Parsed StationOptions::parse(const QStringList &arguments)
         if (!options.serverAddress)
             return {std::nullopt, u"--server needs a numeric address: "_s + parser.value(server)};
     }
+    options.keyFile = parser.value(keyFile);
     options.actions = parser.isSet(dryRun) ? Actions::DryRun : Actions::Real;
     return {options, QString()};
 }

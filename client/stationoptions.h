@@ -8,7 +8,7 @@
 
 // The command line of the station program:
 //
-//     client [--home DIR] [--bind ADDR] [--server ADDR] [--dry-run]
+//     client [--home DIR] [--bind ADDR] [--server ADDR] [--key-file FILE] [--dry-run]
 //
 // Addresses are numeric (IPv4 or IPv6); names are not looked up.
 struct StationOptions
@@ -20,6 +20,8 @@ struct StationOptions
     QHostAddress bindAddress;
     // The café server; when given, commands from other computers are ignored.
     std::optional<QHostAddress> serverAddress;
+    // The café key's file; empty: the key in the registry store, if any.
+    QString keyFile;
     Actions actions = Actions::Real;
 
     // The arguments that start the program the same way again (for the autostart entry).

@@ -5,14 +5,18 @@
 #include "client/customerprograms.h"
 #include "client/form1.h"
 #include "client/lockscreen.h"
+#include "client/memberloginconnection.h"
 #include "client/memberloginform.h"
 #include "client/memberloginscript.h"
 #include "client/policies.h"
 #include "client/proglist.h"
+#include "client/serversignatures.h"
+#include "client/stationregistry.h"
 #include "client/shell/dryruncontrol.h"
 #include "client/shell/linuxshell.h"
 #include "client/shell/systemdcontrol.h"
 #include "client/watchdog.h"
+#include "common/cafekey.h"
 #include "common/clock.h"
 #include "common/ctlreg.h"
 #include "common/ports.h"
@@ -67,7 +71,8 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
     m_winsock1.setObjectName(u"Winsock1"_s);
 
     CommandHandler::Station station;
-    station.ownAddresses = CommandHandler::ownAddressesFor(m_options.bindAddress);
+    m_ownAddresses = CommandHandler::ownAddressesFor(m_options.bindAddress);
+    station.ownAddresses = m_ownAddresses;
     station.serverAddress = m_options.serverAddress;
     station.programFolder = m_options.programFolder;
     m_handler = std::make_unique<CommandHandler>(*m_lockScreen, *m_progList, *m_policies,
@@ -75,6 +80,8 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
     m_memberLogin = std::make_unique<MemberLoginForm>(*m_form, *m_lockScreen, m_options.bindAddress,
                                                       m_options.serverAddress);
     m_watchdog = std::make_unique<Watchdog>(*m_lockScreen, *m_clock);
+    // Unsigned until start() has read the key.
+    m_signatures = std::make_unique<ServerSignatures>(std::nullopt, *m_clock, tell);
     if (m_options.actions == StationOptions::Actions::DryRun)
         m_script = std::make_unique<MemberLoginScript>(*m_form);
     m_customerPrograms = std::make_unique<CustomerPrograms>(
@@ -111,10 +118,32 @@ bool StationProgram::claimStation()
     return true;
 }
 
+bool StationProgram::loadKey()
+{
+    std::optional<CafeKey> key;
+    if (m_options.keyFile.isEmpty()) {
+        key = CafeKey::fromRegistry(*m_registry, StationRegistry::SETTINGS_KEY);
+    } else {
+        QString why;
+        key = CafeKey::fromFile(m_options.keyFile, &why);
+        if (!key) {
+            tell(u"cannot read the café key: "_s + why + u"; the station does not start unsigned"_s);
+            return false;
+        }
+    }
+    m_signatures = std::make_unique<ServerSignatures>(key, *m_clock, tell);
+    m_memberLogin->connection().setSignatures(m_signatures.get());
+    if (key)
+        tell(u"commands and replies are taken only signed with the café key"_s);
+    return true;
+}
+
 StationProgram::StartResult StationProgram::start()
 {
     if (!claimStation())
         return StartResult::AlreadyRunning;
+    if (!loadKey())
+        return StartResult::NoKey;
     using CtrlAltDelete = StationActions::CtrlAltDelete;
     m_lockScreen->DisableCtrlAltDelete(CtrlAltDelete::Blocked);
     m_progList->LoadProgList();
@@ -186,7 +215,8 @@ void StationProgram::receiveDatagrams()
 
 void StationProgram::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
 {
-    m_handler->handleDatagram(datagram, sender);
+    if (const std::optional<QByteArray> command = m_signatures->acceptCommand(datagram, m_ownAddresses, sender))
+        m_handler->handleDatagram(*command, sender);
     followAutostart();
 }
 

@@ -21,6 +21,7 @@ class MemberLoginForm;
 class MemberLoginScript;
 class Policies;
 class ProgList;
+class ServerSignatures;
 class StationShell;
 class SystemControl;
 class Watchdog;
@@ -33,7 +34,8 @@ class StationProgram : public QObject
 {
     Q_OBJECT
 public:
-    enum class StartResult { Started, AlreadyRunning };
+    // NoKey: a key file was named and cannot be read; the station does not run unsigned.
+    enum class StartResult { Started, AlreadyRunning, NoKey };
 
     explicit StationProgram(StationOptions options, QObject *parent = nullptr);
     ~StationProgram() override;
@@ -46,6 +48,7 @@ public:
 
 private:
     bool claimStation();
+    bool loadKey();
     void bindCommandSocket();
     QString localAddressText() const;
     void receiveDatagrams();
@@ -68,6 +71,8 @@ private:
     std::unique_ptr<Watchdog> m_watchdog;
     std::unique_ptr<MemberLoginScript> m_script;
     std::unique_ptr<CustomerPrograms> m_customerPrograms;
+    std::unique_ptr<ServerSignatures> m_signatures;
+    QList<QHostAddress> m_ownAddresses;
     std::unique_ptr<QLockFile> m_instanceLock;
     QTimer m_bindRetry;
     bool m_toldBindFailure = false;

@@ -180,9 +180,12 @@ if [ -n "$SERVER$BIND" ]; then
 # Settings of the KUV station program, read by /usr/lib/kuv/kuv-client-session at log-on.
 KUV_SERVER="$SERVER"
 KUV_BIND="$BIND"
+KUV_KEY_FILE="/var/lib/kuv-client/station.key"
 KUV_USE_UPDATER="no"
 KUV_CLIENT_OPTIONS=""
 EOF
+  echo "next: copy the café key (kuv --station-key on the server) to /var/lib/kuv-client/station.key,"
+  echo "      owned by kuv-station, mode 0600"
 fi
 
 echo

@@ -1,12 +1,15 @@
 #include "common/clock.h"
+#include "common/programfolder.h"
 #include "server/core/activitylogecho.h"
 #include "server/core/headlessconsole.h"
 #include "server/core/headlessprompter.h"
 #include "server/core/messageboxprompter.h"
 #include "server/core/serverstartup.h"
+#include "server/core/stationkeycommand.h"
 #include "server/core/terminationsignals.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 #include <memory>
 
@@ -15,6 +18,11 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (arguments.contains(QStringLiteral("--station-key"))) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return printStationKey(programFolder(arguments), out, err);
+    }
     const bool headless = arguments.contains(QStringLiteral("--headless"));
     // An unattended server has no screen to draw on; its widgets still exist, unseen.
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,3 +1,4 @@
+#include "common/cafekey.h"
 #include "updater/clientprogramrunner.h"
 #include "updater/stationupdater.h"
 #include "updater/updateroptions.h"
@@ -20,6 +21,16 @@ int main(int argc, char **argv)
     const UpdaterOptions &options = *parsed.options;
     ClientProgramRunner client(options.clientProgram, options.clientArguments);
     StationUpdater updater(options, client);
+    if (!options.keyFile.isEmpty()) {
+        QString why;
+        const std::optional<CafeKey> key = CafeKey::fromFile(options.keyFile, &why);
+        if (!key) {
+            // Obeying unsigned commands instead would let anyone replace the station program.
+            std::fprintf(stderr, "kuvupdater: cannot read the café key: %s\n", qPrintable(why));
+            return 2;
+        }
+        updater.requireSignatures(*key);
+    }
     QString error;
     if (!updater.listen(&error)) {
         std::fprintf(stderr, "kuvupdater: cannot listen on %s: %s\n",

@@ -43,12 +43,28 @@ void StationUpdater::readDatagrams()
     }
 }
 
-void StationUpdater::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
+void StationUpdater::requireSignatures(const CafeKey &key)
+{
+    m_verifier = std::make_unique<MessageVerifier>(key, m_clock);
+}
+
+void StationUpdater::handleDatagram(const QByteArray &received, const QHostAddress &sender)
 {
     if (m_options.serverAddress && !sameAddress(*m_options.serverAddress, sender)) {
         qCWarning(lcUpdater).noquote() << "datagram from" << sender.toString()
                                        << "ignored: not the station's server";
         return;
+    }
+    QByteArray datagram = received;
+    if (m_verifier) {
+        MessageVerifier::Result verified = m_verifier->verify(received, SignedMessage::Direction::UpdaterCommand,
+                                                              {m_options.bindAddress}, sender.toString());
+        if (verified.verdict != MessageVerifier::Verdict::Valid) {
+            qCWarning(lcUpdater).noquote() << "command from" << sender.toString()
+                                           << "refused:" << MessageVerifier::describe(verified.verdict);
+            return;
+        }
+        datagram = std::move(verified.text);
     }
     const std::optional<ProtocolUpdaterCommand> command = ProtocolUpdaterCommand::parse(datagram);
     if (!command) {

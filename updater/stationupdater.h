@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/clock.h"
 #include "common/protocolupdatercommand.h"
+#include "common/signedmessage.h"
 #include "updater/filefetch.h"
 #include "updater/updateroptions.h"
 
@@ -32,6 +34,9 @@ public:
     // is not the machine's.
     bool listen(QString *error = nullptr);
 
+    // From now on only commands signed with `key` are obeyed.
+    void requireSignatures(const CafeKey &key);
+
     // Carries out one datagram from `sender`.
     void handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
 
@@ -47,6 +52,8 @@ private:
     void fetch(const ProtocolFileRequest &request, const QHostAddress &sender);
 
     UpdaterOptions m_options;
+    SystemClock m_clock;
+    std::unique_ptr<MessageVerifier> m_verifier;
     ClientProgramRunner &m_client;
     QUdpSocket m_socket;
     // Transfers in progress by file: a second command for a file on its way is not needed.

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 QString UpdaterOptions::usage()
 {
     return u"usage: kuvupdater --bind ADDR --client PATH [--home DIR] [--server ADDR] "
-           u"[--start-client] [-- ARGUMENTS]"_s;
+           u"[--key-file FILE] [--start-client] [-- ARGUMENTS]"_s;
 }
 
 UpdaterOptions::Parsed UpdaterOptions::parse(const QStringList &arguments)
@@ -25,8 +25,9 @@ UpdaterOptions::Parsed UpdaterOptions::parse(const QStringList &arguments)
     const QCommandLineOption server(u"server"_s, u"The café server's address."_s, u"ADDR"_s);
     const QCommandLineOption client(u"client"_s, u"The station program."_s, u"PATH"_s);
     const QCommandLineOption home(u"home"_s, u"The station program's folder."_s, u"DIR"_s);
+    const QCommandLineOption keyFile(u"key-file"_s, u"The café key that signs commands."_s, u"FILE"_s);
     const QCommandLineOption startClient(u"start-client"_s, u"Start the station program now."_s);
-    parser.addOptions({bind, server, client, home, startClient});
+    parser.addOptions({bind, server, client, home, keyFile, startClient});
     if (!parser.parse(own))
         return {std::nullopt, parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
@@ -42,6 +43,7 @@ UpdaterOptions::Parsed UpdaterOptions::parse(const QStringList &arguments)
         if (!options.serverAddress)
             return {std::nullopt, u"--server needs a numeric address: "_s + parser.value(server)};
     }
+    options.keyFile = parser.value(keyFile);
     if (parser.value(client).isEmpty())
         return {std::nullopt, u"--client names the station program"_s};
     options.clientProgram = QFileInfo(parser.value(client)).absoluteFilePath();

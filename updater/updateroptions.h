@@ -8,8 +8,8 @@
 
 // The command line of the station updater:
 //
-//     kuvupdater --bind ADDR --client PATH [--home DIR] [--server ADDR] [--start-client]
-//                [-- ARGUMENTS OF THE STATION PROGRAM]
+//     kuvupdater --bind ADDR --client PATH [--home DIR] [--server ADDR] [--key-file FILE]
+//                [--start-client] [-- ARGUMENTS OF THE STATION PROGRAM]
 //
 // --client names the station program's executable (the file an update of client.exe
 // replaces); --home its folder, where bg.jpg and flash.swf go (default: the executable's
@@ -21,6 +21,8 @@ struct UpdaterOptions
 
     QHostAddress bindAddress;
     std::optional<QHostAddress> serverAddress;
+    // The café key's file: with it, only commands signed with the key are obeyed.
+    QString keyFile;
     QString clientProgram;
     QStringList clientArguments;
     QString clientFolder;

@@ -1,4 +1,6 @@
+#include "common/cafekey.h"
 #include "common/clock.h"
+#include "common/ctlreg.h"
 #include "common/programfolder.h"
 #include "common/singleinstance.h"
 #include "upgrade/cafecreator.h"
@@ -120,6 +122,14 @@ int createDatabase(const QCommandLineParser &parser, const Options &options)
     out << result.message << Qt::endl;
     if (!result.generatedPassword.isEmpty())
         out << "admin password: " << result.generatedPassword << Qt::endl;
+    // A new café signs what it says to its stations from the start.
+    ctlReg registry(ctlReg::defaultFilePath(programFolder(QCoreApplication::arguments())));
+    if (!CafeKey::ensureIn(registry, CafeKey::SERVER_KEY_PATH)) {
+        err << "cannot keep a café key in " << registry.filePath() << Qt::endl;
+        return EXIT_FAILED;
+    }
+    out << "café key kept in " << registry.filePath() << "; print it for the stations with kuv --station-key"
+        << Qt::endl;
     return EXIT_OK;
 }
 

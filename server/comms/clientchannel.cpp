@@ -1,5 +1,6 @@
 #include "server/comms/clientchannel.h"
 
+#include "server/comms/stationsigning.h"
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
 #include "server/core/wait.h"
@@ -75,8 +76,9 @@ bool ClientChannel::sendTo(const QString &ip, const QByteArray &datagram, PortId
         qCWarning(lcClientChannel) << "no numeric station address:" << ip;
         return false;
     }
-    const qint64 written = m_socket.writeDatagram(datagram, station, port(target));
-    if (written != datagram.size()) {
+    const QByteArray wire = m_signing ? m_signing->signCommand(datagram, ip.trimmed(), target) : datagram;
+    const qint64 written = m_socket.writeDatagram(wire, station, port(target));
+    if (written != wire.size()) {
         qCWarning(lcClientChannel) << "datagram to" << ip << "not sent:" << m_socket.errorString();
         return false;
     }

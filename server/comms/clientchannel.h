@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class StationSigning;
 class StatusText;
 class TickTimer;
 
@@ -69,6 +70,8 @@ public:
     // (5163) unless set otherwise. Send Control names the station updater (5167) as the target
     // of its walk instead, so that nothing else sent meanwhile goes there.
     void setRemotePort(PortId target);
+    // Commands go out signed when the café has a key; null: never.
+    void setSigning(StationSigning *signing) { m_signing = signing; }
     PortId remotePort() const { return m_remotePort; }
 
     // The IP of the last station a command went to; End Task sends there.
@@ -126,6 +129,7 @@ private:
     Wait m_wait;
     QUdpSocket m_socket;
     PortId m_remotePort = PortId::ClientCommand;
+    StationSigning *m_signing = nullptr;
     QString m_currentStationAddress;
     bool m_interrupt = false;
     bool m_stationButtonsEnabled = true;

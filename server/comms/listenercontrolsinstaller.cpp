@@ -5,6 +5,7 @@
 #include "server/comms/requesthandler.h"
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/listeners.h"
+#include "server/core/servercontext.h"
 #include "server/core/frmmain.h"
 #include "server/stations/stationactions.h"
 #include "server/stations/stationoperations.h"
@@ -19,7 +20,9 @@ InstalledListeners installListenerControls(frmMain &console, ServerContext &cont
     InstalledListeners installed;
     installed.listeners = new Listeners(context, &console);
     installed.requests = new RequestHandler(context, operations, administrators, &console);
-    new RequestHandlerQueue(installed.listeners->request(), *installed.requests, installed.listeners);
+    auto *queue = new RequestHandlerQueue(installed.listeners->request(), *installed.requests,
+                                          installed.listeners);
+    queue->setSigning(context.signing);
     // The web console answers on the web listener with the same station operations.
     auto *web = new WebConsole(installed.listeners->web(), context, operations, installed.listeners);
     // The web's Transfer is the console's: the same transfer, with the station grid held.

@@ -5,6 +5,7 @@
 #include "common/protocollimits.h"
 #include "common/protocolrequest.h"
 #include "server/comms/server/server.h"
+#include "server/comms/stationsigning.h"
 #include "server/core/hashworkers.h"
 
 #include <QLoggingCategory>
@@ -140,11 +141,21 @@ void RequestHandlerQueue::take(qint16 index, Connection &connection)
     connection.stage = Connection::Stage::Taken;
     if (connection.wait)
         connection.wait->stop();
+    QByteArray data = std::exchange(connection.data, {});
+    if (m_signing) {
+        std::optional<QByteArray> text = m_signing->acceptRequest(data, connection.remoteIp);
+        if (!text) {
+            // Forged, replayed or unsigned: no reply, not even a refusal.
+            connection.stage = Connection::Stage::Refused;
+            m_listener.CloseSocket(index);
+            return;
+        }
+        data = std::move(*text);
+    }
     auto queued = std::make_shared<Queued>();
     queued->index = index;
     queued->serial = connection.serial;
-    queued->request = IncomingRequest{std::exchange(connection.data, {}), connection.remoteIp,
-                                      m_listener.ServerIP()};
+    queued->request = IncomingRequest{std::move(data), connection.remoteIp, m_listener.ServerIP()};
     queued->keys = orderKeys(queued->request);
     m_queue.append(queued);
     // Handled on a turn of its own, not inside the pass over the connections that have
@@ -266,7 +277,8 @@ void RequestHandlerQueue::sendReply(const Queued &queued)
     // The station has gone, and its index may belong to another one by now.
     if (queued.reply.isEmpty() || !stationStillWaits(queued))
         return;
-    m_listener.SendData(queued.index, queued.reply);
+    m_listener.SendData(queued.index, m_signing ? m_signing->signReply(queued.reply, queued.request.remoteIp)
+                                                : queued.reply);
 }
 
 void RequestHandlerQueue::remove(const QueuedPtr &queued)

@@ -13,6 +13,7 @@
 #include <memory>
 
 class Server;
+class StationSigning;
 
 // Feeds the request listener's connections to the request handler. A request may arrive in
 // pieces: the pieces of a connection are put together until the request is complete, that
@@ -45,6 +46,8 @@ public:
     ~RequestHandlerQueue() override;
 
     void setIncompleteWait(int milliseconds) { m_incompleteWaitMs = milliseconds; }
+    // Requests are checked and replies signed when the café has a key; null: never.
+    void setSigning(StationSigning *signing) { m_signing = signing; }
 
     // Whether `data` holds a whole request: three fields, the third with its 8-character tag.
     static bool isComplete(const QByteArray &data);
@@ -109,6 +112,7 @@ private:
     Server &m_listener;
     RequestHandler &m_handler;
     int m_incompleteWaitMs = INCOMPLETE_WAIT_MS;
+    StationSigning *m_signing = nullptr;
     std::map<qint16, Connection> m_connections;
     quint64 m_lastSerial = 0;
 

@@ -7,6 +7,7 @@ class ActivityLog;
 class Announcer;
 class Clock;
 class Prompter;
+class StationSigning;
 class StatusText;
 class TickTimer;
 class ctlReg;
@@ -32,6 +33,7 @@ struct ServerContext {
     ctlReg *registry = nullptr;
     getvarini *varIni = nullptr;
     ConsoleSession *session = nullptr;
+    StationSigning *signing = nullptr;
 
     QSqlDatabase cafe;
     QSqlDatabase account;

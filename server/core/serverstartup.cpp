@@ -28,6 +28,8 @@
 #include "server/core/programcaption.h"
 #include "server/core/prompter.h"
 #include "server/core/serverregistry.h"
+#include "server/comms/stationsigning.h"
+#include "server/core/globalvariables.h"
 #include "server/core/soundswitch.h"
 #include "server/core/statustext.h"
 #include "server/core/tickinterval.h"
@@ -81,6 +83,14 @@ ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion versio
     m_context.registry = m_registry.get();
     m_context.varIni = m_varIni.get();
     m_context.session = &m_session;
+    m_signing = std::make_unique<StationSigning>(
+        CafeKey::fromRegistry(*m_registry, ServerRegistry::KEY), clock,
+        [this] {
+            return GlobalVariables::read(m_context.cafe, StationSigning::ALLOW_UNSIGNED_VARIABLE)
+                       .value_or(QString()).trimmed() == QLatin1String("1");
+        },
+        [this](const QString &line) { m_log->LogWindow(line); });
+    m_context.signing = m_signing.get();
 }
 
 ServerStartup::~ServerStartup()
@@ -274,6 +284,7 @@ void ServerStartup::loadMembers()
 void ServerStartup::prepareCommandSocket()
 {
     m_channel = std::make_unique<ClientChannel>(*m_status, *m_tick);
+    m_channel->setSigning(m_signing.get());
     m_channel->bind(listenerAddress(ServerRegistry::read(*m_registry, ServerRegistry::SERVER_IP)));
     m_stationSender = std::make_unique<ChannelStationSender>(*m_channel);
     if (ClientLoginTab *stations = m_console->clientLoginTab())

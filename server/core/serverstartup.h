@@ -16,6 +16,7 @@ class AdministratorsView;
 class BillingTab;
 class ChannelStationSender;
 class ClientChannel;
+class StationSigning;
 class StationOperations;
 class Announcer;
 class PasswordChange;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<AdminLogin> m_adminLogin;
     std::unique_ptr<PasswordChange> m_passwordChange;
     std::unique_ptr<frmlogin> m_login;
+    std::unique_ptr<StationSigning> m_signing;
     std::unique_ptr<ClientChannel> m_channel;
     std::unique_ptr<ChannelStationSender> m_stationSender;
     std::unique_ptr<StationOperations> m_stations;

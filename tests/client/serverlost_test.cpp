@@ -1,5 +1,5 @@
 // A station whose server goes away in the middle of a usage. A real `kuv --headless` on
-// 127.0.0.1 with a café database made by `kuvupgrade --create`; the station's lock screen,
+// 127.0.0.1 with a café database (and key) made by `kuvupgrade --create`; the station's lock screen,
 // member login and watchdog on 127.0.0.41 in the test, on a hand-moved clock. A member logs
 // in with one minute left, the server is killed (SIGKILL), and the station, counting on its
 // own, ends the usage at its minute and brings the lock screen and the login controls back
@@ -8,8 +8,10 @@
 #include "client/lockscreen.h"
 #include "client/memberlogin.h"
 #include "client/memberloginconnection.h"
+#include "client/serversignatures.h"
 #include "client/shell/recordingshell.h"
 #include "client/watchdog.h"
+#include "common/cafekey.h"
 #include "common/clock.h"
 #include "common/ctlreg.h"
 #include "common/passwordhash.h"
@@ -60,6 +62,12 @@ protected:
 
         m_lockScreen.prepare();
         m_window.serverAddress = SERVER.toString();
+        // The new café signs: the station is given its key, as at set-up.
+        const std::optional<CafeKey> key =
+            CafeKey::fromRegistry(ctlReg(ctlReg::defaultFilePath(m_cafeFolder.path())), CafeKey::SERVER_KEY_PATH);
+        ASSERT_TRUE(key);
+        m_signatures = std::make_unique<ServerSignatures>(key, m_signingClock, [](const QString &) {});
+        m_connection.setSignatures(m_signatures.get());
     }
 
     // A new café with the station and a member who has `MINUTES_LEFT` minutes left.
@@ -125,6 +133,9 @@ protected:
     ctlReg m_registry{m_stationFolder.filePath(u"registry.reg"_s)};
     LockScreen m_lockScreen{m_window, m_shell, m_clock, m_registry, m_stationFolder.path()};
     MemberLoginConnection m_connection{STATION};
+    // Signatures run on the real clock, which the server checks them against.
+    SystemClock m_signingClock;
+    std::unique_ptr<ServerSignatures> m_signatures;
     MemberLogin m_login{m_window, m_lockScreen, m_lockScreen.watchdogTimer(), m_connection};
     Watchdog m_watchdog{m_lockScreen, m_clock};
 };

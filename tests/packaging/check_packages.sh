@@ -108,14 +108,21 @@ for line in 'User=kuv-station' 'Environment=DISPLAY=:%i' 'Environment=KUV_HOME=/
   grep -qxF "$line" "$station_unit" || fail "kuv-station@.service: no $line"
 done
 sh -n "$OUT/client.root/usr/lib/kuv/kuv-station-display" || fail "kuv-station-display is not valid sh"
-# Without a server address the station does not start, and says why.
-empty_defaults="$OUT/kuv-client.defaults"
-printf 'KUV_SERVER=""\n' >"$empty_defaults"
-status=0
-message="$(env -i PATH="$PATH" HOME="$OUT" KUV_SUPERVISED=test KUV_CLIENT_DEFAULTS="$empty_defaults" \
-  sh "$OUT/client.root/usr/lib/kuv/kuv-client-session" 2>&1)" || status=$?
-[ "$status" -eq 78 ] || fail "kuv-client-session without KUV_SERVER: exit $status, expected 78"
-grep -q 'KUV_SERVER is not set' <<<"$message" || fail "kuv-client-session without KUV_SERVER says: $message"
+# Without a server address or a readable key the station does not start, and says why.
+session="$OUT/client.root/usr/lib/kuv/kuv-client-session"
+defaults="$OUT/kuv-client.defaults"
+expect_refusal() { # DEFAULTS-LINE MESSAGE
+  printf '%s\n' "$1" >"$defaults"
+  local status=0 message
+  message="$(env -i PATH="$PATH" HOME="$OUT" KUV_SUPERVISED=test KUV_CLIENT_DEFAULTS="$defaults" \
+    sh "$session" 2>&1)" || status=$?
+  [ "$status" -eq 78 ] || fail "kuv-client-session with '$1': exit $status, expected 78"
+  grep -q "$2" <<<"$message" || fail "kuv-client-session with '$1' says: $message"
+}
+expect_refusal 'KUV_SERVER=""' 'KUV_SERVER is not set'
+expect_refusal 'KUV_SERVER="10.0.0.1"; KUV_KEY_FILE="/nonexistent/station.key"' 'cannot be read; the station will not start unsigned'
+grep -qx 'KUV_KEY_FILE="/var/lib/kuv-client/station.key"' "$OUT/client.root/etc/default/kuv-client" \
+  || fail "/etc/default/kuv-client: no KUV_KEY_FILE"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$OUT/kuv.root/usr/share/applications/kuv.desktop" || fail "kuv.desktop"
   desktop-file-validate "$OUT/client.root/etc/xdg/autostart/kuv-client.desktop" || fail "kuv-client.desktop"

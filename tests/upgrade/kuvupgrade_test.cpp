@@ -1,3 +1,5 @@
+#include "common/cafekey.h"
+#include "common/ctlreg.h"
 #include "common/passwordhash.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/sqlrunner.h"
@@ -78,9 +80,16 @@ TEST_F(KuvUpgradeProgram, CreatesWithGivenPasswordAndPrintsNoPassword)
     const ProgramRun run = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"), m_home.path(),
                                 QStringLiteral("--admin-password"), QStringLiteral(" given pw ")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("Created café database %1\n").arg(databasePath()));
+    const QString registry = m_home.filePath(QStringLiteral("registry.reg"));
+    EXPECT_EQ(run.out, QStringLiteral("Created café database %1\ncafé key kept in %2; print it for the "
+                                      "stations with kuv --station-key\n")
+                           .arg(databasePath(), registry));
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     EXPECT_TRUE(verifyPassword(storedAdminPassword(databasePath()), QStringLiteral("given pw")));
+    // The new café's key, for its owner's eyes only.
+    EXPECT_TRUE(CafeKey::fromRegistry(ctlReg(registry), CafeKey::SERVER_KEY_PATH));
+    EXPECT_EQ(QFileInfo(registry).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 }
 
 TEST_F(KuvUpgradeProgram, GeneratedPasswordIsPrintedOnceAndWorks)

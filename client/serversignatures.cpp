@@ -1,0 +1,66 @@
+#include "client/serversignatures.h"
+
+using namespace Qt::StringLiterals;
+using Direction = SignedMessage::Direction;
+
+namespace {
+
+constexpr qsizetype MAX_REFUSALS_NOTED = 256;
+constexpr qsizetype MAX_KEYWORD_LETTERS = 24;
+
+// The command's keyword as the log names it: its leading capital letters, whatever follows.
+QString keywordOf(const QByteArray &message)
+{
+    const QByteArray text = SignedMessage::isSigned(message) ? message.mid(message.indexOf('\n') + 1) : message;
+    qsizetype letters = 0;
+    while (letters < text.size() && letters < MAX_KEYWORD_LETTERS && text.at(letters) >= 'A' && text.at(letters) <= 'Z')
+        ++letters;
+    return QString::fromLatin1(text.left(letters));
+}
+
+} // namespace
+
+ServerSignatures::ServerSignatures(std::optional<CafeKey> key, const Clock &clock, Logger log)
+    : m_log(std::move(log))
+{
+    if (key) {
+        m_signer = std::make_unique<MessageSigner>(*key, clock);
+        m_verifier = std::make_unique<MessageVerifier>(*key, clock);
+    }
+}
+
+QByteArray ServerSignatures::signRequest(const QByteArray &request, const QHostAddress &station)
+{
+    return isOn() ? m_signer->sign(request, Direction::Request, station) : request;
+}
+
+std::optional<QByteArray> ServerSignatures::acceptCommand(const QByteArray &datagram,
+                                                          const QList<QHostAddress> &ownAddresses,
+                                                          const QHostAddress &sender)
+{
+    return accept(datagram, Direction::Command, ownAddresses, sender, u"command "_s + keywordOf(datagram));
+}
+
+std::optional<QByteArray> ServerSignatures::acceptReply(const QByteArray &reply, const QHostAddress &station,
+                                                        const QHostAddress &server)
+{
+    return accept(reply, Direction::Reply, {station}, server, u"reply"_s);
+}
+
+std::optional<QByteArray> ServerSignatures::accept(const QByteArray &message, Direction direction,
+                                                   const QList<QHostAddress> &stations,
+                                                   const QHostAddress &sender, const QString &what)
+{
+    if (!isOn())
+        return message;
+    const MessageVerifier::Result result = m_verifier->verify(message, direction, stations, sender.toString());
+    if (result.verdict == MessageVerifier::Verdict::Valid)
+        return result.text;
+    const QString line = what + u" from "_s + sender.toString() + u" refused: "_s
+        + MessageVerifier::describe(result.verdict);
+    if (!m_noted.contains(line) && m_noted.size() < MAX_REFUSALS_NOTED) {
+        m_noted.insert(line);
+        m_log(line);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "common/cafekey.h"
+#include "common/signedmessage.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+
+// The station's side of the café key: its requests go out signed, and only commands and
+// replies signed by the café server are taken. A station without a key speaks as stations
+// always have and takes what comes unsigned.
+class ServerSignatures
+{
+public:
+    using Logger = std::function<void(const QString &line)>;
+
+    ServerSignatures(std::optional<CafeKey> key, const Clock &clock, Logger log);
+
+    bool isOn() const { return m_signer != nullptr; }
+
+    QByteArray signRequest(const QByteArray &request, const QHostAddress &station);
+    // The command's text, or nothing when it is refused (logged once per sender and reason).
+    std::optional<QByteArray> acceptCommand(const QByteArray &datagram, const QList<QHostAddress> &ownAddresses,
+                                            const QHostAddress &sender);
+    std::optional<QByteArray> acceptReply(const QByteArray &reply, const QHostAddress &station,
+                                          const QHostAddress &server);
+
+private:
+    std::optional<QByteArray> accept(const QByteArray &message, SignedMessage::Direction direction,
+                                     const QList<QHostAddress> &stations, const QHostAddress &sender,
+                                     const QString &what);
+
+    std::unique_ptr<MessageSigner> m_signer;
+    std::unique_ptr<MessageVerifier> m_verifier;
+    Logger m_log;
+    // Sender and reason of the refusals logged so far: a flood is not logged line by line.
+    QSet<QString> m_noted;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLatin1String>
+
+// Where the station program keeps its settings in its registry store (HKEY_LOCAL_MACHINE).
+namespace StationRegistry {
+
+inline constexpr QLatin1String SETTINGS_KEY{"SOFTWARE\\Kuvalon\\Client"};
+
+} // namespace StationRegistry

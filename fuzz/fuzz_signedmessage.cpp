@@ -1,0 +1,48 @@
+// The check of a signed message, on both ends, and the readers behind it: any bytes are
+// checked as a command, a request and a reply; a message signed here must verify once, give
+// its text back whole and then be refused as sent before.
+#include "common/clock.h"
+#include "common/protocolcommand.h"
+#include "common/protocolreply.h"
+#include "common/protocolrequest.h"
+#include "common/signedmessage.h"
+
+#include <QTimeZone>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using Direction = SignedMessage::Direction;
+const QHostAddress STATION(QStringLiteral("10.0.0.5"));
+
+const CafeKey &key()
+{
+    static const CafeKey fixed = *CafeKey::fromText("7f0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    return fixed;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::UTC));
+    MessageVerifier verifier(key(), clock);
+    for (const Direction direction : {Direction::Command, Direction::Request, Direction::Reply})
+        (void)verifier.verify(input, direction, {STATION}, QStringLiteral("server"));
+
+    MessageSigner signer(key(), clock);
+    const QByteArray message = signer.sign(input, Direction::Command, STATION);
+    const MessageVerifier::Result first = verifier.verify(message, Direction::Command, {STATION}, QStringLiteral("s"));
+    if (first.verdict != MessageVerifier::Verdict::Valid || first.text != input)
+        __builtin_trap();
+    if (verifier.verify(message, Direction::Command, {STATION}, QStringLiteral("s")).verdict
+        != MessageVerifier::Verdict::Replayed)
+        __builtin_trap();
+    (void)ProtocolCommand::parse(first.text);
+    (void)ProtocolRequest::parse(first.text);
+    (void)ProtocolReply::parse(first.text);
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "common/cafekey.h"
+#include "common/ports.h"
+#include "common/signedmessage.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+
+// What the server signs and checks with the café key: the commands to station programs and
+// updaters, and the request listener's requests and replies. A café without a key speaks as
+// stations always have, unsigned.
+//
+// With a key, an unsigned request is refused unless the global variable
+// ALLOW_UNSIGNED_STATIONS is 1 (a café giving its stations the key one by one); then a
+// station last heard unsigned also gets its commands unsigned, for it could not read them
+// otherwise. Every refusal is logged with its sender and reason, and each station heard
+// unsigned once.
+class StationSigning
+{
+public:
+    static inline const QString ALLOW_UNSIGNED_VARIABLE = QStringLiteral("ALLOW_UNSIGNED_STATIONS");
+    using AllowUnsigned = std::function<bool()>;
+    using Logger = std::function<void(const QString &line)>;
+
+    StationSigning(std::optional<CafeKey> key, const Clock &clock, AllowUnsigned allowUnsigned,
+                   Logger log);
+
+    bool isOn() const { return m_signer != nullptr; }
+
+    // The text of a request to handle, or nothing when it is refused.
+    std::optional<QByteArray> acceptRequest(const QByteArray &data, const QString &stationIp);
+    QByteArray signReply(const QByteArray &reply, const QString &stationIp);
+    QByteArray signCommand(const QByteArray &datagram, const QString &stationIp, PortId target);
+
+private:
+    void noteSigned(const QString &stationIp, bool isSigned);
+    bool spokeUnsigned(const QString &stationIp) const;
+
+    std::unique_ptr<MessageSigner> m_signer;
+    std::unique_ptr<MessageVerifier> m_verifier;
+    AllowUnsigned m_allowUnsigned;
+    Logger m_log;
+    mutable QMutex m_mutex;
+    QSet<QString> m_unsigned;
+};

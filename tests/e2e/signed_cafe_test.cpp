@@ -1,0 +1,252 @@
+// A café whose server and station share a key: `kuv --headless` on 127.0.0.1 and `client
+// --dry-run --key-file` on 127.0.0.7. What the server sends and answers is signed and taken;
+// what anyone else sends the station or the server -- unsigned, forged from the server's
+// address, signed with another key, sent again or too old -- is refused and logged.
+
+#include "common/cafekey.h"
+#include "common/clock.h"
+#include "common/ctlreg.h"
+#include "common/passwordhash.h"
+#include "common/ports.h"
+#include "common/protocolrequest.h"
+#include "common/signedmessage.h"
+#include "server/core/db/sqlrunner.h"
+#include "server/core/globalvariables.h"
+#include "support/forgeddatagram.h"
+#include "support/listenerports.h"
+#include "support/loopbackserver.h"
+#include "support/programprocess.h"
+#include "support/tempcafe.h"
+#include "support/webconsolepost.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <unistd.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Direction = SignedMessage::Direction;
+
+namespace {
+
+const QString KUV = u"server/kuv"_s;
+const QString CLIENT = u"client/client"_s;
+const QHostAddress SERVER(u"127.0.0.1"_s);
+const QHostAddress STATION(u"127.0.0.7"_s);
+const QHostAddress STRANGER(u"127.0.0.8"_s);
+constexpr int WAIT_MS = 20000;
+
+class SignedCafeTest : public ::testing::Test
+{
+public: // the attacks below act through the fixture
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_stationHome.isValid());
+        exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
+             "VALUES ('PC07', ?, 30, 0, 0, '', 'STOP')"_s,
+             {STATION.toString()});
+        exec(u"INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) VALUES ('bob', ?, 45, 60)"_s,
+             {hashPassword(u"secret"_s)});
+        ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"TIMERINTERVAL"_s, u"1000"_s));
+        keepServerOnLoopback(cafe.folder());
+        ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
+        ctlReg cafeRegistry(ctlReg::defaultFilePath(cafe.folder()));
+        m_key.saveTo(cafeRegistry, CafeKey::SERVER_KEY_PATH);
+        QFile keyFile(m_stationHome.filePath(u"station.key"_s));
+        ASSERT_TRUE(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(m_key.toText() + '\n');
+        keyFile.close();
+        keyFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        ASSERT_TRUE(chooseFreePortOffset(SERVER, {STATION, STRANGER}));
+        m_kuv = std::make_unique<ProgramProcess>(KUV, QStringList{u"--home"_s, cafe.folder(), u"--headless"_s});
+        ASSERT_TRUE(m_kuv->waitForStderr(u"kuv: started in"_s)) << m_kuv->standardError().toStdString();
+        QProcessEnvironment env;
+        env.insert(u"KUV_REGISTRY"_s, m_stationHome.filePath(u"registry.reg"_s));
+        m_station = std::make_unique<ProgramProcess>(
+            CLIENT,
+            QStringList{u"--dry-run"_s, u"--bind"_s, STATION.toString(), u"--home"_s, m_stationHome.path(),
+                        u"--server"_s, SERVER.toString(), u"--key-file"_s, keyFile.fileName()},
+            env);
+        ASSERT_TRUE(m_station->waitForStderr(u"commands and replies are taken only signed with the café key"_s))
+            << m_station->standardError().toStdString();
+        ASSERT_TRUE(m_fromServer.bind(SERVER, 0));
+        ASSERT_TRUE(m_fromStranger.bind(STRANGER, 0));
+    }
+
+    void exec(const QString &sql, const QVariantList &values = {})
+    {
+        QString error;
+        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+    }
+
+    QByteArray signedCommand(const QByteArray &text, MessageSigner &signer)
+    {
+        return signer.sign(text, Direction::Command, STATION);
+    }
+
+    void send(QUdpSocket &from, const QByteArray &datagram)
+    {
+        ASSERT_EQ(from.writeDatagram(datagram, STATION, port(PortId::ClientCommand)), datagram.size());
+    }
+
+    bool stationSays(const QString &text, qsizetype times = 1)
+    {
+        return ProgramProcess::waitUntil([&] { return m_station->standardError().count(text) >= times; }, WAIT_MS);
+    }
+
+    bool serverSays(const QString &text, qsizetype times = 1)
+    {
+        return ProgramProcess::waitUntil([&] { return m_kuv->standardError().count(text) >= times; }, WAIT_MS);
+    }
+
+    // One request as a station's program would send it, from the station's address; the
+    // answer, empty when the server hung up without one.
+    QByteArray request(const QByteArray &wire)
+    {
+        QTcpSocket socket;
+        socket.bind(STATION, 0);
+        socket.connectToHost(SERVER, port(PortId::Request));
+        if (!socket.waitForConnected(WAIT_MS))
+            return {};
+        socket.write(wire);
+        QByteArray answer;
+        while (socket.waitForReadyRead(3000))
+            answer += socket.readAll();
+        return answer;
+    }
+
+    TempCafe cafe;
+    CafeKey m_key = CafeKey::generate();
+    SystemClock m_clock;
+    QTemporaryDir m_stationHome;
+    std::unique_ptr<ProgramProcess> m_kuv;
+    std::unique_ptr<ProgramProcess> m_station;
+    QUdpSocket m_fromServer;
+    QUdpSocket m_fromStranger;
+};
+
+TEST_F(SignedCafeTest, TheServersSignedCommandsAndRepliesAreTaken)
+{
+    // The web console starts the station: kuv signs the START it sends.
+    const QString page = webConsolePost(SERVER, port(PortId::Web),
+                                        {{u"WEBUSERNAME"_s, u"admin"_s},
+                                         {u"WEBPASSWORD"_s, TempCafe::ADMIN_PASSWORD},
+                                         {u"ACTION"_s, u"1"_s},
+                                         {u"PCNO"_s, u"PC07"_s},
+                                         {u"RHPC07"_s, u"20"_s},
+                                         {u"SUBMIT"_s, u"Start"_s}});
+    ASSERT_FALSE(page.isEmpty());
+    ASSERT_TRUE(stationSays(u"carrying out START from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+    ASSERT_TRUE(webConsolePost(SERVER, port(PortId::Web),
+                               {{u"WEBUSERNAME"_s, u"admin"_s},
+                                {u"WEBPASSWORD"_s, TempCafe::ADMIN_PASSWORD},
+                                {u"ACTION"_s, u"1"_s},
+                                {u"PCNO"_s, u"PC07"_s},
+                                {u"SUBMIT"_s, u"Stop"_s}})
+                    .size());
+    ASSERT_TRUE(stationSays(u"carrying out LOGINENABLE from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+
+    // A member logs in: the station signs its request, the server its reply.
+    m_station->writeInput("type txtUsername bob\ntype txtPassword secret\nclick cmdLogin\n");
+    EXPECT_TRUE(stationSays(u"login accepted: countdown of 45 minutes started"_s))
+        << m_station->standardError().toStdString();
+    EXPECT_TRUE(serverSays(u"Member login -> bob Timeleft -> 45"_s)) << m_kuv->standardError().toStdString();
+    EXPECT_FALSE(m_station->standardError().contains(u"refused"_s)) << m_station->standardError().toStdString();
+}
+
+struct StationAttack
+{
+    const char *name;
+    std::function<bool(SignedCafeTest &)> send; // false: the attack cannot be tried here
+    const char *logged;                        // what the station writes
+};
+
+TEST_F(SignedCafeTest, CommandsTheServerDidNotSignAreRefused)
+{
+    ManualClock past(m_clock.now().addSecs(-31));
+    MessageSigner stale(m_key, past);
+    MessageSigner signer(m_key, m_clock);
+    MessageSigner otherKey(CafeKey::generate(), m_clock);
+    const QByteArray captured = signer.sign("START999", Direction::Command, STATION);
+    const QList<StationAttack> attacks{
+        {"unsigned from the server's address",
+         [](SignedCafeTest &t) { t.send(t.m_fromServer, "START999"); return true; },
+         "command START from 127.0.0.1 refused: unsigned"},
+        {"signed with another key",
+         [&](SignedCafeTest &t) { t.send(t.m_fromServer, t.signedCommand("START999", otherKey)); return true; },
+         "command START from 127.0.0.1 refused: wrong signature"},
+        {"sent after 31 seconds",
+         [&](SignedCafeTest &t) { t.send(t.m_fromServer, t.signedCommand("START999", stale)); return true; },
+         "command START from 127.0.0.1 refused: older than 30 s"},
+        {"sent again",
+         [&](SignedCafeTest &t) {
+             t.send(t.m_fromServer, captured);
+             if (!t.stationSays(u"carrying out START from 127.0.0.1"_s))
+                 return false;
+             t.send(t.m_fromServer, captured);
+             return true;
+         },
+         "command START from 127.0.0.1 refused: sent before (replayed)"},
+        {"forged source address",
+         [](SignedCafeTest &t) {
+             return sendForgedDatagram(SERVER, port(PortId::ServerCommand), STATION, port(PortId::ClientCommand),
+                                       "SHUTDOWN");
+         },
+         "command SHUTDOWN from 127.0.0.1 refused: unsigned"},
+        {"signed, from another address",
+         [&](SignedCafeTest &t) { t.send(t.m_fromStranger, t.signedCommand("SHUTDOWN", signer)); return true; },
+         "127.0.0.8"},
+    };
+    for (const StationAttack &attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        if (!attack.send(*this)) {
+            // Only a forged source address needs a right of its own (a raw socket).
+            if (::geteuid() == 0)
+                ADD_FAILURE() << "could not be sent";
+            else
+                std::cout << "[  SKIPPED ] " << attack.name << ": a raw socket needs root\n";
+            continue;
+        }
+        EXPECT_TRUE(stationSays(QString::fromLatin1(attack.logged))) << m_station->standardError().toStdString();
+    }
+    // Only the one signed START was carried out; nothing shut the station down.
+    EXPECT_EQ(m_station->standardError().count(u"carrying out START"_s), 1);
+    EXPECT_FALSE(m_station->standardError().contains(u"carrying out SHUTDOWN"_s));
+}
+
+TEST_F(SignedCafeTest, TheServerRefusesUnsignedStationsUnlessTheyAreAllowed)
+{
+    const QByteArray login = ProtocolRequest{ProtocolRequest::Kind::Login, u"bob"_s, STATION.toString(), u"secret"_s}
+                                 .build();
+    MessageSigner otherKey(CafeKey::generate(), m_clock);
+    EXPECT_TRUE(request(login).isEmpty());
+    EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused: unsigned"_s)) << m_kuv->standardError().toStdString();
+    EXPECT_TRUE(request(otherKey.sign(login, Direction::Request, STATION)).isEmpty());
+    EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused: wrong signature"_s));
+    const QByteArray signedLogin = MessageSigner(m_key, m_clock).sign(login, Direction::Request, STATION);
+    const QByteArray answer = request(signedLogin);
+    EXPECT_TRUE(SignedMessage::isSigned(answer)) << answer.constData();
+    EXPECT_TRUE(request(signedLogin).isEmpty());
+    EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused: sent before (replayed)"_s));
+
+    // A café giving its stations the key one by one lets the old ones in, and answers them
+    // as they speak.
+    ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"ALLOW_UNSIGNED_STATIONS"_s, u"1"_s));
+    const QByteArray logout = ProtocolRequest{ProtocolRequest::Kind::Logout, u"bob"_s, STATION.toString(), u"secret"_s}
+                                  .build();
+    const QByteArray unsignedAnswer = request(logout);
+    EXPECT_FALSE(unsignedAnswer.isEmpty());
+    EXPECT_FALSE(SignedMessage::isSigned(unsignedAnswer)) << unsignedAnswer.constData();
+    EXPECT_TRUE(serverSays(u"station 127.0.0.7 speaks unsigned (allowed by ALLOW_UNSIGNED_STATIONS)"_s));
+}
+
+} // namespace
