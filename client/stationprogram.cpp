@@ -133,8 +133,6 @@ bool StationProgram::loadKey()
     }
     m_signatures = std::make_unique<ServerSignatures>(key, *m_clock, tell);
     m_memberLogin->connection().setSignatures(m_signatures.get());
-    if (key)
-        tell(u"commands and replies are taken only signed with the café key"_s);
     return true;
 }
 
@@ -163,6 +161,9 @@ StationProgram::StartResult StationProgram::start()
     m_lockScreen->countdown().resetReferenceTime();
     m_lockScreen->showAtStartUp();
     followAutostart();
+    // Said last: a station that says it is listening has its command socket bound.
+    if (m_signatures->isOn())
+        tell(u"commands and replies are taken only signed with the café key"_s);
     return StartResult::Started;
 }
 

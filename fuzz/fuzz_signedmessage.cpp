@@ -28,7 +28,7 @@ const CafeKey &key()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::UTC));
+    ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::utc()));
     MessageVerifier verifier(key(), clock);
     for (const Direction direction : {Direction::Command, Direction::Request, Direction::Reply})
         (void)verifier.verify(input, direction, {STATION}, QStringLiteral("server"));

@@ -54,6 +54,14 @@ ClientUtilitiesTab::ClientUtilitiesTab(RemoteCommands &commands, SecuritySetting
     selected->addWidget(m_selected);
     selected->addWidget(new AbortConnectingButton(channel, this));
     selected->addStretch(1);
+    // Where the key every station needs comes from: it is never shown here.
+    auto *keyHint = new QLabel(u"Station key: run \"kuv --station-key\" on the server and copy "
+                               "what it prints to each station's /var/lib/kuv-client/station.key "
+                               "(owner kuv-station, mode 600)."_s,
+                               this);
+    keyHint->setWordWrap(true);
+    keyHint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    selected->addWidget(keyHint);
     layout->addLayout(selected, 0, 0);
     layout->addWidget(buildRemoteControl(), 0, 1);
     layout->addWidget(buildSecuritySettings(), 0, 2);

@@ -25,7 +25,7 @@ const CafeKey KEY = *CafeKey::fromText("000102030405060708090a0b0c0d0e0f10111213
 class SignedMessageTest : public ::testing::Test
 {
 protected:
-    ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::UTC)};
+    ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::utc())};
     MessageSigner m_signer{KEY, m_clock};
     MessageVerifier m_verifier{KEY, m_clock};
 

@@ -372,11 +372,15 @@ TEST_P(ClientX11Test, ACustomerWindowHoldingTheKeyboardIsClosedAndTheLockTakesIt
         [&] { return m_probe->tryGrabKeyboard() == XCB_GRAB_STATUS_ALREADY_GRABBED; }, WAIT_MS));
 
     command("LOGINENABLE");
-    EXPECT_TRUE(m_client->waitForStderr(
-        u"dry-run: another program holds the keyboard or pointer: closing the customer's windows"_s,
-        X11InputGrab::WITHHELD_MS + WAIT_MS)) << m_client->standardError().toStdString();
-    EXPECT_TRUE(xterm.waitForFinished(CustomerPrograms::KILL_AFTER_MS + WAIT_MS));
-    EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked(); }, WAIT_MS));
+    if (GetParam() == Manager::None) {
+        EXPECT_TRUE(m_client->waitForStderr(
+            u"dry-run: another program holds the keyboard or pointer: closing the customer's windows"_s,
+            X11InputGrab::WITHHELD_MS + WAIT_MS)) << m_client->standardError().toStdString();
+        EXPECT_TRUE(xterm.waitForFinished(CustomerPrograms::KILL_AFTER_MS + WAIT_MS));
+    }
+    // (A window manager iconifies the xterm as the lock comes up, which ends its grab.)
+    EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked(); },
+                                          X11InputGrab::WITHHELD_MS + CustomerPrograms::KILL_AFTER_MS + WAIT_MS));
     EXPECT_FALSE(keyReaches(m_notepad));
 }
 

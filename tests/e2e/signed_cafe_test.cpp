@@ -153,9 +153,13 @@ TEST_F(SignedCafeTest, TheServersSignedCommandsAndRepliesAreTaken)
                                 {u"PCNO"_s, u"PC07"_s},
                                 {u"SUBMIT"_s, u"Stop"_s}})
                     .size());
-    ASSERT_TRUE(stationSays(u"carrying out LOGINENABLE from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+    ASSERT_TRUE(stationSays(u"carrying out LOCK from 127.0.0.1"_s)) << m_station->standardError().toStdString();
 
-    // A member logs in: the station signs its request, the server its reply.
+    // A member logs in (the login controls shown by a signed LOGINENABLE): the station
+    // signs its request, the server its reply.
+    MessageSigner server(m_key, m_clock);
+    send(m_fromServer, signedCommand("LOGINENABLE", server));
+    ASSERT_TRUE(stationSays(u"carrying out LOGINENABLE from 127.0.0.1"_s)) << m_station->standardError().toStdString();
     m_station->writeInput("type txtUsername bob\ntype txtPassword secret\nclick cmdLogin\n");
     EXPECT_TRUE(stationSays(u"login accepted: countdown of 45 minutes started"_s))
         << m_station->standardError().toStdString();
