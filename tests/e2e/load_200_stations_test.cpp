@@ -4,8 +4,11 @@
 // date. Afterwards: every reply was one the protocol reads, every logout left exactly one
 // usage record, the browser always got the whole page, and the time-keeping tick kept
 // running. The figures are printed and kept as test properties; docs/reliability.md has
-// those of the last run.
+// those of the last run. It runs twice: with stations that speak unsigned to a café without
+// a key, and with a café whose server and stations sign with its key.
 
+#include "common/cafekey.h"
+#include "common/ctlreg.h"
 #include "common/passwordhash.h"
 #include "common/ports.h"
 #include "server/core/db/sqlrunner.h"
@@ -102,7 +105,9 @@ qint64 worstGap(const QList<QDateTime> &ticks, const QDateTime &from, const QDat
     return worst;
 }
 
-class LoadTest : public ::testing::Test
+enum class Signing { Unsigned, Signed };
+
+class LoadTest : public ::testing::TestWithParam<Signing>
 {
 protected:
     void SetUp() override
@@ -118,6 +123,11 @@ protected:
         exec(u"UPDATE INITVAR SET VAL = ? WHERE ID = 'TIMERINTERVAL'"_s, {QString::number(TICK_MS)});
         fillStations();
         watchTicks();
+        if (GetParam() == Signing::Signed) {
+            ctlReg registry(ctlReg::defaultFilePath(cafe.folder()));
+            m_key = CafeKey::generate();
+            m_key->saveTo(registry, CafeKey::SERVER_KEY_PATH);
+        }
         QList<QHostAddress> addresses;
         for (int i = 0; i <= STATIONS; ++i)
             addresses.append(stationAddress(i));
@@ -195,7 +205,8 @@ protected:
     void report(const char *name, double value)
     {
         RecordProperty(name, QString::number(value, 'f', 1).toStdString());
-        std::cout << "load: " << name << " = " << value << '\n';
+        std::cout << "load (" << (GetParam() == Signing::Signed ? "signed" : "unsigned") << "): " << name
+                  << " = " << value << '\n';
     }
 
     // The server's journal of a failed run, kept beside the test program.
@@ -208,15 +219,16 @@ protected:
     }
 
     TempCafe cafe;
+    std::optional<CafeKey> m_key;
     std::unique_ptr<ProgramProcess> m_kuv;
 };
 
-TEST_F(LoadTest, TwoHundredStationsForAMinuteLoseNoUsageAndTheTickKeepsRunning)
+TEST_P(LoadTest, TwoHundredStationsForAMinuteLoseNoUsageAndTheTickKeepsRunning)
 {
     std::vector<std::unique_ptr<LoadStation>> stations;
     for (int i = 0; i < STATIONS; ++i) {
         stations.push_back(std::make_unique<LoadStation>(stationAddress(i), memberName(i), PASSWORD, SERVER,
-                                                         quint16(port(PortId::Request))));
+                                                         quint16(port(PortId::Request)), m_key));
     }
     const std::unique_ptr<StationPagePoller> poller = pagePoller();
 
@@ -302,5 +314,10 @@ TEST_F(LoadTest, TwoHundredStationsForAMinuteLoseNoUsageAndTheTickKeepsRunning)
     if (HasFailure())
         keepServerLog();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stations, LoadTest, ::testing::Values(Signing::Unsigned, Signing::Signed),
+                         [](const ::testing::TestParamInfo<Signing> &info) {
+                             return std::string(info.param == Signing::Signed ? "Signed" : "Unsigned");
+                         });
 
 } // namespace

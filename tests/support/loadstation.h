@@ -3,10 +3,14 @@
 // A station as a load test drives it: over and over, its member logs in, asks for minutes
 // and logs out, each request on a connection of its own from the station's address, as the
 // station program sends them. Every reply is read with the protocol's own reader, and what
-// came back, and what did not, is counted.
+// came back, and what did not, is counted. With the café key it signs its requests and takes
+// only replies signed with it, as a station with a key does.
 
+#include "common/cafekey.h"
+#include "common/clock.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"
+#include "common/signedmessage.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -16,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 // What stations sent and got back.
 struct LoadCounts {
@@ -62,13 +67,17 @@ public:
     static inline const QString MINUTES_ASKED = QStringLiteral("30");
 
     LoadStation(const QHostAddress &address, const QString &member, const QString &password,
-                const QHostAddress &server, quint16 requestPort)
+                const QHostAddress &server, quint16 requestPort, const std::optional<CafeKey> &key = std::nullopt)
         : m_address(address)
         , m_member(member)
         , m_password(password)
         , m_server(server)
         , m_port(requestPort)
     {
+        if (key) {
+            m_signer = std::make_unique<MessageSigner>(*key, m_clock);
+            m_verifier = std::make_unique<MessageVerifier>(*key, m_clock);
+        }
         m_deadline.setSingleShot(true);
         m_deadline.setInterval(REPLY_WAIT_MS);
         QObject::connect(&m_deadline, &QTimer::timeout, [this] { unanswered(); });
@@ -125,7 +134,9 @@ private:
             unanswered();
             return;
         }
-        const QByteArray bytes = request(step).build();
+        const QByteArray text = request(step).build();
+        const QByteArray bytes =
+            m_signer ? m_signer->sign(text, SignedMessage::Direction::Request, m_address) : text;
         QObject::connect(socket, &QTcpSocket::connected, [socket, bytes] { socket->write(bytes); });
         QObject::connect(socket, &QTcpSocket::readyRead, [this] { readReply(); });
         QObject::connect(socket, &QTcpSocket::disconnected, [this] { unanswered(); });
@@ -140,10 +151,20 @@ private:
     void readReply()
     {
         m_deadline.stop();
-        const QByteArray reply = m_socket->readAll();
+        QByteArray reply = m_socket->readAll();
         ++m_counts.replies;
         m_counts.replyMs.append(m_sent.elapsed());
         closeConnection();
+        if (m_verifier) {
+            MessageVerifier::Result verified =
+                m_verifier->verify(reply, SignedMessage::Direction::Reply, {m_address}, m_server.toString());
+            if (verified.verdict != MessageVerifier::Verdict::Valid) {
+                ++m_counts.malformed;
+                m_step = Step::None;
+                return;
+            }
+            reply = std::move(verified.text);
+        }
         const std::optional<ProtocolReply> parsed = ProtocolReply::parse(reply);
         if (!parsed) {
             ++m_counts.malformed;
@@ -240,4 +261,7 @@ private:
     QTimer m_use;
     QElapsedTimer m_sent;
     LoadCounts m_counts;
+    SystemClock m_clock;
+    std::unique_ptr<MessageSigner> m_signer;
+    std::unique_ptr<MessageVerifier> m_verifier;
 };
