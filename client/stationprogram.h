@@ -23,6 +23,8 @@ class Policies;
 class ProgList;
 class StationShell;
 class SystemControl;
+class TimeLeftPresenter;
+class TimeLeftWindow;
 class Watchdog;
 class ctlReg;
 
@@ -42,6 +44,7 @@ public:
 
     Form1 &window() { return *m_form; }
     LockScreen &lockScreen() { return *m_lockScreen; }
+    TimeLeftWindow &timeLeftWindow() { return *m_timeLeftWindow; }
     QUdpSocket &commandSocket() { return m_winsock1; }
 
 private:
@@ -51,6 +54,7 @@ private:
     void receiveDatagrams();
     void handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
     void followAutostart();
+    void buildTimeLeft();
 
     StationOptions m_options;
     std::unique_ptr<Clock> m_clock;
@@ -68,6 +72,8 @@ private:
     std::unique_ptr<Watchdog> m_watchdog;
     std::unique_ptr<MemberLoginScript> m_script;
     std::unique_ptr<CustomerPrograms> m_customerPrograms;
+    TimeLeftWindow *m_timeLeftWindow = nullptr; // a window of the lock screen's
+    std::unique_ptr<TimeLeftPresenter> m_timeLeft;
     std::unique_ptr<QLockFile> m_instanceLock;
     QTimer m_bindRetry;
     bool m_toldBindFailure = false;

@@ -41,6 +41,11 @@ public:
     void setSystemTime(const QTime &) override {}
     QStringList runningWindowTitles() override { return {u"Editor"_s, u"Browser, tabs"_s}; }
     void closeWindowByTitle(const QString &) override {}
+    void showCounterMessage(const ProtocolMessage &message) override
+    {
+        // What the window would show: the text made plain.
+        (void)ProtocolMessage::shownText(message.text).size();
+    }
 };
 
 const QHostAddress SELF(u"127.0.0.2"_s);

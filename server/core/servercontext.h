@@ -7,6 +7,7 @@ class ActivityLog;
 class Announcer;
 class Clock;
 class Prompter;
+class StationCalls;
 class StatusText;
 class TickTimer;
 class ctlReg;
@@ -32,6 +33,8 @@ struct ServerContext {
     ctlReg *registry = nullptr;
     getvarini *varIni = nullptr;
     ConsoleSession *session = nullptr;
+    // The stations calling the staff; none where nobody listens for calls.
+    StationCalls *calls = nullptr;
 
     QSqlDatabase cafe;
     QSqlDatabase account;

@@ -29,6 +29,7 @@
 #include "server/core/prompter.h"
 #include "server/core/serverregistry.h"
 #include "server/core/soundswitch.h"
+#include "server/core/stationcalls.h"
 #include "server/core/statustext.h"
 #include "server/core/tickinterval.h"
 #include "server/core/ticktimer.h"
@@ -70,6 +71,7 @@ ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion versio
     , m_announcer(std::make_unique<Announcer>(makeSpeechVoice()))
     , m_status(std::make_unique<StatusText>())
     , m_tick(std::make_unique<TickTimer>())
+    , m_calls(std::make_unique<StationCalls>(clock))
 {
     m_context.programFolder = options.programFolder;
     m_context.clock = &clock;
@@ -81,6 +83,7 @@ ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion versio
     m_context.registry = m_registry.get();
     m_context.varIni = m_varIni.get();
     m_context.session = &m_session;
+    m_context.calls = m_calls.get();
 }
 
 ServerStartup::~ServerStartup()
