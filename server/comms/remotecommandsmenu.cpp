@@ -65,10 +65,9 @@ void connectQuickAccess(ClientLoginTab &tab, RemoteCommands &commands, std::func
         {u"mnuShutdown"_s, QuickCommand::Shutdown},
     };
     for (const auto &item : items) {
-        auto *action = tab.quickAccessMenu()->findChild<QAction *>(item.objectName);
+        QAction *action = enabledItem(tab, item.objectName);
         if (!action)
             continue;
-        action->setEnabled(true);
         const QuickCommand command = item.command;
         QObject::connect(action, &QAction::triggered, &commands, [&tab, &commands, command] {
             const std::optional<PcRow> station = tab.stations().currentStation();

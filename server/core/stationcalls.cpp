@@ -35,7 +35,7 @@ StationCalls::Outcome StationCalls::call(const QString &pcNo)
 
 bool StationCalls::acknowledge(const QString &pcNo)
 {
-    if (m_waiting.remove(keyOf(pcNo)) == 0)
+    if (!m_waiting.remove(keyOf(pcNo)))
         return false;
     Q_EMIT changed();
     return true;

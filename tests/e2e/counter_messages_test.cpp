@@ -128,7 +128,7 @@ TEST_F(CounterMessagesTest, TheStationShowsTheCountersMessagesAsPlainText)
         << station->standardError().toStdString();
     const QByteArray huge = "MESSAGEmallory," + QByteArray(10 * 1024, 'x');
     counter.writeDatagram(huge, STATION, port(PortId::ClientCommand));
-    EXPECT_TRUE(station->waitForStderr(u"datagram of %1 bytes from 127.0.0.1 set aside"_s.arg(huge.size()), WAIT_MS))
+    EXPECT_TRUE(station->waitForStderr(u"datagram of %1 bytes from \"127.0.0.1\" set aside"_s.arg(huge.size()), WAIT_MS))
         << station->standardError().toStdString();
     ASSERT_TRUE(commands->SendMessage(u"Still here"_s, WalkScope::All, QString()));
     EXPECT_TRUE(station->waitForStderr(u"Still here"_s, WAIT_MS));
