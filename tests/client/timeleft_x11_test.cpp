@@ -1,5 +1,6 @@
-// The corner window of a station in use on a real X server (Xvfb, with icewm and with no
-// window manager at all): the station program runs with --dry-run on 127.0.0.2, its clock
+// What the customer sees on a real X server (Xvfb, with icewm and with no window manager at
+// all): the corner window of a station in use, and the counter's messages over the lock
+// screen. The station program runs with --dry-run on 127.0.0.2, its clock
 // moved by libfaketime, commanded by datagrams from 127.0.0.1, while a probe client of the
 // test plays the customer's program and types and clicks through XTEST.
 
@@ -172,6 +173,46 @@ TEST_P(TimeLeftX11Test, ShowsTheTimeWarnsAndNeverTakesTheKeyboard)
     send("LOGINENABLE");
     EXPECT_TRUE(ProgramProcess::waitUntil([&] { return !shown(); }, WAIT_MS));
     EXPECT_FALSE(m_probe->isViewable(window));
+}
+
+// The counter's messages stand above the lock screen, stack, and go with their OK buttons,
+// after which the lock is on top again.
+TEST_P(TimeLeftX11Test, MessagesFromTheCounterStandAboveTheLockAndStack)
+{
+    const auto lockOnTop = [&] {
+        const xcb_window_t lock = m_probe->screenCoveringWindow();
+        return lock != XCB_WINDOW_NONE && m_probe->topmostViewable() == lock;
+    };
+    ASSERT_TRUE(ProgramProcess::waitUntil(lockOnTop, START_WAIT_MS));
+    const QString title = u"Message from the counter"_s;
+    xcb_window_t box = XCB_WINDOW_NONE;
+    const auto boxOnTop = [&] {
+        box = m_probe->windowsNamed(title).value(0, XCB_WINDOW_NONE);
+        return box != XCB_WINDOW_NONE && m_probe->isViewable(box)
+            && m_probe->topmostViewable() == m_probe->topLevelOf(box);
+    };
+
+    send("MESSAGEmaria,Your friend is waiting at the counter");
+    ASSERT_TRUE(ProgramProcess::waitUntil(boxOnTop, WAIT_MS)) << m_client->standardError().toStdString();
+    const QRect one = m_probe->geometry(box);
+    send("MESSAGEmaria,<b>Free coffee</b> until 5");
+    ASSERT_TRUE(logged(u"<b>Free coffee</b> until 5"_s));
+    EXPECT_TRUE(ProgramProcess::waitUntil(
+        [&] { return boxOnTop() && m_probe->geometry(box).height() > one.height(); }, WAIT_MS));
+    // It stays there: the lock window does not come over it again.
+    QTest::qWait(1000);
+    EXPECT_TRUE(boxOnTop());
+
+    // Each message has its OK at its own bottom right; the newest stands last.
+    for (int left = 2; left > 0; --left) {
+        const QRect shown = m_probe->geometry(box);
+        m_probe->click(QPoint(shown.right() - 50, shown.bottom() - 34));
+        EXPECT_TRUE(ProgramProcess::waitUntil(
+            [&] { return left == 1 ? !m_probe->isViewable(box) : m_probe->geometry(box).height() < shown.height(); },
+            WAIT_MS))
+            << left;
+    }
+    EXPECT_TRUE(ProgramProcess::waitUntil(lockOnTop, WAIT_MS));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TimeLeftX11Test, ::testing::Values(Manager::None, Manager::Icewm),
