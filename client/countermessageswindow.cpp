@@ -19,6 +19,7 @@ constexpr int TOP_MARGIN = 40;
 
 const auto STYLE_SHEET = uR"(
 QWidget#CounterMessages { background: #fdf6e3; border: 2px solid #b58900; }
+QLabel#lblMessageTitle { color: #6b5300; font-size: 11pt; font-weight: bold; }
 QLabel#lblMessageFrom { color: #6b5300; font-size: 9pt; }
 QLabel#lblMessageText { color: #1b1b1b; font-size: 12pt; }
 QPushButton#cmdMessageOk { min-width: 72px; }

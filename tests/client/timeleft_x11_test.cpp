@@ -255,11 +255,26 @@ TEST(TimeLeftX11Screenshot, CornerWindowOverACustomersWindow)
         },
         WAIT_MS));
     QTest::qWait(500);
-    const QRect around = probe.geometry(window).adjusted(-24, -8, 8, 24) & QRect(0, 0, XvfbDisplay::WIDTH, XvfbDisplay::HEIGHT);
-    const QImage picture = probe.screenshot().copy(around);
+    const QRect screen(0, 0, XvfbDisplay::WIDTH, XvfbDisplay::HEIGHT);
+    const QRect around = probe.geometry(window).adjusted(-24, -8, 8, 24) & screen;
     const QString out = QDir(builtProgram(u"docs"_s)).absolutePath();
     ASSERT_TRUE(QDir().mkpath(out));
-    EXPECT_TRUE(picture.save(out + u"/time-left.png"_s));
+    EXPECT_TRUE(probe.screenshot().copy(around).save(out + u"/time-left.png"_s));
+
+    // And two messages from the counter, stacked.
+    server.writeDatagram("MESSAGEmaria,Your friend is waiting at the counter.", STATION, port(PortId::ClientCommand));
+    server.writeDatagram("MESSAGEmaria,Free coffee with every hour until 5 pm!", STATION, port(PortId::ClientCommand));
+    ASSERT_TRUE(client.waitForStderr(u"Free coffee with every hour"_s, WAIT_MS));
+    xcb_window_t messages = XCB_WINDOW_NONE;
+    ASSERT_TRUE(ProgramProcess::waitUntil(
+        [&] {
+            messages = probe.windowsNamed(u"Message from the counter"_s).value(0, XCB_WINDOW_NONE);
+            return messages != XCB_WINDOW_NONE && probe.isViewable(messages);
+        },
+        WAIT_MS));
+    QTest::qWait(500);
+    const QRect messageArea = probe.geometry(messages).adjusted(-16, -16, 16, 16) & screen;
+    EXPECT_TRUE(probe.screenshot().copy(messageArea).save(out + u"/counter-message.png"_s));
 }
 
 } // namespace
