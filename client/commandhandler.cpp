@@ -141,11 +141,12 @@ void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddre
             continue;
         qCInfo(lcCommands).noquote() << "carrying out" << ProtocolCommand::keyword(command.id)
                                      << "from" << sender.toString();
-        carryOut(command, sender);
+        carryOut(command, datagram, sender);
     }
 }
 
-void CommandHandler::carryOut(const ProtocolCommand &command, const QHostAddress &sender)
+void CommandHandler::carryOut(const ProtocolCommand &command, const QByteArray &datagram,
+                              const QHostAddress &sender)
 {
     if (Policies::isPolicySwitch(command.id)) {
         m_policies.applySwitch(command.id);
@@ -217,6 +218,9 @@ void CommandHandler::carryOut(const ProtocolCommand &command, const QHostAddress
     case Id::StartAfter:
         m_policies.moveAutorun(Policies::StartPoint::AfterLogon, m_station.programFolder);
         break;
+    case Id::Message:
+        showMessage(datagram);
+        break;
     default:
         break;
     }
@@ -229,6 +233,18 @@ void CommandHandler::replyRunningPrograms(const QHostAddress &sender)
     if (m_commandSocket.writeDatagram(reply, sender, serverPort) != reply.size())
         qCWarning(lcCommands) << "running-program list not sent to" << sender.toString()
                               << m_commandSocket.errorString();
+}
+
+void CommandHandler::showMessage(const QByteArray &datagram)
+{
+    // The keyword was read as one byte a character; the message itself is UTF-8.
+    const std::optional<ProtocolMessage> message = ProtocolMessage::parse(datagram);
+    if (!message) {
+        qCWarning(lcCommands) << "MESSAGE of" << datagram.size()
+                              << "bytes refused: not UTF-8, without a sender, or too long";
+        return;
+    }
+    m_actions.showCounterMessage(*message);
 }
 
 void CommandHandler::setDate(const QString &text)

@@ -56,7 +56,9 @@ private:
 
     Origin originOf(const QHostAddress &sender) const;
     void noteStranger(const QHostAddress &sender);
-    void carryOut(const ProtocolCommand &command, const QHostAddress &sender);
+    void carryOut(const ProtocolCommand &command, const QByteArray &datagram,
+                  const QHostAddress &sender);
+    void showMessage(const QByteArray &datagram);
     void replyRunningPrograms(const QHostAddress &sender);
     void setDate(const QString &text);
     void setTime(const QString &text);

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "client/countermessageswindow.h"
 #include "client/shell/stationshell.h"
 
 #include <QAction>
@@ -239,6 +240,7 @@ void Form1::showWindow(WindowStyle style)
             setGeometry(screen->geometry());
         show();
         m_shell.coverScreen(windowHandle());
+        holdCounterMessages();
     } else {
         if (screen)
             setGeometry(screen->availableGeometry());
@@ -250,6 +252,7 @@ void Form1::showWindow(WindowStyle style)
 
 void Form1::hideWindow()
 {
+    releaseCounterMessages();
     m_shell.releaseScreen(windowHandle());
     hide();
 }
@@ -374,7 +377,8 @@ void Form1::showLogoutCorner()
         m_logoutCorner->setObjectName(u"logoutCorner"_s);
         auto *logout = new QPushButton(m_mnuLogout->text(), m_logoutCorner);
         logout->setObjectName(u"logoutCornerButton"_s);
-        logout->setToolTip(TRAY_TIP.trimmed());
+        logout->setToolTip(m_picture1->toolTip().trimmed());
+        m_logoutCornerButton = logout;
         logout->adjustSize();
         m_logoutCorner->resize(logout->size());
         connect(logout, &QPushButton::clicked, m_mnuLogout, &QAction::trigger);
@@ -401,6 +405,50 @@ void Form1::showMessage(const QString &text, const QString &title)
     box.setWindowFlag(Qt::X11BypassWindowManagerHint);
     QTimer::singleShot(0, &box, [this, &box] { m_shell.holdDialog(box.windowHandle()); });
     box.exec();
+    m_shell.releaseDialog();
+    m_holdingMessages = false;
+    holdCounterMessages();
+}
+
+bool Form1::coversScreen() const
+{
+    return isVisible() && m_style == WindowStyle::CoverScreen;
+}
+
+void Form1::setTrayTip(const QString &text)
+{
+    m_picture1->setToolTip(text);
+    if (m_logoutCornerButton)
+        m_logoutCornerButton->setToolTip(text.trimmed());
+}
+
+void Form1::showCounterMessage(const QString &sender, const QString &time, const QString &text)
+{
+    if (!m_counterMessages) {
+        m_counterMessages = new CounterMessagesWindow(this);
+        connect(m_counterMessages, &CounterMessagesWindow::emptied, this,
+                &Form1::releaseCounterMessages);
+    }
+    m_counterMessages->addMessage(sender, time, text);
+    m_holdingMessages = false;
+    holdCounterMessages();
+}
+
+void Form1::holdCounterMessages()
+{
+    if (m_holdingMessages || !m_counterMessages || !m_counterMessages->isVisible() || !coversScreen())
+        return;
+    // Above the lock window, which the shell keeps above everything else; it holds the
+    // keyboard until the last OK.
+    m_shell.holdDialog(m_counterMessages->windowHandle());
+    m_holdingMessages = true;
+}
+
+void Form1::releaseCounterMessages()
+{
+    if (!m_holdingMessages)
+        return;
+    m_holdingMessages = false;
     m_shell.releaseDialog();
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class CounterMessagesWindow;
 class QAction;
 class QFrame;
 class QLabel;
@@ -35,6 +36,10 @@ public:
     // Shows the station's server in the server box for good: the box can no longer be typed
     // into, nor filled with a command's sender.
     void fixServerAddress(const QString &text);
+    // The tray icon's tip (and the stand-in corner button's).
+    void setTrayTip(const QString &text);
+    // The window of the counter's messages, once one came.
+    CounterMessagesWindow *counterMessages() const { return m_counterMessages; }
 
     // LockScreenView
     void showWindow(WindowStyle style) override;
@@ -56,6 +61,8 @@ public:
     void addTrayIcon() override;
     void removeTrayIcon() override;
     void showMessage(const QString &text, const QString &title) override;
+    void showCounterMessage(const QString &sender, const QString &time,
+                            const QString &text) override;
 
 Q_SIGNALS:
     void loginClicked();
@@ -80,6 +87,10 @@ private:
     void placeLoginFrame();
     void placeAnimation();
     void applyStyle(WindowStyle style);
+    bool coversScreen() const;
+    // Over the lock, the counter's messages are the lock window's held dialog.
+    void holdCounterMessages();
+    void releaseCounterMessages();
 
     StationShell &m_shell;
     WindowStyle m_style = WindowStyle::CoverScreen;
@@ -118,4 +129,7 @@ private:
     // Where the desktop has no notification area, a small window in the corner of the
     // screen stands in for the tray icon, so a member can always log out.
     QWidget *m_logoutCorner = nullptr;
+    QPushButton *m_logoutCornerButton = nullptr;
+    CounterMessagesWindow *m_counterMessages = nullptr;
+    bool m_holdingMessages = false;
 };

@@ -5,11 +5,14 @@
 #include "client/openmodemarker.h"
 #include "client/policies.h"
 #include "client/shell/stationshell.h"
+#include "common/clock.h"
 #include "common/ctlreg.h"
+#include "common/logtext.h"
 #include "common/protocoltext.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +32,7 @@ LockScreen::LockScreen(LockScreenView &view, StationShell &shell, const Clock &c
     , m_view(view)
     , m_shell(shell)
     , m_registry(registry)
+    , m_clock(clock)
     , m_programFolder(std::move(programFolder))
     , m_countdown(clock)
     , m_delayedLock(clock)
@@ -170,6 +174,7 @@ void LockScreen::StartCountdown(const QString &minutes)
     m_view.setMinutesSet(m_countdown.lengthMinutesText());
     m_view.setTimeStarted(m_countdown.startText());
     m_timer1.start();
+    Q_EMIT countdownStarted();
 }
 
 void LockScreen::endCountdown()
@@ -200,6 +205,16 @@ void LockScreen::clearMemberUserName()
 void LockScreen::setCommandRemoteAddress(const QHostAddress &sender)
 {
     m_commandRemote = sender;
+}
+
+void LockScreen::showCounterMessage(const ProtocolMessage &message)
+{
+    const QString shown = ProtocolMessage::shownText(message.text);
+    const QString time = QLocale::c().toString(m_clock.now(), u"h:mm AP"_s);
+    // The journal line is how a dry run shows what the window says.
+    qCInfo(lcLockScreen).noquote() << "message" << QString(MESSAGE_WINDOW_TITLE) + u':'
+                                   << logText(message.sender) << time << logText(shown);
+    m_view.showCounterMessage(message.sender, time, shown);
 }
 
 void LockScreen::Delay(int seconds)

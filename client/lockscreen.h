@@ -35,6 +35,7 @@ public:
     static constexpr QLatin1String CLOCK_WARNING{
         "WARNING!! System date has been changed pls call Administrator"};
     static constexpr int WATCHDOG_INTERVAL_MS = 800;
+    static constexpr QLatin1String MESSAGE_WINDOW_TITLE{"Message from the counter"};
 
     LockScreen(LockScreenView &view, StationShell &shell, const Clock &clock, ctlReg &registry,
                QString programFolder, QObject *parent = nullptr);
@@ -75,6 +76,7 @@ public:
     void switchDelayedLock(DelayedLock state) override;
     void clearMemberUserName() override;
     void setCommandRemoteAddress(const QHostAddress &sender) override;
+    void showCounterMessage(const ProtocolMessage &message) override;
     void Delay(int seconds) override;
     // Also cmdShutdown and cmdRestart: at once, without a question.
     void shutDown() override;
@@ -88,6 +90,8 @@ public:
 Q_SIGNALS:
     // The lock came up over an open station: a usage has ended.
     void lockCameUp();
+    // A countdown began: a new usage, anonymous until a member login says whose.
+    void countdownStarted();
 
 private:
     QString inProgramFolder(QLatin1String fileName) const;
@@ -97,6 +101,7 @@ private:
     LockScreenView &m_view;
     StationShell &m_shell;
     ctlReg &m_registry;
+    const Clock &m_clock;
     QString m_programFolder;
     bool m_openMode = false;
     LockState m_lockState = LockState::None;

@@ -43,6 +43,11 @@ public:
     virtual void addTrayIcon() = 0;
     virtual void removeTrayIcon() = 0;
 
+    // A message from the counter in the window "Message from the counter", above everything
+    // until its "OK" is pressed; `text` is shown as plain text. Returns at once.
+    virtual void showCounterMessage(const QString &sender, const QString &time,
+                                    const QString &text) = 0;
+
     // A message box with an OK button; returns when it is closed.
     virtual void showMessage(const QString &text, const QString &title) = 0;
 };

@@ -59,7 +59,9 @@ bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value)
         qCInfo(lcRequests).noquote() << "cannot connect to the server at" << server;
         return false;
     }
-    const ProtocolRequest request{kind, value, m_connection.localAddress(), m_view.memberPassword()};
+    // A call carries no password: whatever is left in the box is nobody's business.
+    const QString password = kind == ProtocolRequest::Kind::Call ? QString() : m_view.memberPassword();
+    const ProtocolRequest request{kind, value, m_connection.localAddress(), password};
     if (!m_connection.send(request.build()))
         return false;
     qCInfo(lcRequests).noquote() << "sent" << QString::fromLatin1(request.build().left(5)) << "to" << server;
@@ -140,6 +142,18 @@ void MemberLogin::MemberLogout()
     m_view.clearMemberUserName();
 }
 
+void MemberLogin::CallStaff()
+{
+    bool sent = false;
+    {
+        WatchdogPause pause(m_timer1);
+        sent = sendRequest(ProtocolRequest::Kind::Call, QString());
+    }
+    m_pending = sent ? Pending::Call : Pending::Nothing;
+    if (!sent)
+        Q_EMIT callFailed();
+}
+
 void MemberLogin::noReply()
 {
     qCInfo(lcRequests) << "no answer from the server";
@@ -149,6 +163,8 @@ void MemberLogin::noReply()
         loginFailed();
     else if (pending == Pending::Request)
         requestFailed();
+    else if (pending == Pending::Call)
+        Q_EMIT callFailed();
 }
 
 void MemberLogin::handleReply(const QByteArray &reply)
@@ -178,6 +194,7 @@ void MemberLogin::handleReply(const QByteArray &reply)
             m_actions.StartCountdown(parsed->minutes);
             qCInfo(lcRequests).noquote() << "login accepted: countdown of" << parsed->minutes
                                          << "minutes started";
+            Q_EMIT memberUsageStarted(trimSpaces(m_view.memberUserName()));
         } else {
             m_actions.ShowLoginControls(StationActions::LoginControls::Shown);
             tell(LOGIN_REFUSED, LOGIN_TITLE);
@@ -191,6 +208,9 @@ void MemberLogin::handleReply(const QByteArray &reply)
         m_actions.endCountdown();
         m_actions.switchDelayedLock(StationActions::DelayedLock::Off);
         qCInfo(lcRequests) << "locked at the server's word";
+        break;
+    case ProtocolReply::Kind::CallNoted:
+        Q_EMIT callNoted();
         break;
     case ProtocolReply::Kind::LogoutDone:
     case ProtocolReply::Kind::LoginCheckPassed:

@@ -50,12 +50,21 @@ public Q_SLOTS:
     void Login();
     void SendRequest();
     void MemberLogout();
+    // "Call staff" of the time-left window: the customer calls the staff to the station.
+    void CallStaff();
 
     // One reply of the server, read whole.
     void handleReply(const QByteArray &reply);
 
+Q_SIGNALS:
+    // A member's login was accepted: the usage now running is theirs.
+    void memberUsageStarted(const QString &user);
+    // The server has noted the station's call, or could not be reached with it.
+    void callNoted();
+    void callFailed();
+
 private:
-    enum class Pending { Nothing, Login, Request, Logout };
+    enum class Pending { Nothing, Login, Request, Logout, Call };
 
     // Closes the last connection, connects and sends; false when any step failed.
     bool sendRequest(ProtocolRequest::Kind kind, const QString &value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/protocolmessage.h"
+
 #include <QDate>
 #include <QHostAddress>
 #include <QString>
@@ -57,6 +59,10 @@ public:
     // The address that the command socket last received a command from; ShowLockScreen
     // puts it into `txtServerIp`.
     virtual void setCommandRemoteAddress(const QHostAddress &sender) = 0;
+
+    // Shows a message from the counter above everything, the lock screen included, until the
+    // customer dismisses it; a further message stacks under it.
+    virtual void showCounterMessage(const ProtocolMessage &message) = 0;
 
     // Waits this many seconds while the program goes on handling its events (so a datagram
     // or a timer tick may run inside the wait).

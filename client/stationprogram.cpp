@@ -6,6 +6,7 @@
 #include "client/form1.h"
 #include "client/lockscreen.h"
 #include "client/memberloginconnection.h"
+#include "client/memberlogin.h"
 #include "client/memberloginform.h"
 #include "client/memberloginscript.h"
 #include "client/policies.h"
@@ -15,6 +16,9 @@
 #include "client/shell/dryruncontrol.h"
 #include "client/shell/linuxshell.h"
 #include "client/shell/systemdcontrol.h"
+#include "client/timeleftpresenter.h"
+#include "client/timeleftwindow.h"
+#include "client/warningvoice.h"
 #include "client/watchdog.h"
 #include "common/cafekey.h"
 #include "common/clock.h"
@@ -95,6 +99,7 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
     connect(m_lockScreen.get(), &LockScreen::lockCameUp, this,
             [this] { m_customerPrograms->endAll(); });
     m_shell->whenInputWithheld([this] { m_customerPrograms->freeTheInput(); });
+    buildTimeLeft();
 
     connect(m_form.get(), &Form1::restartClicked, m_lockScreen.get(), &LockScreen::restart);
     connect(m_form.get(), &Form1::shutdownClicked, m_lockScreen.get(), &LockScreen::shutDown);
@@ -104,6 +109,24 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
 }
 
 StationProgram::~StationProgram() = default;
+
+void StationProgram::buildTimeLeft()
+{
+    // A child of the lock screen's window, so a dry run's script reaches its buttons too.
+    m_timeLeftWindow = new TimeLeftWindow([this](const QString &tip) { m_form->setTrayTip(tip); },
+                                          m_form.get());
+    // After the watchdog: each tick shows the countdown as the watchdog left it.
+    m_timeLeft = std::make_unique<TimeLeftPresenter>(*m_lockScreen, *m_timeLeftWindow, *m_registry,
+                                                     *m_clock, WarningVoice::speechEngine());
+    MemberLogin &login = m_memberLogin->memberLogin();
+    connect(&login, &MemberLogin::memberUsageStarted, m_timeLeft.get(), &TimeLeftPresenter::setMember);
+    connect(&login, &MemberLogin::callNoted, m_timeLeft.get(), &TimeLeftPresenter::callNoted);
+    connect(&login, &MemberLogin::callFailed, m_timeLeft.get(), &TimeLeftPresenter::callFailed);
+    connect(m_timeLeftWindow, &TimeLeftWindow::callStaffClicked, this, [this, &login] {
+        if (m_timeLeft->takeCall())
+            login.CallStaff();
+    });
+}
 
 bool StationProgram::claimStation()
 {

@@ -24,6 +24,8 @@ class ProgList;
 class ServerSignatures;
 class StationShell;
 class SystemControl;
+class TimeLeftPresenter;
+class TimeLeftWindow;
 class Watchdog;
 class ctlReg;
 
@@ -44,6 +46,7 @@ public:
 
     Form1 &window() { return *m_form; }
     LockScreen &lockScreen() { return *m_lockScreen; }
+    TimeLeftWindow &timeLeftWindow() { return *m_timeLeftWindow; }
     QUdpSocket &commandSocket() { return m_winsock1; }
 
 private:
@@ -54,6 +57,7 @@ private:
     void receiveDatagrams();
     void handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
     void followAutostart();
+    void buildTimeLeft();
 
     StationOptions m_options;
     std::unique_ptr<Clock> m_clock;
@@ -73,6 +77,8 @@ private:
     std::unique_ptr<CustomerPrograms> m_customerPrograms;
     std::unique_ptr<ServerSignatures> m_signatures;
     QList<QHostAddress> m_ownAddresses;
+    TimeLeftWindow *m_timeLeftWindow = nullptr; // a window of the lock screen's
+    std::unique_ptr<TimeLeftPresenter> m_timeLeft;
     std::unique_ptr<QLockFile> m_instanceLock;
     QTimer m_bindRetry;
     bool m_toldBindFailure = false;

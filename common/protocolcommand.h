@@ -46,6 +46,7 @@ public:
         StartBefore,
         StartAfter,
         ProgListReload, // the station reads proglist.ini again
+        Message,        // a message from the counter (ProtocolMessage reads its argument)
     };
 
     // How the station recognises a command in a datagram s.

@@ -11,6 +11,8 @@ inline constexpr QLatin1String LOGIN("LOGIN");
 inline constexpr QLatin1String LOGOUT("LOGOU");
 inline constexpr QLatin1String REQUEST("REQUE");
 inline constexpr QLatin1String LOGME("LOGME");
+// The customer at the station calls the staff to the station.
+inline constexpr QLatin1String CALL("CALLS");
 inline constexpr QLatin1String COMPUTERIP("COMPUTERIP");
 inline constexpr QLatin1String PASSWORD("PASSWORD");
 
@@ -20,6 +22,7 @@ inline constexpr QLatin1String LOGOUT_DONE("LOGOUTKO");
 inline constexpr QLatin1String LOGIN_CHECK_PASSED("LOGMECHK");
 inline constexpr QLatin1String REQUEST_NOTED("REQUESTM");
 inline constexpr QLatin1String LOCK_THIS("LOCKTHIS");
+inline constexpr QLatin1String CALL_NOTED("CALLNOTE");
 inline constexpr QLatin1String FILLER("WAAYLANG");
 // The password part of the refusal reply: no member types this, so the echo never matches.
 inline constexpr QLatin1String REFUSAL_MARKER("tobi$$kelunrod$$mu$$sef$$ro");
@@ -58,6 +61,9 @@ inline constexpr QLatin1String SETDATE("SETDATE");
 inline constexpr QLatin1String SETTIME("SETTIME");
 inline constexpr QLatin1String STARTBEFORE("STARTBEFORE");
 inline constexpr QLatin1String STARTAFTER("STARTAFTER");
+// A message from the counter: sender, FIELD_SEPARATOR, text; UTF-8, unlike every other
+// command (both ends are this system's own).
+inline constexpr QLatin1String MESSAGE("MESSAGE");
 
 // Commands to the station updater (server to station, UDP).
 inline constexpr QLatin1String RESTARTCLIENTPROG("RESTARTCLIENTPROG");

@@ -14,3 +14,8 @@ inline constexpr qsizetype MAX_COMMAND_BYTES = 4096;
 
 // The longest request (user name, address and password with their tags) or reply to one.
 inline constexpr qsizetype MAX_REQUEST_BYTES = 4096;
+
+// A message from the counter holds at most this many characters of text, and the name of
+// the administrator who sent it at most this many.
+inline constexpr qsizetype MAX_MESSAGE_CHARACTERS = 500;
+inline constexpr qsizetype MAX_MESSAGE_SENDER_CHARACTERS = 64;

@@ -18,11 +18,12 @@ struct FixedReply
     bool withFiller;
 };
 
-constexpr std::array<FixedReply, 4> FIXED_REPLIES{{
+constexpr std::array<FixedReply, 5> FIXED_REPLIES{{
     {ProtocolReply::Kind::LogoutDone, Keyword::LOGOUT_DONE, true},
     {ProtocolReply::Kind::LoginCheckPassed, Keyword::LOGIN_CHECK_PASSED, true},
     {ProtocolReply::Kind::RequestNoted, Keyword::REQUEST_NOTED, true},
     {ProtocolReply::Kind::Lock, Keyword::LOCK_THIS, false},
+    {ProtocolReply::Kind::CallNoted, Keyword::CALL_NOTED, true},
 }};
 
 // Every reply keyword is 8 characters long; the station compares only those.
@@ -73,6 +74,11 @@ ProtocolReply ProtocolReply::requestNoted()
 ProtocolReply ProtocolReply::lock()
 {
     return fixedReply(Kind::Lock);
+}
+
+ProtocolReply ProtocolReply::callNoted()
+{
+    return fixedReply(Kind::CallNoted);
 }
 
 QByteArray ProtocolReply::build() const

@@ -14,6 +14,7 @@ public:
         LoginCheckPassed, // "LOGMECHK,WAAYLANG"
         RequestNoted,     // "REQUESTM,WAAYLANG"
         Lock,             // "LOCKTHIS": the station is not known; it must lock itself
+        CallNoted,        // "CALLNOTE,WAAYLANG": the staff know the station calls
     };
 
     Kind kind = Kind::Lock;
@@ -30,6 +31,7 @@ public:
     static ProtocolReply loginCheckPassed();
     static ProtocolReply requestNoted();
     static ProtocolReply lock();
+    static ProtocolReply callNoted();
 
     QByteArray build() const;
 

@@ -9,11 +9,12 @@
 
 namespace {
 
-constexpr std::array<std::pair<ProtocolRequest::Kind, QLatin1String>, 4> KEYWORDS{{
+constexpr std::array<std::pair<ProtocolRequest::Kind, QLatin1String>, 5> KEYWORDS{{
     {ProtocolRequest::Kind::Login, Keyword::LOGIN},
     {ProtocolRequest::Kind::Logout, Keyword::LOGOUT},
     {ProtocolRequest::Kind::Request, Keyword::REQUEST},
     {ProtocolRequest::Kind::LogMe, Keyword::LOGME},
+    {ProtocolRequest::Kind::Call, Keyword::CALL},
 }};
 
 QLatin1String keywordOf(ProtocolRequest::Kind kind)

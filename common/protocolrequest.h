@@ -15,6 +15,7 @@ public:
         Logout,  // "LOGOU": the member's user name
         Request, // "REQUE": the minutes asked for, as typed
         LogMe,   // "LOGME": the member's user name (answered by the server, never sent)
+        Call,    // "CALLS": the customer calls the staff; the first value is empty
     };
 
     Kind kind = Kind::Login;

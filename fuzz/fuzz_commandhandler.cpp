@@ -1,7 +1,8 @@
 // The station's handler of command datagrams, with the lock screen and shell replaced by
 // actions that do nothing, its registry and proglist.ini in a folder of its own. Replies go
 // to the loopback. The first input byte picks the sender: the station itself, its server,
-// or a stranger. Every input starts from an empty registry and program list.
+// or a stranger. Every input starts from an empty registry and program list. A MESSAGE
+// (UTF-8, the counter's text) is read and made plain as its window would show it.
 #include "client/commandhandler.h"
 #include "client/policies.h"
 #include "client/proglist.h"
@@ -41,6 +42,11 @@ public:
     void setSystemTime(const QTime &) override {}
     QStringList runningWindowTitles() override { return {u"Editor"_s, u"Browser, tabs"_s}; }
     void closeWindowByTitle(const QString &) override {}
+    void showCounterMessage(const ProtocolMessage &message) override
+    {
+        // What the window would show: the text made plain.
+        (void)ProtocolMessage::shownText(message.text).size();
+    }
 };
 
 const QHostAddress SELF(u"127.0.0.2"_s);

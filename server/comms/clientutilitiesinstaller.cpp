@@ -44,5 +44,5 @@ void installClientUtilities(frmMain &console, ServerContext &context, ClientChan
                                        channel, [stations] { return stations->stations().currentStation(); },
                                        page);
     page->layout()->addWidget(tab);
-    connectQuickAccess(*stations, utilities->commands);
+    connectQuickAccess(*stations, utilities->commands, [tab] { return tab->remoteControlScope(); });
 }

@@ -156,6 +156,11 @@ QWidget *ClientUtilitiesTab::buildRunningPrograms()
     return box;
 }
 
+WalkScope ClientUtilitiesTab::remoteControlScope() const
+{
+    return scopeOf(m_allClients);
+}
+
 QString ClientUtilitiesTab::selectedComputer() const
 {
     return m_selected->text();

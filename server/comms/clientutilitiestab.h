@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/comms/clientchannel.h"
 #include "server/stations/pcrow.h"
 
 #include <QWidget>
@@ -38,6 +39,8 @@ public:
 
     // The name shown as the currently selected computer.
     QString selectedComputer() const;
+    // Whether "Remote Control"'s "All" box is ticked: every station, else the selected one.
+    WalkScope remoteControlScope() const;
 
 public Q_SLOTS:
     void showSelectedComputer();

@@ -1,11 +1,13 @@
 #include "server/comms/remotecommands.h"
 
 #include "common/protocolcommand.h"
+#include "common/protocolmessage.h"
 #include "common/protocolupdatercommand.h"
 #include "server/comms/consolewalk.h"
 #include "server/core/activitylog.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
+#include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
 
@@ -134,4 +136,23 @@ void RemoteCommands::Send(QuickCommand command, qint64 stationId, const ConsoleI
         m_channel.SetStationButtons(ButtonState::Enabled);
     }
     m_context.log->LogWindow(item.logText + station->pcNo);
+}
+
+bool RemoteCommands::SendMessage(const QString &text, WalkScope scope, const QString &selectedName)
+{
+    const QString sender = m_context.session ? m_context.session->userName : ConsoleSession::NOBODY;
+    const std::optional<QByteArray> datagram = ProtocolMessage{sender, text}.build();
+    if (!datagram)
+        return false;
+    m_context.log->LogWindow(u"Send Message -> "_s + (scope == WalkScope::All ? u"All"_s : selectedName));
+    ConsoleWalk walk(m_context, m_channel);
+    walk.walk({*datagram, u"Sending message"_s, WalkCommand::DEFAULT_WAIT_SECONDS, PortId::ClientCommand},
+              scope, selectedName);
+    return true;
+}
+
+void RemoteCommands::AcknowledgeCall(const QString &pcNo)
+{
+    if (m_context.calls && m_context.calls->acknowledge(pcNo))
+        m_context.log->LogWindow(u"Call acknowledged -> "_s + pcNo);
 }

@@ -49,6 +49,14 @@ public:
     // nothing while the station has a usage; Shutdown stops and charges it first.
     void Send(QuickCommand command, qint64 stationId, const ConsoleInputs &inputs);
 
+    // "Send Message...": the text goes to every station (WalkScope::All) or to the one named
+    // `selectedName`, in the name of the administrator at the console. False, and nothing
+    // sent, when the text is blank or longer than MAX_MESSAGE_CHARACTERS.
+    bool SendMessage(const QString &text, WalkScope scope, const QString &selectedName);
+
+    // "Acknowledge Call": the staff have seen to the station `pcNo` that called them.
+    void AcknowledgeCall(const QString &pcNo);
+
 Q_SIGNALS:
     // "Reload Client Program List" may be pressed.
     void programListReloadEnabledChanged(bool enabled);

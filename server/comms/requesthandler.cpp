@@ -11,6 +11,7 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
+#include "server/core/stationcalls.h"
 #include "server/core/ticktimer.h"
 #include "server/people/administratorsview.h"
 #include "server/people/membercredit.h"
@@ -127,6 +128,8 @@ RequestStep RequestHandler::handleStationRequest(const ProtocolRequest &request,
         return over(loginCheck(request, reply));
     case ProtocolRequest::Kind::Request:
         return over(requestForMinutes(request, reply));
+    case ProtocolRequest::Kind::Call:
+        return over(staffCall(request, reply));
     }
     return over();
 }
@@ -345,6 +348,21 @@ RequestHandler::Outcome RequestHandler::requestForMinutes(const ProtocolRequest 
         reply(ProtocolReply::requestNoted().build());
         m_context.announcer->Announce(station.pcNo + QStringLiteral(". requesting ") + minutes
                                       + QLatin1Char('.'));
+        return std::nullopt;
+    });
+}
+
+RequestHandler::Outcome RequestHandler::staffCall(const ProtocolRequest &request, const Reply &reply)
+{
+    return onStation(request, reply, [&](const PcRow &station) -> Outcome {
+        reply(ProtocolReply::callNoted().build());
+        // Where nothing listens for calls, or the station called within the minute, the
+        // call is answered and goes no further.
+        if (!m_context.calls || m_context.calls->call(station.pcNo) != StationCalls::Outcome::Noted)
+            return std::nullopt;
+        m_context.log->LogWindow(QStringLiteral("Call staff -> ") + station.pcNo);
+        m_context.announcer->AnnounceCall(station.pcNo);
+        Q_EMIT stationsChanged();
         return std::nullopt;
     });
 }

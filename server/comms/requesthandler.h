@@ -59,7 +59,8 @@ struct RequestStep {
 // The server's side of the stations' requests: member login, member logout, the login check
 // and the request for minutes, each answered on its own connection. A login starts the
 // member's usage in the station's row, a logout ends it with its usage record, a request
-// for minutes marks the station "RQ" and is announced. A request from the server machine
+// for minutes marks the station "RQ" and is announced; a call of the staff marks the
+// station as calling (StationCalls, not STATUS) and is announced. A request from the server machine
 // itself is an administrator's login and touches no station.
 //
 // A station is named by its address. A request is taken only from that address: one that
@@ -118,6 +119,7 @@ private:
     Outcome memberLogout(const ProtocolRequest &request, const Reply &reply);
     Outcome loginCheck(const ProtocolRequest &request, const Reply &reply);
     Outcome requestForMinutes(const ProtocolRequest &request, const Reply &reply);
+    Outcome staffCall(const ProtocolRequest &request, const Reply &reply);
     RequestStep requestFromServerMachine(const IncomingRequest &request, const Reply &reply);
 
     // Whether a station's MEMBER is exactly `user`; nothing when PC cannot be read.

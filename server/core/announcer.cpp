@@ -66,6 +66,11 @@ void Announcer::AnnounceTimesUp(const QString &stationNumber)
     Announce(stationNumber + QStringLiteral(". times up!!!"));
 }
 
+void Announcer::AnnounceCall(const QString &stationNumber)
+{
+    Announce(QStringLiteral("Station ") + stationNumber.trimmed() + QStringLiteral(" calls"));
+}
+
 void Announcer::AnnounceDateAndTime(const QString &usDate, const QString &clockText)
 {
     Announce(QStringLiteral("Today's date is! ") + usDate + QStringLiteral(".. ")

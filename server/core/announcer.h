@@ -26,6 +26,8 @@ public:
 
     void Announce(const QString &text);
     void AnnounceTimesUp(const QString &stationNumber);
+    // "Station <PCNO> calls": a customer calls the staff.
+    void AnnounceCall(const QString &stationNumber);
     // What a click on the large clock says: today's date and the clock's text.
     void AnnounceDateAndTime(const QString &usDate, const QString &clockText);
 

@@ -8,6 +8,7 @@ class Announcer;
 class Clock;
 class Prompter;
 class StationSigning;
+class StationCalls;
 class StatusText;
 class TickTimer;
 class ctlReg;
@@ -34,6 +35,8 @@ struct ServerContext {
     getvarini *varIni = nullptr;
     ConsoleSession *session = nullptr;
     StationSigning *signing = nullptr;
+    // The stations calling the staff; none where nobody listens for calls.
+    StationCalls *calls = nullptr;
 
     QSqlDatabase cafe;
     QSqlDatabase account;

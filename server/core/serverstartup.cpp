@@ -31,6 +31,7 @@
 #include "server/comms/stationsigning.h"
 #include "server/core/globalvariables.h"
 #include "server/core/soundswitch.h"
+#include "server/core/stationcalls.h"
 #include "server/core/statustext.h"
 #include "server/core/tickinterval.h"
 #include "server/core/ticktimer.h"
@@ -72,6 +73,7 @@ ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion versio
     , m_announcer(std::make_unique<Announcer>(makeSpeechVoice()))
     , m_status(std::make_unique<StatusText>())
     , m_tick(std::make_unique<TickTimer>())
+    , m_calls(std::make_unique<StationCalls>(clock))
 {
     m_context.programFolder = options.programFolder;
     m_context.clock = &clock;
@@ -91,6 +93,7 @@ ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion versio
         },
         [this](const QString &line) { m_log->LogWindow(line); });
     m_context.signing = m_signing.get();
+    m_context.calls = m_calls.get();
 }
 
 ServerStartup::~ServerStartup()

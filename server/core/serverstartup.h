@@ -92,6 +92,7 @@ private:
     std::unique_ptr<Announcer> m_announcer;
     std::unique_ptr<StatusText> m_status;
     std::unique_ptr<TickTimer> m_tick;
+    std::unique_ptr<StationCalls> m_calls;
     std::unique_ptr<SingleInstance> m_singleInstance;
     ConsoleSession m_session;
     std::unique_ptr<frmLoading> m_loading;

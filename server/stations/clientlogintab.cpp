@@ -46,6 +46,8 @@ const MenuItem LATER_ITEMS_AFTER_SEPARATOR[] = {
     {"mnuRestart", "Restart"},
     {"mnuEnableLogin", "Enable Login"},
     {"mnuRefresh", "Refresh"},
+    {"mnuSendMessage", "Send Message..."},
+    {"mnuAcknowledgeCall", "Acknowledge Call"},
 };
 // Shown to the chief administrator only.
 const MenuItem REMOVE_ITEM{"mnuRemoveStation", "Remove Station"};
@@ -66,6 +68,7 @@ ClientLoginTab::ClientLoginTab(ServerContext &context, QWidget *parent)
     , m_context(context)
     , m_stations(new StationGridModel(context.cafe, this))
 {
+    m_stations->showCalls(context.calls);
     m_grid = new StationGrid(*m_stations, this);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     buildQuickAccessMenu();

@@ -5,6 +5,7 @@
 #include "common/numbermask.h"
 #include "common/numbertext.h"
 #include "common/rounding.h"
+#include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationslog.h"
 
@@ -183,7 +184,28 @@ QVariant StationGridModel::data(const QModelIndex &index, int role) const
         return cellText(row, index.column());
     if (role == Qt::EditRole)
         return editValue(row, index.column());
+    if (role == Qt::BackgroundRole && isCalling(index.row()))
+        return CALLING_COLOUR;
     return {};
+}
+
+void StationGridModel::showCalls(const StationCalls *calls)
+{
+    if (m_calls)
+        disconnect(m_calls, nullptr, this, nullptr);
+    m_calls = calls;
+    if (m_calls) {
+        connect(m_calls, &StationCalls::changed, this, [this] {
+            if (!m_rows.isEmpty())
+                Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, COLUMN_COUNT - 1),
+                                   {Qt::BackgroundRole});
+        });
+    }
+}
+
+bool StationGridModel::isCalling(int row) const
+{
+    return m_calls && row >= 0 && row < m_rows.size() && m_calls->isCalling(m_rows.at(row).pcNo);
 }
 
 QVariant StationGridModel::editValue(const PcRow &row, int column) const

@@ -3,6 +3,7 @@
 #include "server/stations/keyedtablemodel.h"
 #include "server/stations/pcrow.h"
 
+#include <QColor>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -23,10 +24,15 @@ enum class NameAddressEditing { Locked, Editable };
 // business. A typed address must be dotted IPv4 and a typed number a number; other text is
 // refused with a message and the cell keeps its value. Edits reach the row they were started
 // on: a re-read moves rows by their key, and the cursor stays on its station.
+class StationCalls;
+
 class StationGridModel : public KeyedTableModel<PcRow, qint64>
 {
     Q_OBJECT
 public:
+    // The background of a station whose customer calls the staff.
+    static inline const QColor CALLING_COLOUR = QColor(0xff, 0xc8, 0x3d);
+
     enum Column {
         ComputerName = 0,
         IpAddress,
@@ -59,6 +65,10 @@ public:
     void setCurrentRow(int row);
     std::optional<PcRow> currentStation() const;
 
+    // The rows of stations that call the staff stand out until the call is acknowledged.
+    void showCalls(const StationCalls *calls);
+    bool isCalling(int row) const;
+
     void setNameAddressEditing(NameAddressEditing editing);
     NameAddressEditing nameAddressEditing() const { return m_nameAddress; }
 
@@ -86,4 +96,5 @@ private:
     QSqlDatabase m_cafe;
     int m_currentRow = -1;
     NameAddressEditing m_nameAddress = NameAddressEditing::Locked;
+    const StationCalls *m_calls = nullptr;
 };

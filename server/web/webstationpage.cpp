@@ -2,6 +2,7 @@
 
 #include "common/rounding.h"
 #include "server/core/servercontext.h"
+#include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/memberdebts.h"
@@ -136,7 +137,13 @@ QString loginName(const PcRow &row, const QHash<QString, double> &debts)
     return row.member + QStringLiteral(" (owes ") + number(*owed) + QStringLiteral(" min)");
 }
 
-QString stationRow(const PcRow &row, const QString &colour, const QHash<QString, double> &debts)
+// A station whose customer calls the staff stands out until the call is acknowledged at
+// the console; the page is as it always was for every other station.
+const QString CALLING_ROW_COLOUR = QStringLiteral("#FFC83D");
+const QString CALLING_MARK = QStringLiteral(" CALLS STAFF");
+
+QString stationRow(const PcRow &row, const QString &colour, const QHash<QString, double> &debts,
+                   bool calling)
 {
     const QString station = row.pcNo.trimmed();
     const QString initial = row.setMin == 0
@@ -162,7 +169,8 @@ QString stationRow(const PcRow &row, const QString &colour, const QHash<QString,
         QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.remain)) % QStringLiteral(" </td>"),
         initial,
         QStringLiteral("<td width=8% nowrap>") % Fnt(loginName(row, debts)) % QStringLiteral(" </td>"),
-        QStringLiteral("<td width=10% nowrap>") % Fnt(row.status) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=10% nowrap>") % Fnt(calling ? row.status + CALLING_MARK : row.status)
+            % QStringLiteral(" </td>"),
         QStringLiteral("<td width=10% align=center nowrap>") % Fnt(number(row.advPay)) % QStringLiteral(" </td>"),
         QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.freeMin)) % QStringLiteral(" </td>"),
         QStringLiteral("</tr>"),
@@ -252,8 +260,11 @@ QStringList WebStationPage::pieces(const QString &user, const QString &token,
         pieces << QStringLiteral("<p><b>") + escapeHtml(message) + QStringLiteral("</b></p>") + CRLF;
     pieces << buttonBar(user, token) << freeStations(stations) << tableHeading();
     const QHash<QString, double> debts = memberDebtsAt(m_context.account, stations);
-    for (qsizetype i = 0; i < stations.size(); ++i)
-        pieces << stationRow(stations.at(i), ROW_COLOURS[i % 2], debts);
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        const bool calling = m_context.calls && m_context.calls->isCalling(stations.at(i).pcNo);
+        pieces << stationRow(stations.at(i), calling ? CALLING_ROW_COLOUR : ROW_COLOURS[i % 2], debts,
+                             calling);
+    }
     pieces << QStringLiteral("</table></td></tr></table></form>") + CRLF;
     return pieces;
 }

@@ -85,6 +85,10 @@ public:
         return titles;
     }
     void closeWindowByTitle(const QString &title) override { calls << u"closeWindowByTitle(%1)"_s.arg(title); }
+    void showCounterMessage(const ProtocolMessage &message) override
+    {
+        calls << u"showCounterMessage(%1: %2)"_s.arg(message.sender, message.text);
+    }
 };
 
 class CommandHandlerTest : public ::testing::Test
@@ -145,6 +149,11 @@ TEST_F(CommandHandlerTest, carriesOutEachCommandFromAnotherComputer)
         {"start_argument_as_sent", "START 45 ",
          {u"DelayedLock(Off)"_s, u"HideLockScreen"_s, u"StartCountdown( 45 )"_s}},
         {"startbefore_is_no_start", "STARTBEFORE", {}},
+        {"message", "MESSAGEmaria,Caf\xc3\xa9 closes at 10", {u"showCounterMessage(maria: Caf\u00e9 closes at 10)"_s}},
+        {"message_markup_as_sent", "MESSAGEa,<b>x</b>\x1b[2J", {u"showCounterMessage(a: <b>x</b>\x1b[2J)"_s}},
+        {"message_invalid_utf8", "MESSAGEa,caf\xe9", {}},
+        {"message_without_sender", "MESSAGEhello", {}},
+        {"message_too_long", "MESSAGEa," + QByteArray(501, 'x'), {}},
         {"startafter_is_no_start", "STARTAFTER", {}},
         {"lock", "LOCK", lock},
         {"lock_trailing_spaces", "LOCK   ", lock},

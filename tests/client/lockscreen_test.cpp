@@ -66,6 +66,10 @@ public:
     {
         m_log += u"message "_s + text + u" / "_s + title;
     }
+    void showCounterMessage(const QString &sender, const QString &time, const QString &text) override
+    {
+        m_log += u"counterMessage "_s + sender + u" "_s + time + u" "_s + text;
+    }
 
     bool backgroundReadable = true;
 

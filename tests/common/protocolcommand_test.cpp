@@ -60,6 +60,8 @@ const QList<FormCase> &formCases()
         {{Id::DisablePrinterControl, {}}, "DISABLEPRINTERCONTROL", Match::Exact, Senders::OtherComputers},
         {{Id::StartBefore, {}}, "STARTBEFORE", Match::Exact, Senders::OtherComputers},
         {{Id::StartAfter, {}}, "STARTAFTER", Match::Exact, Senders::OtherComputers},
+        {{Id::ProgListReload, {}}, "PROGLISTRELOAD", Match::Exact, Senders::OtherComputers},
+        {{Id::Message, u"admin,Hello"_s}, "MESSAGEadmin,Hello", Match::Prefix, Senders::OtherComputers},
     };
     return cases;
 }

@@ -29,6 +29,8 @@ const QList<RequestCase> &requestCases()
          "REQUE30,COMPUTERIP127.0.0.2,PASSWORD"},
         {"login_check", {Kind::LogMe, u"ana"_s, u"10.0.0.9"_s, u"pw"_s},
          "LOGMEana,COMPUTERIP10.0.0.9,PASSWORDpw"},
+        {"staff_call", {Kind::Call, QString(), u"127.0.0.2"_s, QString()},
+         "CALLS,COMPUTERIP127.0.0.2,PASSWORD"},
         {"latin1_name", {Kind::Login, u"Jos\u00e9"_s, u"10.0.0.5"_s, u"\u00f1"_s},
          "LOGINJos\xe9,COMPUTERIP10.0.0.5,PASSWORD\xf1"},
     };
@@ -106,6 +108,7 @@ TEST(ProtocolReply, buildsAndReadsEveryReplyForm)
         {"login_check_passed", ProtocolReply::loginCheckPassed(), "LOGMECHK,WAAYLANG"},
         {"request_noted", ProtocolReply::requestNoted(), "REQUESTM,WAAYLANG"},
         {"lock", ProtocolReply::lock(), "LOCKTHIS"},
+        {"call_noted", ProtocolReply::callNoted(), "CALLNOTE,WAAYLANG"},
     };
     for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);

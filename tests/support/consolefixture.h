@@ -10,6 +10,7 @@
 #include "server/core/announcer.h"
 #include "server/core/recordingprompter.h"
 #include "server/core/servercontext.h"
+#include "server/core/stationcalls.h"
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
 #include "support/tempcafe.h"
@@ -46,6 +47,7 @@ struct ConsoleFixture {
         context.tick = &tick;
         context.registry = &registry;
         context.session = &session;
+        context.calls = &calls;
         context.cafe = cafe.db();
         context.account = cafe.db();
         context.inventory = cafe.db();
@@ -61,5 +63,6 @@ struct ConsoleFixture {
     StatusText status;
     TickTimer tick;
     ConsoleSession session;
+    StationCalls calls{clock};
     ServerContext context;
 };

@@ -45,6 +45,10 @@ public:
     {
         messages.append({text, title});
     }
+    void showCounterMessage(const QString &, const QString &, const QString &text) override
+    {
+        counterMessages.append(text);
+    }
 
     // MemberLoginView
     QString memberUserName() const override { return userName; }
@@ -72,4 +76,5 @@ public:
     QString minutesUsed;
     QString focused;
     QList<Message> messages;
+    QStringList counterMessages;
 };

@@ -1,12 +1,15 @@
 // Remote commands: Send Control over three stations on 127.0.0.x (station program and
 // station updater sockets), Abort Connecting, the remote port afterwards, the missing-file
-// message, and the quick-access Enable Login, Restart, Refresh and Shutdown.
+// message, the quick-access Enable Login, Restart, Refresh and Shutdown, and the counter's
+// messages and the staff calls.
 
+#include "common/protocollimits.h"
 #include "server/comms/clientutilitiestab.h"
 #include "server/comms/programlists.h"
 #include "server/comms/remotecommands.h"
 #include "server/comms/remotecommandsmenu.h"
 #include "server/comms/securitysettings.h"
+#include "server/core/stationcalls.h"
 #include "server/stations/clientlogintab.h"
 #include "server/stations/stationgridmodel.h"
 #include "support/testfiles.h"
@@ -191,7 +194,7 @@ TEST_F(RemoteCommandsTest, QuickAccessItemsActOnTheSelectedStation)
     ClientLoginTab loginTab(context);
     loginTab.connectOperations(*channelOperations);
     loginTab.connectChannel(*channel);
-    connectQuickAccess(loginTab, *commands);
+    connectQuickAccess(loginTab, *commands, {});
     const QuickCase cases[] = {
         {"enable login, idle", u"mnuEnableLogin"_s, false, {"LOGINENABLE"},
          {u"Enable login Computer -> PC2"_s}},
@@ -251,6 +254,64 @@ TEST_F(RemoteCommandsTest, ShutdownDisablesTheReloadButtonDuringItsWait)
     commands->Send(QuickCommand::Shutdown, ids[0], inputs());
     EXPECT_TRUE(disabledDuringWait);
     EXPECT_EQ(reloadEnabled, (QList<bool>{false, true}));
+}
+
+} // namespace
+
+namespace {
+
+// "Send Message...": to the selected station or, with "All", to every one, in the name of the
+// administrator at the console; a text that cannot go sends nothing.
+TEST_F(RemoteCommandsTest, SendMessageReachesTheChosenStationsInTheAdministratorsName)
+{
+    session.userName = u"maria"_s;
+    const QByteArray hello = "MESSAGEmaria,Caf\xc3\xa9 closes at 10";
+    const struct {
+        const char *name;
+        QString text;
+        WalkScope scope;
+        bool sent;
+        Received programsGet;
+        QStringList log;
+    } cases[] = {
+        {"selected", u"Caf\u00e9 closes at 10"_s, WalkScope::SelectedOnly, true, {{}, {hello}, {}},
+         {u"Send Message -> PC2"_s}},
+        {"all", u"Caf\u00e9 closes at 10"_s, WalkScope::All, true, {{hello}, {hello}, {hello}},
+         {u"Send Message -> All"_s}},
+        {"blank", u"   "_s, WalkScope::All, false, {{}, {}, {}}, {}},
+        {"too long", QString(MAX_MESSAGE_CHARACTERS + 1, u'x'), WalkScope::All, false, {{}, {}, {}}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(renewStationSockets());
+        const QStringList logBefore = logMessages();
+        EXPECT_EQ(commands->SendMessage(c.text, c.scope, u"PC2"_s), c.sent);
+        EXPECT_EQ(receivedByPrograms(), c.programsGet);
+        EXPECT_EQ(logMessages().mid(logBefore.size()), c.log);
+        EXPECT_TRUE(tick.isOn());
+    }
+}
+
+// The grid's row of a calling station stands out until "Acknowledge Call".
+TEST_F(RemoteCommandsTest, ACallingStationsRowStandsOutUntilAcknowledged)
+{
+    ClientLoginTab loginTab(context);
+    connectQuickAccess(loginTab, *commands, {});
+    loginTab.refreshStations();
+    StationGridModel &grid = loginTab.stations();
+    const auto background = [&](int row) { return grid.data(grid.index(row, 0), Qt::BackgroundRole); };
+    EXPECT_FALSE(background(1).isValid());
+
+    ASSERT_EQ(calls.call(u"PC2"_s), StationCalls::Outcome::Noted);
+    EXPECT_EQ(background(1), QVariant(StationGridModel::CALLING_COLOUR));
+    EXPECT_FALSE(background(0).isValid());
+
+    grid.setCurrentRow(1);
+    auto *acknowledge = loginTab.quickAccessMenu()->findChild<QAction *>(u"mnuAcknowledgeCall"_s);
+    ASSERT_TRUE(acknowledge && acknowledge->isEnabled());
+    acknowledge->trigger();
+    EXPECT_FALSE(background(1).isValid());
+    EXPECT_TRUE(logMessages().contains(u"Call acknowledged -> PC2"_s));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/server.h"
 #include "server/core/messageboxprompter.h"
+#include "server/core/stationcalls.h"
 #include "server/people/administratorsview.h"
 #include "server/people/memberrecord.h"
 #include "server/stations/stationstatus.h"
@@ -355,6 +356,32 @@ TEST_F(RequestListenerTest, ARequestForMinutesMarksTheStationAndIsAnnounced)
     EXPECT_EQ(row(pc05)[u"STATUS"_s].toString(), u"RQ30"_s);
     EXPECT_EQ(f.logMessages(), QStringList{u"Computer requesting  -> PC05 30"_s});
     EXPECT_EQ(f.said, QStringList{u"PC05. requesting 30."_s});
+}
+
+// A call of the staff marks the station apart from its STATUS, is logged and announced, and
+// counts once a minute; an unknown address is told to lock.
+TEST_F(RequestListenerTest, AStaffCallMarksTheStationOnceAMinute)
+{
+    const QByteArray call = "CALLS,COMPUTERIP127.0.0.5,PASSWORD";
+    ASSERT_EQ(ask(call), QByteArray("CALLNOTE,WAAYLANG"));
+    EXPECT_TRUE(f.calls.isCalling(u"PC05"_s));
+    EXPECT_EQ(row(pc05)[u"STATUS"_s].toString(), u"STOP"_s);
+    EXPECT_EQ(f.logMessages(), QStringList{u"Call staff -> PC05"_s});
+    EXPECT_EQ(f.said, QStringList{u"Station PC05 calls"_s});
+
+    // Acknowledged, then called again within the minute: answered, and nothing more.
+    EXPECT_TRUE(f.calls.acknowledge(u"PC05"_s));
+    f.clock.advanceSeconds(StationCalls::MIN_INTERVAL_SECONDS - 1);
+    ASSERT_EQ(ask(call), QByteArray("CALLNOTE,WAAYLANG"));
+    EXPECT_FALSE(f.calls.isCalling(u"PC05"_s));
+    EXPECT_EQ(f.said.size(), 1);
+    f.clock.advanceSeconds(1);
+    ASSERT_EQ(ask(call), QByteArray("CALLNOTE,WAAYLANG"));
+    EXPECT_TRUE(f.calls.isCalling(u"PC05"_s));
+    EXPECT_EQ(f.said.size(), 2);
+
+    EXPECT_EQ(ask("CALLS,COMPUTERIP127.0.0.9,PASSWORD", UNKNOWN), QByteArray("LOCKTHIS"));
+    EXPECT_EQ(f.calls.calling(), QStringList{u"PC05"_s});
 }
 
 TEST_F(RequestListenerTest, TheLoginCheckPassesWhateverTheStationDoes)

@@ -129,7 +129,8 @@ TEST_F(ClientLoginTabTest, QuickAccessMenuOffersStartAndStopNowAndTheRestLater)
                                QStringLiteral("Quick Bill"), QStringLiteral("Pause "), QString(),
                                QStringLiteral("Ping"), QStringLiteral("Shutdown"),
                                QStringLiteral("Restart"), QStringLiteral("Enable Login"),
-                               QStringLiteral("Refresh"), QString(),
+                               QStringLiteral("Refresh"), QStringLiteral("Send Message..."),
+                               QStringLiteral("Acknowledge Call"), QString(),
                                QStringLiteral("Remove Station")};
     QStringList texts;
     QStringList enabled;

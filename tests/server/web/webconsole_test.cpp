@@ -5,6 +5,7 @@
 #include "common/getvarini.h"
 #include "common/passwordhash.h"
 #include "server/comms/server/server.h"
+#include "server/core/stationcalls.h"
 #include "server/web/webconsole.h"
 #include "support/programprocess.h"
 #include "support/stationfixture.h"
@@ -371,6 +372,25 @@ TEST_F(WebConsoleTest, StationRowShowsTheMinutesAMemberOwes)
     };
     for (const char *cell : cells)
         EXPECT_TRUE(page.contains(cell)) << cell << "\n" << page.toStdString();
+}
+
+// A station whose customer calls the staff stands out on the page until the call is
+// acknowledged; the others stay as they always were.
+TEST_F(WebConsoleTest, ACallingStationIsMarkedUntilAcknowledged)
+{
+    addStation(u"PC1"_s, u"127.0.0.5"_s, {{PcColumn::STATUS, u"STOP"_s}});
+    addStation(u"PC2"_s, u"127.0.0.6"_s, {{PcColumn::STATUS, u"STOP"_s}});
+    const char *const callingRow = "<tr bgcolor=#FFC83D>";
+    const char *const callingStatus = "<td width=10% nowrap><font size='2' color =''>STOP CALLS STAFF</font> </td>";
+    ASSERT_EQ(calls.call(u"PC2"_s), StationCalls::Outcome::Noted);
+    QByteArray page = logInAndAsk("SUBMIT=Refresh");
+    EXPECT_EQ(page.count(callingRow), 1) << page.toStdString();
+    EXPECT_EQ(page.count(callingStatus), 1) << page.toStdString();
+
+    calls.acknowledge(u"PC2"_s);
+    page = logInAndAsk("SUBMIT=Refresh");
+    EXPECT_FALSE(page.contains(callingRow));
+    EXPECT_FALSE(page.contains("CALLS STAFF"));
 }
 
 } // namespace

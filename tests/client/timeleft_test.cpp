@@ -1,0 +1,231 @@
+// The corner window's logic: the time as H:MM from the station's own countdown, the warnings
+// at 5 and 1 minute left (spoken only when SpeakWarnings is 1), the window's life with the
+// lock screen, and the one call a minute.
+
+#include "client/customerprograms.h"
+#include "client/lockscreen.h"
+#include "client/shell/recordingshell.h"
+#include "client/timeleft.h"
+#include "client/timeleftpresenter.h"
+#include "client/timeleftview.h"
+#include "client/warningvoice.h"
+#include "common/clock.h"
+#include "common/ctlreg.h"
+#include "support/fakelockscreenwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Warning = TimeLeft::Warning;
+using Kind = TimeLeft::Kind;
+
+TEST(TimeLeft, ReadsTheCountdownAsHoursAndMinutes)
+{
+    const struct {
+        const char *name;
+        qint64 lengthSeconds;
+        qint64 elapsedSeconds;
+        TimeLeft reading;
+    } cases[] = {
+        {"seven minutes just started", 7 * 60, 0, {Kind::Left, u"0:07"_s, Warning::None}},
+        {"a part minute counts whole", 7 * 60, 1, {Kind::Left, u"0:07"_s, Warning::None}},
+        {"two hours five", 125 * 60, 0, {Kind::Left, u"2:05"_s, Warning::None}},
+        {"five minutes left", 7 * 60, 2 * 60, {Kind::Left, u"0:05"_s, Warning::FiveMinutes}},
+        {"just over five", 7 * 60, 2 * 60 - 1, {Kind::Left, u"0:06"_s, Warning::None}},
+        {"one minute left", 7 * 60, 6 * 60, {Kind::Left, u"0:01"_s, Warning::OneMinute}},
+        {"over", 7 * 60, 7 * 60, {Kind::Left, u"0:00"_s, Warning::OneMinute}},
+        {"long over", 7 * 60, 3600, {Kind::Left, u"0:00"_s, Warning::OneMinute}},
+        {"open-ended shows the time used", 999999 * 60, 65 * 60 + 59,
+         {Kind::Used, u"1:05"_s, Warning::None}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TimeLeft::of(c.lengthSeconds, c.elapsedSeconds), c.reading) << c.name;
+}
+
+TEST(TimeLeftWarnings, EachWarningComesOncePerUsage)
+{
+    const struct {
+        const char *name;
+        QList<qint64> secondsLeft;
+        QList<Warning> given;
+    } cases[] = {
+        {"counting down", {400, 300, 200, 60, 30, 0},
+         {Warning::None, Warning::FiveMinutes, Warning::None, Warning::OneMinute, Warning::None, Warning::None}},
+        {"a usage of three minutes", {180, 60},
+         {Warning::FiveMinutes, Warning::OneMinute}},
+        {"the clock moved past both", {600, 50, 40}, {Warning::None, Warning::OneMinute, Warning::None}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeLeftWarnings warnings;
+        QList<Warning> given;
+        for (qint64 left : c.secondsLeft)
+            given << warnings.next(TimeLeft::of(left, 0));
+        EXPECT_EQ(given, c.given);
+    }
+    TimeLeftWarnings open;
+    EXPECT_EQ(open.next(TimeLeft::of(999999 * 60, 0)), Warning::None);
+}
+
+class RecordingTimeLeftView : public TimeLeftView
+{
+public:
+    void showTime(const TimeLeft &reading, const QString &member) override
+    {
+        shown = true;
+        clock = reading.clock;
+        warning = reading.warning;
+        this->member = member;
+    }
+    void hideTime() override { shown = false; }
+    void showNotice(const QString &text) override { notices << text; }
+    void setCallEnabled(bool enabled) override { callEnabled = enabled; }
+    void setTrayTip(const QString &text) override { trayTip = text; }
+
+    bool shown = false;
+    QString clock;
+    Warning warning = Warning::None;
+    QString member;
+    QStringList notices;
+    bool callEnabled = true;
+    QString trayTip;
+};
+
+class RecordingVoice : public WarningVoice
+{
+public:
+    explicit RecordingVoice(QStringList &said)
+        : m_said(said)
+    {
+    }
+    void say(const QString &text) override { m_said << text; }
+
+private:
+    QStringList &m_said;
+};
+
+class TimeLeftPresenterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        lockScreen.prepare();
+    }
+
+    void startUsage(const QString &minutes)
+    {
+        lockScreen.HideLockScreen();
+        lockScreen.StartCountdown(minutes);
+    }
+
+    void speakWarnings(qint32 value)
+    {
+        registry.fSaveSettingLong(ctlReg::HKEY_LOCAL_MACHINE, CustomerPrograms::SETTINGS_KEY,
+                                  TimeLeftPresenter::SPEAK_WARNINGS, value);
+    }
+
+    QTemporaryDir folder;
+    ManualClock clock{QDateTime(QDate(2026, 12, 13), QTime(13, 5, 9))};
+    RecordingShell shell;
+    FakeLockScreenWindow window;
+    ctlReg registry{folder.filePath(u"registry.reg"_s)};
+    LockScreen lockScreen{window, shell, clock, registry, folder.path()};
+    RecordingTimeLeftView view;
+    QStringList said;
+    TimeLeftPresenter presenter{lockScreen, view, registry, clock, std::make_unique<RecordingVoice>(said)};
+};
+
+TEST_F(TimeLeftPresenterTest, ShowsTheUsageWhileTheLockIsDownAndWarnsAtFiveAndOneMinute)
+{
+    presenter.refresh();
+    EXPECT_FALSE(view.shown);
+
+    startUsage(u"7"_s);
+    EXPECT_TRUE(view.shown);
+    EXPECT_EQ(view.clock, u"0:07"_s);
+    EXPECT_EQ(view.trayTip, u"Time left 0:07"_s);
+    EXPECT_TRUE(view.notices.isEmpty());
+
+    clock.advanceSeconds(2 * 60);
+    presenter.refresh();
+    EXPECT_EQ(view.clock, u"0:05"_s);
+    EXPECT_EQ(view.warning, Warning::FiveMinutes);
+    clock.advanceSeconds(4 * 60);
+    presenter.refresh();
+    presenter.refresh();
+    EXPECT_EQ(view.notices, (QStringList{TimeLeftPresenter::FIVE_MINUTES_LEFT, TimeLeftPresenter::ONE_MINUTE_LEFT}));
+    // Nothing is said unless the station is set to speak.
+    EXPECT_TRUE(said.isEmpty());
+
+    lockScreen.ShowLockScreen();
+    EXPECT_FALSE(view.shown);
+    EXPECT_EQ(view.trayTip, TimeLeftPresenter::TRAY_TIP);
+}
+
+TEST_F(TimeLeftPresenterTest, SpeaksTheWarningsOnlyWhenSpeakWarningsIsOne)
+{
+    const struct {
+        std::optional<qint32> setting;
+        QStringList said;
+    } cases[] = {
+        {std::nullopt, {}},
+        {0, {}},
+        {2, {}},
+        {1, {TimeLeftPresenter::FIVE_MINUTES_LEFT}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting.value_or(-1));
+        said.clear();
+        if (c.setting)
+            speakWarnings(*c.setting);
+        startUsage(u"5"_s);
+        EXPECT_EQ(said, c.said);
+        lockScreen.ShowLockScreen();
+    }
+}
+
+TEST_F(TimeLeftPresenterTest, AnOpenEndedMembersUsageShowsTheTimeUsedAndTheName)
+{
+    startUsage(u"999999"_s);
+    presenter.setMember(u"maria"_s);
+    clock.advanceSeconds(75 * 60);
+    presenter.refresh();
+    EXPECT_EQ(view.clock, u"1:15"_s);
+    EXPECT_EQ(view.member, u"maria"_s);
+    EXPECT_EQ(view.trayTip, u"Time used 1:15 - maria"_s);
+    EXPECT_TRUE(view.notices.isEmpty());
+
+    // The next usage is anonymous until a login says otherwise.
+    lockScreen.ShowLockScreen();
+    startUsage(u"30"_s);
+    EXPECT_EQ(view.member, QString());
+}
+
+TEST_F(TimeLeftPresenterTest, TheStaffCanBeCalledOnceAMinute)
+{
+    startUsage(u"60"_s);
+    EXPECT_TRUE(presenter.takeCall());
+    EXPECT_FALSE(view.callEnabled);
+    clock.advanceSeconds(59);
+    presenter.refresh();
+    EXPECT_FALSE(view.callEnabled);
+    EXPECT_FALSE(presenter.takeCall());
+    clock.advanceSeconds(1);
+    presenter.refresh();
+    EXPECT_TRUE(view.callEnabled);
+    EXPECT_TRUE(presenter.takeCall());
+
+    // A call the server never heard may be made again at once.
+    presenter.callFailed();
+    EXPECT_TRUE(view.callEnabled);
+    EXPECT_EQ(view.notices.last(), TimeLeftPresenter::CALL_FAILED);
+    EXPECT_TRUE(presenter.takeCall());
+}
+
+} // namespace
