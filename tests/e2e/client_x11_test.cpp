@@ -376,7 +376,13 @@ TEST_P(ClientX11Test, ACustomerWindowHoldingTheKeyboardIsClosedAndTheLockTakesIt
         EXPECT_TRUE(m_client->waitForStderr(
             u"dry-run: another program holds the keyboard or pointer: closing the customer's windows"_s,
             X11InputGrab::WITHHELD_MS + WAIT_MS)) << m_client->standardError().toStdString();
-        EXPECT_TRUE(xterm.waitForFinished(CustomerPrograms::KILL_AFTER_MS + WAIT_MS));
+        // (waitForFinished alone cannot tell: it is false for a process already gone.)
+        EXPECT_TRUE(ProgramProcess::waitUntil(
+            [&] {
+                xterm.waitForFinished(50);
+                return xterm.state() == QProcess::NotRunning;
+            },
+            CustomerPrograms::KILL_AFTER_MS + WAIT_MS));
     }
     // (A window manager iconifies the xterm as the lock comes up, which ends its grab.)
     EXPECT_TRUE(ProgramProcess::waitUntil([&] { return isLocked(); },
