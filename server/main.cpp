@@ -5,8 +5,10 @@
 #include "server/core/messageboxprompter.h"
 #include "server/core/serverstartup.h"
 #include "server/core/terminationsignals.h"
+#include "server/tickets/ticketcommand.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 #include <memory>
 
@@ -15,6 +17,13 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (TicketCommand::requested(arguments)) {
+        // A batch of tickets is made and printed without the server's windows or lock.
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return TicketCommand::run(QCoreApplication::arguments(), SystemClock(), out, err);
+    }
     const bool headless = arguments.contains(QStringLiteral("--headless"));
     // An unattended server has no screen to draw on; its widgets still exist, unseen.
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
