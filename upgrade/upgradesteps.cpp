@@ -209,8 +209,8 @@ QList<UpgradeStep> buildSteps()
         createTable(28, "TICKETS"),
         createIndex(29, "TICKETS", "NUMBER"),
         createTable(30, "RATESCHEDULE"),
-        addColumn(31, "PC", "PAUSES"),
-        addColumn(32, "ACCOUNTING", "RATENOTE"),
+        addColumnIfMissing(31, "PC", "PAUSES"),
+        addColumnIfMissing(32, "ACCOUNTING", "RATENOTE"),
     };
 }
 
