@@ -35,17 +35,30 @@ QString expiryText(const IssuedTicket &ticket)
                : QStringLiteral("No expiry date");
 }
 
+// Each dark module as a filled square of whole dots: sharp edges at any print resolution,
+// where an embedded picture might be compressed with losses.
+void drawQrCode(QPainter &painter, const QPoint &topLeft, int module, const QImage &qr)
+{
+    for (int y = 0; y < qr.height(); ++y) {
+        for (int x = 0; x < qr.width(); ++x) {
+            if (qr.pixelColor(x, y) == Qt::black)
+                painter.fillRect(topLeft.x() + x * module, topLeft.y() + y * module, module, module,
+                                 Qt::black);
+        }
+    }
+}
+
 void drawCard(QPainter &painter, const QRect &card, const IssuedTicket &ticket, const QString &cafeName)
 {
     painter.setPen(QPen(Qt::gray, dots(0.3), Qt::DashLine));
     painter.drawRect(card);
     const QRect inner = card.adjusted(dots(PADDING_MM), dots(PADDING_MM), -dots(PADDING_MM),
                                       -dots(PADDING_MM));
-    // Modules drawn as whole dots, unsmoothed, so every reader finds their edges.
     const QImage qr = qrCodeImage(ticket.number);
-    const int qrSide = dots(QR_MM) / qr.width() * qr.width();
+    const int module = dots(QR_MM) / qr.width();
+    const int qrSide = module * qr.width();
     const QRect qrArea(inner.right() - qrSide, inner.top() + (inner.height() - qrSide) / 2, qrSide, qrSide);
-    painter.drawImage(qrArea, qr.scaled(qrSide, qrSide, Qt::KeepAspectRatio, Qt::FastTransformation));
+    drawQrCode(painter, qrArea.topLeft(), module, qr);
 
     QRect text = inner;
     text.setRight(qrArea.left() - dots(PADDING_MM));
