@@ -1,8 +1,8 @@
 #include "server/comms/requesthandler.h"
 
 #include "common/clock.h"
-#include "common/passwordhash.h"
 #include "common/logtext.h"
+#include "common/passwordhash.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"
 #include "common/protocoltext.h"
