@@ -107,7 +107,8 @@ QString ticketSaleReference(const QString &number)
 
 std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
                                                    const QSqlDatabase &account,
-                                                   const TicketBatchTerms &terms, QString *error)
+                                                   const TicketBatchTerms &terms, QString *error,
+                                                   const TicketHandOut &handOut)
 {
     if (terms.count < 1 || terms.count > MOST_TICKETS_IN_A_BATCH || terms.minutes < 1
         || terms.price < 0) {
@@ -129,6 +130,8 @@ std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
         if (!TicketTable::insert(cafe, record, error) || !writeSale(cafe, terms, record.number, error))
             return std::nullopt;
     }
+    if (handOut && !handOut(issued, error))
+        return std::nullopt;
     if (!transaction.commit()) {
         fail(error, transaction.error());
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What a batch of tickets is sold as.
@@ -32,10 +33,15 @@ QString ticketSaleReference(const QString &number);
 // The most tickets one batch makes.
 inline constexpr int MOST_TICKETS_IN_A_BATCH = 1000;
 
+// Hands the tickets of a batch out (prints their sheet) before the batch is committed;
+// false, with *error set, when it could not: nothing is sold then.
+using TicketHandOut = std::function<bool(const QList<IssuedTicket> &tickets, QString *error)>;
+
 // Makes and sells a batch: each ticket gets a new number (never one in TICKETS, nor a
 // member's name in `account`, in any case) and a PIN, stored hashed, and its sale one CASH
-// row. All of it is written in one transaction on the café database, or nothing with
-// *error set.
+// row. All of it is written in one transaction on the café database, committed only once
+// `handOut` (when given) has taken the tickets, or nothing with *error set.
 std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
                                                    const QSqlDatabase &account,
-                                                   const TicketBatchTerms &terms, QString *error);
+                                                   const TicketBatchTerms &terms, QString *error,
+                                                   const TicketHandOut &handOut = {});

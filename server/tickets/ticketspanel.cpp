@@ -115,7 +115,12 @@ void TicketsPanel::makeTickets()
                                  m_context.session ? m_context.session->userName : ConsoleSession::NOBODY,
                                  now.addMSecs(-now.time().msec())};
     QString error;
-    const auto issued = makeTicketBatch(m_context.cafe, m_context.account, terms, &error);
+    // The sheet is written before the sale is committed: tickets whose PINs nobody has are
+    // never sold.
+    const auto printSheet = [&](const QList<IssuedTicket> &tickets, QString *why) {
+        return writeTicketSheet(sheet, tickets, cafeName(), why);
+    };
+    const auto issued = makeTicketBatch(m_context.cafe, m_context.account, terms, &error, printSheet);
     m_model->refresh();
     if (!issued) {
         m_context.prompter->tell(QStringLiteral("No tickets were made: ") + error, TITLE,
@@ -127,9 +132,4 @@ void TicketsPanel::makeTickets()
                                      .arg(terms.count)
                                      .arg(terms.minutes)
                                      .arg(QString::number(*price, 'f', 2)));
-    if (!writeTicketSheet(sheet, *issued, cafeName(), &error))
-        m_context.prompter->tell(QStringLiteral("The tickets are sold, but their sheet could not be "
-                                                "written: ")
-                                     + error,
-                                 TITLE, Prompter::Icon::Critical);
 }

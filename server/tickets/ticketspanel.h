@@ -14,8 +14,8 @@ struct ServerContext;
 // The "Tickets" panel of the Administration tab: a batch of prepaid tickets is sold here
 // (how many, their minutes, the price of each, an optional last valid day) and printed as a
 // PDF sheet of cards to cut out; below, the café's tickets with their minutes left. The sheet
-// is the only place the PINs are shown, so its file is chosen before the batch is made:
-// without a file, nothing is sold.
+// is the only place the PINs are shown, so its file is chosen before the batch is made and
+// written before the sale is committed: without the sheet, nothing is sold.
 class TicketsPanel : public QWidget
 {
     Q_OBJECT

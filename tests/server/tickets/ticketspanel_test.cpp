@@ -67,6 +67,9 @@ TEST_F(TicketsPanelTest, NothingIsSoldWithoutASheetOrAPrice)
 {
     sheet.clear();
     panel.makeTickets();
+    // A sheet that cannot be written takes the sale back with it.
+    sheet = dir.filePath(QStringLiteral("no-such-folder/tickets.pdf"));
+    panel.makeTickets();
     panel.findChild<QLineEdit *>(QStringLiteral("txtTicketPrice"))->setText(QStringLiteral("seventy"));
     sheet = dir.filePath(QStringLiteral("tickets.pdf"));
     panel.makeTickets();
@@ -74,8 +77,9 @@ TEST_F(TicketsPanelTest, NothingIsSoldWithoutASheetOrAPrice)
     EXPECT_EQ(count("SELECT COUNT(*) FROM TICKETS"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
     EXPECT_FALSE(QFileInfo::exists(sheet));
-    ASSERT_EQ(f.prompter.messages().size(), 1);
-    EXPECT_TRUE(f.prompter.messages().first().text.contains(QStringLiteral("seventy")));
+    ASSERT_EQ(f.prompter.messages().size(), 2);
+    EXPECT_TRUE(f.prompter.messages().at(0).text.startsWith(QStringLiteral("No tickets were made: ")));
+    EXPECT_TRUE(f.prompter.messages().at(1).text.contains(QStringLiteral("seventy")));
 }
 
 } // namespace
