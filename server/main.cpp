@@ -7,6 +7,7 @@
 #include "server/core/serverstartup.h"
 #include "server/core/stationkeycommand.h"
 #include "server/core/terminationsignals.h"
+#include "server/tickets/ticketcommand.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -22,6 +23,13 @@ int main(int argc, char **argv)
         QTextStream out(stdout);
         QTextStream err(stderr);
         return printStationKey(programFolder(arguments), out, err);
+    }
+    if (TicketCommand::requested(arguments)) {
+        // A batch of tickets is made and printed without the server's windows or lock.
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return TicketCommand::run(QCoreApplication::arguments(), SystemClock(), out, err);
     }
     const bool headless = arguments.contains(QStringLiteral("--headless"));
     // An unattended server has no screen to draw on; its widgets still exist, unseen.

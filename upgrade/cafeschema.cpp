@@ -26,7 +26,7 @@ QList<CafeTable> buildLayout()
           col("REMAIN", T::Number), col("MEMBER", T::Text), col("STATUS", T::Text),
           zeroed("RATEPERHOUR", T::Number), zeroed("MEMBERFLAG", T::Number),
           zeroed("ADVPAY", T::Currency), zeroed("FREEMIN", T::Number),
-          zeroed("PAUSEMIN", T::Number), col("PAUSEDT", T::DateTime)},
+          zeroed("PAUSEMIN", T::Number), col("PAUSEDT", T::DateTime), col("PAUSES", T::Text)},
          {}},
         {QStringLiteral("ACCOUNTING"),
          {col("ID", T::Counter), col("PCNO", T::Text), col("START", T::DateTime),
@@ -34,7 +34,7 @@ QList<CafeTable> buildLayout()
           zeroed("RATEPERHOUR", T::Currency), col("AMOUNT", T::Currency),
           zeroed("PAID", T::YesNo), col("ADMIN", T::Text), col("MEMBER", T::Text),
           zeroed("MEMBERFLAG", T::Number), zeroed("FREEMIN", T::Number),
-          zeroed("PAUSEMIN", T::Number)},
+          zeroed("PAUSEMIN", T::Number), col("RATENOTE", T::Text)},
          {}},
         {QStringLiteral("BILLOTHERS"),
          {col(BILLOTHERS_KEY_COLUMN, T::Counter), col("PCNO", T::Text), col("ADMIN", T::Text),
@@ -60,6 +60,23 @@ QList<CafeTable> buildLayout()
           col("INITIALTIME", T::Number)},
          // Every login and every deduction finds its member by name.
          {QStringLiteral("USERNAME")}},
+        // Prepaid tickets: PIN holds a password hash; STATION is the PCNO of the station a
+        // ticket is in use on, empty while it is free; EXPIRES is the last day it is valid
+        // ('YYYY-MM-DD'), empty for none.
+        {QStringLiteral("TICKETS"),
+         {col("NUMBER", T::Text), col("PIN", T::Text), zeroed("MINUTESLEFT", T::Number),
+          zeroed("MINUTESSOLD", T::Number), zeroed("PRICE", T::Currency),
+          col("SOLDAT", T::DateTime), col("SOLDBY", T::Text), col("EXPIRES", T::Text),
+          col("STATION", T::Text)},
+         // Every ticket login finds its ticket by number.
+         {QStringLiteral("NUMBER")}},
+        // Rates by time of day: DAYS lists the days of the week it holds on as digits (1 is
+        // Monday, 7 Sunday); FROMTIME and TOTIME are 'HH:MM', TOTIME excluded, a TOTIME not
+        // after FROMTIME running past midnight into the next day.
+        {QStringLiteral("RATESCHEDULE"),
+         {col("ID", T::Counter), col("DAYS", T::Text), col("FROMTIME", T::Text),
+          col("TOTIME", T::Text), zeroed("RATE", T::Currency)},
+         {}},
     };
 }
 

@@ -206,6 +206,11 @@ QList<UpgradeStep> buildSteps()
         addKey(25, "PC"),
         addKey(26, "BILLOTHERS"),
         createIndex(27, "MEMBERS", "USERNAME"),
+        createTable(28, "TICKETS"),
+        createIndex(29, "TICKETS", "NUMBER"),
+        createTable(30, "RATESCHEDULE"),
+        addColumnIfMissing(31, "PC", "PAUSES"),
+        addColumnIfMissing(32, "ACCOUNTING", "RATENOTE"),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
+#include "server/stations/usagecharge.h"
 
 namespace UnpaidUsageRecords {
 
@@ -9,8 +10,8 @@ std::optional<QList<UnpaidUsage>> read(const QSqlDatabase &cafe, const QString &
                                        QString *error)
 {
     auto query = runQuery(cafe,
-                          QStringLiteral("SELECT ID, START, USEDMINS, PAUSEMIN, AMOUNT, PAID "
-                                         "FROM ACCOUNTING WHERE PCNO = ? AND PAID = 0 "
+                          QStringLiteral("SELECT ID, START, USEDMINS, PAUSEMIN, AMOUNT, PAID, "
+                                         "RATEPERMINS, RATENOTE FROM ACCOUNTING WHERE PCNO = ? AND PAID = 0 "
                                          "AND MEMBERFLAG = 0 ORDER BY ID"),
                           {stationNumber}, error);
     if (!query)
@@ -24,6 +25,8 @@ std::optional<QList<UnpaidUsage>> read(const QSqlDatabase &cafe, const QString &
         row.pauseMin = query->value(3).toDouble();
         row.amount = query->value(4).toDouble();
         row.paid = query->value(5).toInt() != 0;
+        row.ratePerMinute = query->value(6).toDouble();
+        row.mixedRate = query->value(7).toString() == UsageCharge::MIXED;
         rows.append(row);
     }
     return rows;

@@ -16,6 +16,8 @@ struct UnpaidUsage {
     double pauseMin = 0;
     double amount = 0;
     bool paid = false;
+    double ratePerMinute = 0; // RATEPERMINS
+    bool mixedRate = false;   // RATENOTE "mixed": charged at more than one rate
 };
 
 namespace UnpaidUsageRecords {

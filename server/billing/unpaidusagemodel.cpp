@@ -3,12 +3,15 @@
 #include "common/dateformats.h"
 #include "common/numbermask.h"
 #include "server/billing/plainnumber.h"
+#include "server/stations/usagecharge.h"
 
 #include <QLocale>
 
 namespace {
 
-const char *const HEADINGS[] = {"Start", "Actual Used Mins", "Pause Mins", "Amount", "Paid"};
+const char *const HEADINGS[] = {"Start", "Actual Used Mins", "Pause Mins", "Rate/Hour", "Amount",
+                                "Paid"};
+constexpr double MINUTES_PER_HOUR = 60;
 
 QString startText(const QDateTime &start)
 {
@@ -63,6 +66,9 @@ QVariant UnpaidUsageModel::data(const QModelIndex &index, int role) const
         return formatNumber(row.usedMins, NumberMask::ThousandsWhole);
     case PauseMins:
         return plainNumber(row.pauseMin);
+    case Rate:
+        return row.mixedRate ? UsageCharge::MIXED
+                             : formatNumber(row.ratePerMinute * MINUTES_PER_HOUR, NumberMask::MoneyPhp);
     case Amount:
         return formatNumber(row.amount, NumberMask::MoneyPhp);
     default:

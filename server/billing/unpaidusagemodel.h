@@ -6,12 +6,13 @@
 #include <QList>
 
 // The unpaid usage records of the bill, for the grid `grdUsage`: "Start", "Actual Used
-// Mins", "Pause Mins", "Amount" (as Php money) and "Paid". Nothing is typed into it.
+// Mins", "Pause Mins", "Rate/Hour" (the rate charged, "mixed" where the minutes were charged
+// at more than one), "Amount" (as Php money) and "Paid". Nothing is typed into it.
 class UnpaidUsageModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Start = 0, UsedMins, PauseMins, Amount, Paid, COLUMN_COUNT };
+    enum Column { Start = 0, UsedMins, PauseMins, Rate, Amount, Paid, COLUMN_COUNT };
 
     using QAbstractTableModel::QAbstractTableModel;
 

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/logtext.h"
+#include "common/passwordhash.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"
 #include "common/protocoltext.h"
@@ -19,6 +20,8 @@
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
 #include "server/stations/stationstatus.h"
+#include "server/tickets/ticketcode.h"
+#include "server/tickets/tickettable.h"
 
 #include <QLoggingCategory>
 
@@ -84,6 +87,7 @@ RequestHandler::RequestHandler(ServerContext &context, StationOperations &operat
     , m_operations(operations)
     , m_administrators(administrators)
     , m_failures(*context.clock)
+    , m_ticketGuard(*context.clock)
 {
 }
 
@@ -158,6 +162,8 @@ RequestStep RequestHandler::memberLogin(const ProtocolRequest &request, const Re
     const std::optional<QList<MemberRecord>> rows = lookup.candidates(user, &error);
     if (!rows)
         return over(databaseFailure(error));
+    if (rows->isEmpty() && TicketCode::isNumberShaped(user))
+        return ticketLogin(request, reply);
     RequestStep step;
     step.check = [rows = *rows, password = request.password] {
         return MemberLookup::check(rows, password);
@@ -222,6 +228,88 @@ RequestDone RequestHandler::refuseLogin(const ProtocolRequest &request, const Re
     m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(request.value)
                              + QStringLiteral(" Invalid Password from ") + logText(request.computerIp));
     return RequestDone{std::nullopt, holdMs};
+}
+
+// --- Ticket login ---------------------------------------------------------------------------
+
+// The ticket is read here and its PIN checked on a worker; the rest follows in
+// completeTicketLogin once the verdict is back.
+RequestStep RequestHandler::ticketLogin(const ProtocolRequest &request, const Reply &reply)
+{
+    const QString address = trimSpaces(request.computerIp);
+    if (m_ticketGuard.blocked(address)) {
+        m_context.log->LogWindow(QStringLiteral("Ticket login -> ") + logText(request.value)
+                                 + QStringLiteral(" refused: ticket logins from ") + logText(address)
+                                 + QStringLiteral(" are blocked"));
+        return RequestStep{refuseLogin(request, reply, 0), {}, {}};
+    }
+    const QString number = TicketCode::normalized(request.value);
+    QString error;
+    const auto ticket = TicketTable::find(m_context.cafe, number, &error);
+    if (!ticket)
+        return over(databaseFailure(error));
+    if (!*ticket)
+        return RequestStep{wrongTicket(request, reply), {}, {}};
+    RequestStep step;
+    step.check = [hash = (*ticket)->pinHash, pin = TicketCode::normalized(request.password)] {
+        PasswordVerdict verdict;
+        if (isPasswordHash(hash) && verifyPassword(hash, pin))
+            verdict.matched = 0;
+        return verdict;
+    };
+    step.finish = [this, request, reply, number](const PasswordVerdict &verdict) -> RequestDone {
+        TickPause pause(*m_context.tick);
+        if (!verdict.matched)
+            return wrongTicket(request, reply);
+        return completeTicketLogin(request, reply, number);
+    };
+    return step;
+}
+
+// The ticket is read again: it may have been used up or taken by another station while its
+// PIN was checked.
+RequestDone RequestHandler::completeTicketLogin(const ProtocolRequest &request, const Reply &reply,
+                                                const QString &number)
+{
+    QString error;
+    const auto found = TicketTable::find(m_context.cafe, number, &error);
+    if (!found)
+        return RequestDone{databaseFailure(error), 0};
+    if (!*found)
+        return refuseLogin(request, reply, 0);
+    const TicketRecord &ticket = **found;
+    const qint64 minutes = qint64(roundWhole(ticket.minutesLeft));
+    const std::optional<bool> onStation = memberOnStation(number, &error);
+    if (!onStation)
+        return RequestDone{databaseFailure(error), 0};
+    // The station rows tell where a ticket is in use; its STATION only shows it.
+    if (minutes < 1 || ticket.expiredOn(now().date()) || *onStation)
+        return refuseLogin(request, reply, 0);
+    if (Outcome failure = startMemberUsage(number, request.computerIp, minutes, ticket.minutesLeft))
+        return RequestDone{failure, 0};
+    std::optional<PcRow> station;
+    if (!findStation(request.computerIp, &station, &error) || !station
+        || !TicketTable::markInUse(m_context.cafe, number, station->pcNo, &error))
+        return RequestDone{databaseFailure(error), 0};
+    reply(ProtocolReply::loginAccepted(request.password, minutes).build());
+    return RequestDone{};
+}
+
+// A wrong number or PIN counts against the station's ticket logins and, like a wrong
+// password, against its failure budget.
+RequestDone RequestHandler::wrongTicket(const ProtocolRequest &request, const Reply &reply)
+{
+    const QString address = trimSpaces(request.computerIp);
+    if (m_ticketGuard.fail(address)) {
+        const QString line = QStringLiteral("Ticket logins from %1 refused for %2 minutes after %3 "
+                                            "wrong numbers or PINs")
+                                 .arg(logText(address))
+                                 .arg(TicketLoginGuard::BLOCK_MS / 60000)
+                                 .arg(TicketLoginGuard::FAILURES);
+        m_context.log->LogWindow(line);
+        qCWarning(lcRequests).noquote() << line;
+    }
+    return wrongPassword(request, reply);
 }
 
 std::optional<bool> RequestHandler::memberOnStation(const QString &user, QString *error)

@@ -6,6 +6,7 @@
 
 #include "server/people/failurebudget.h"
 #include "server/people/memberlookup.h"
+#include "server/tickets/ticketloginguard.h"
 
 #include <functional>
 #include <optional>
@@ -57,7 +58,8 @@ struct RequestStep {
 };
 
 // The server's side of the stations' requests: member login, member logout, the login check
-// and the request for minutes, each answered on its own connection. A login starts the
+// and the request for minutes, each answered on its own connection. A prepaid ticket logs in
+// as a member does, its number as the user name and its PIN as the password. A login starts the
 // member's usage in the station's row, a logout ends it with its usage record, a request
 // for minutes marks the station "RQ" and is announced; a call of the staff marks the
 // station as calling (StationCalls, not STATUS) and is announced. A request from the server machine
@@ -116,6 +118,11 @@ private:
                               std::optional<qint64> minutes, double timeLeft);
     RequestDone wrongPassword(const ProtocolRequest &request, const Reply &reply);
     RequestDone refuseLogin(const ProtocolRequest &request, const Reply &reply, int holdMs);
+    // A ticket login: a user name of a ticket number's form that names no member.
+    RequestStep ticketLogin(const ProtocolRequest &request, const Reply &reply);
+    RequestDone completeTicketLogin(const ProtocolRequest &request, const Reply &reply,
+                                    const QString &number);
+    RequestDone wrongTicket(const ProtocolRequest &request, const Reply &reply);
     Outcome memberLogout(const ProtocolRequest &request, const Reply &reply);
     Outcome loginCheck(const ProtocolRequest &request, const Reply &reply);
     Outcome requestForMinutes(const ProtocolRequest &request, const Reply &reply);
@@ -136,4 +143,5 @@ private:
     StationOperations &m_operations;
     const AdministratorsView &m_administrators;
     FailureBudget m_failures;
+    TicketLoginGuard m_ticketGuard;
 };

@@ -15,6 +15,7 @@
 #include "server/core/windowplacement.h"
 #include "server/stations/clientlogintab.h"
 #include "server/stations/globalvariablespanel.h"
+#include "server/stations/rateschedulepanel.h"
 #include "server/stations/ratespanel.h"
 
 #include <QCheckBox>
@@ -195,6 +196,7 @@ QWidget *frmMain::buildAdministrationTab()
     m_globalVariables = new GlobalVariablesPanel(m_context.cafe, page);
     grids->addWidget(m_globalVariables);
     grids->addWidget(new RatesPanel(m_context, page));
+    grids->addWidget(new RateSchedulePanel(m_context, page));
     layout->addLayout(grids, 1);
     return page;
 }

@@ -42,6 +42,7 @@
 #include "server/people/autorun.h"
 #include "server/people/consolerightsapplier.h"
 #include "server/people/frmlogin.h"
+#include "server/tickets/ticketspanel.h"
 #include "server/people/memberspanel.h"
 #include "server/people/membersview.h"
 #include "server/people/passwordchange.h"
@@ -258,6 +259,7 @@ void ServerStartup::loadLogin()
     QWidget *administration = m_console->tab(ConsoleTab::Administration);
     administration->layout()->addWidget(
         new AdministratorsPanel(*m_administrators, *m_passwordChange, administration));
+    administration->layout()->addWidget(new TicketsPanel(m_context, administration));
     // Until somebody logs in, the console grants nothing.
     applyConsoleRights(m_console.get(), ConsoleRights(AdminRank::Other), inventoryUse());
 
@@ -275,6 +277,7 @@ void ServerStartup::loadMembers()
 {
     auto *members = new MembersView(m_context.account);
     members->setLog(m_log.get());
+    members->setTicketsDatabase(m_context.cafe);
     auto *tab = qobject_cast<QBoxLayout *>(m_console->databaseConfigTab()->layout());
     auto *panel = new MembersPanel(*members, *m_context.prompter, m_console->databaseConfigTab());
     members->setParent(panel); // outlives the frame's member box, which shows it

@@ -66,6 +66,8 @@ public:
             {QStringLiteral("grdGlobalVar"), {}, ConsoleElement::When::Always},
             {QStringLiteral("grdOthersDesc"), {}, ConsoleElement::When::WithoutInventory},
             {QStringLiteral("DataGridRates"), {}, ConsoleElement::When::Always},
+            {QStringLiteral("DataGridRateSchedule"), {}, ConsoleElement::When::Always},
+            {QStringLiteral("TicketsPanel"), {}, ConsoleElement::When::Always},
             {QStringLiteral("fraAccountRecords"), QStringLiteral("Account Records"),
              ConsoleElement::When::Always},
             {QStringLiteral("fraAccountDatabaseSetting"),

@@ -3,6 +3,8 @@
 #include "common/numbertext.h"
 #include "server/core/activitylog.h"
 #include "server/people/peoplelog.h"
+#include "server/tickets/ticketcode.h"
+#include "server/tickets/tickettable.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ const QString TIME_LEFT_EXPECTED =
     QStringLiteral("Timeleft : takes the member's minutes as a number, like 60.");
 const QString INITIAL_TIME_EXPECTED =
     QStringLiteral("Initial Time : takes the member's minutes as a number, like 60.");
+const QString NAME_IS_A_TICKET =
+    QStringLiteral("This name is the number of a prepaid ticket: choose another one.");
 
 struct MemberNumbers {
     double timeLeft = 0;
@@ -87,6 +91,17 @@ MemberSave MembersView::addMember(const MemberEntry &entry, QString *error)
     const std::optional<MemberNumbers> numbers = readNumbers(entry, error);
     if (!numbers)
         return MemberSave::Refused;
+    if (m_tickets.isValid()) {
+        const std::optional<bool> ticket
+            = TicketTable::holds(m_tickets, TicketCode::normalized(userName), error);
+        if (!ticket)
+            return MemberSave::Failed;
+        if (*ticket) {
+            if (error)
+                *error = NAME_IS_A_TICKET;
+            return MemberSave::Refused;
+        }
+    }
     const auto password = MemberTable::storedPassword(entry.password);
     if (!password)
         return failed(error, QStringLiteral("the password could not be hashed"));

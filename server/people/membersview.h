@@ -39,6 +39,10 @@ public:
     // A new member's minutes, and a member's changed minutes, are logged here.
     void setLog(ActivityLog *log) { m_log = log; }
 
+    // The café database whose tickets a new member's name must not equal (a ticket's number
+    // logs in as a user name); without it no name is checked.
+    void setTicketsDatabase(const QSqlDatabase &cafe) { m_tickets = cafe; }
+
     const QList<MemberRecord> &rows() const { return m_rows; }
 
     // FindMember: true when a row's USERNAME, trimmed and in lower case, equals `userName`
@@ -50,8 +54,8 @@ public:
     int currentRow() const { return m_currentRow; }
     const MemberRecord *current() const;
 
-    // New: adds the member, unless the name is blank or already a member. The name is
-    // stored trimmed, the password as a hash, the two numbers as typed; a box that is not
+    // New: adds the member, unless the name is blank or already a member; a name that is a
+    // ticket's number, in any case, is refused. The name is stored trimmed, the password as a hash, the two numbers as typed; a box that is not
     // a number refuses the whole entry.
     MemberSave addMember(const MemberEntry &entry, QString *error = nullptr);
 
@@ -68,6 +72,7 @@ private:
     void logMinutes(const MemberRecord &member);
 
     QSqlDatabase m_account;
+    QSqlDatabase m_tickets;
     ActivityLog *m_log = nullptr;
     QList<MemberRecord> m_rows;
     int m_currentRow = -1;

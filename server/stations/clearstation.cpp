@@ -11,7 +11,7 @@ PcFields clearedStationFields(const QString &status)
         {PcColumn::PAUSEDT, none},     {PcColumn::SETMIN, 0.0},
         {PcColumn::REMAIN, 0.0},       {PcColumn::MEMBER, QStringLiteral("")},
         {PcColumn::STATUS, status},    {PcColumn::RATEPERHOUR, 0.0},
-        {PcColumn::MEMBERFLAG, 0.0},
+        {PcColumn::MEMBERFLAG, 0.0},    {PcColumn::PAUSES, QVariant(QMetaType(QMetaType::QString))},
     };
 }
 

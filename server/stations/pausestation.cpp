@@ -4,6 +4,7 @@
 #include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
 #include "server/core/ticktimer.h"
+#include "server/stations/pausespans.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
@@ -22,7 +23,9 @@ PauseOutcome PauseStation(ServerContext &context, qint64 stationId)
         return PauseOutcome::NotInUse;
     if (station->paused())
         return PauseOutcome::AlreadyPaused;
-    const PcFields paused{{PcColumn::PAUSEDT, pcDateTimeValue(context.clock->now())},
+    const QDateTime now = context.clock->now();
+    const PcFields paused{{PcColumn::PAUSEDT, pcDateTimeValue(now)},
+                          {PcColumn::PAUSES, PauseSpans::begun(station->pauses, now)},
                           {PcColumn::STATUS, StationStatus::PAUSE}};
     if (!PcTable::update(context.cafe, stationId, paused, &error)) {
         qCWarning(lcStations) << "pause: station not written:" << error;

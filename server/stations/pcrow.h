@@ -26,6 +26,7 @@ struct PcRow {
     double freeMin = 0;
     double pauseMin = 0;
     QDateTime pausedAt; // PAUSEDT: invalid while not paused
+    QString pauses;     // PAUSES: where the usage's pauses lie (PauseSpans)
     // USED or PAUSEMIN held no value: the current bill cannot be worked out.
     bool billFiguresMissing = false;
 
@@ -51,6 +52,7 @@ inline constexpr QLatin1String ADVPAY("ADVPAY");
 inline constexpr QLatin1String FREEMIN("FREEMIN");
 inline constexpr QLatin1String PAUSEMIN("PAUSEMIN");
 inline constexpr QLatin1String PAUSEDT("PAUSEDT");
+inline constexpr QLatin1String PAUSES("PAUSES");
 } // namespace PcColumn
 
 // One column of a row and the value to write into it.

@@ -14,12 +14,12 @@ namespace {
 
 const QString SELECT_ROWS = QStringLiteral(
     "SELECT PCID, PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, RATEPERHOUR, "
-    "MEMBERFLAG, ADVPAY, FREEMIN, PAUSEMIN, PAUSEDT FROM PC");
+    "MEMBERFLAG, ADVPAY, FREEMIN, PAUSEMIN, PAUSEDT, PAUSES FROM PC");
 
 // Column positions of SELECT_ROWS.
 enum Position {
     ID, PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, RATEPERHOUR, MEMBERFLAG,
-    ADVPAY, FREEMIN, PAUSEMIN, PAUSEDT
+    ADVPAY, FREEMIN, PAUSEMIN, PAUSEDT, PAUSES
 };
 
 PcRow rowAt(const QSqlQuery &query)
@@ -40,6 +40,7 @@ PcRow rowAt(const QSqlQuery &query)
     row.freeMin = query.value(FREEMIN).toDouble();
     row.pauseMin = query.value(PAUSEMIN).toDouble();
     row.pausedAt = fromDbDateTime(query.value(PAUSEDT));
+    row.pauses = query.value(PAUSES).toString();
     row.billFiguresMissing = query.isNull(USED) || query.isNull(PAUSEMIN);
     return row;
 }

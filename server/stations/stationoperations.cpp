@@ -10,8 +10,10 @@
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
 #include "server/stations/clearstation.h"
+#include "server/stations/pausespans.h"
 #include "server/stations/pctable.h"
 #include "server/stations/rates.h"
+#include "server/stations/rateschedule.h"
 #include "server/stations/stationcommandsender.h"
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
@@ -205,6 +207,7 @@ void StationOperations::restartUsage(PcRow &row, const ConsoleInputs &inputs,
         {PcColumn::REMAIN, row.remain},
         {PcColumn::STATUS, StationStatus::STARTED},
         {PcColumn::PAUSEDT, pcDateTimeValue(QDateTime())},
+        {PcColumn::PAUSES, PauseSpans::ended(row.pauses, m_context.clock->now())},
     };
     QString error;
     if (!PcTable::update(m_context.cafe, row.id, restarted, &error))
@@ -271,12 +274,17 @@ UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QStrin
     terms.billPaid = inputs.billPaid;
     terms.settlement = inputs.settlement;
     terms.admin = inputs.userName;
+    QString error;
+    // A schedule that cannot be read charges the station's own rate, as before there was one.
+    if (const auto schedule = RateSchedule::read(m_context.cafe, &error))
+        terms.schedule = *schedule;
+    else
+        warn("rate schedule not read, the station's rate holds:", error);
     if (terms.admin.trimmed().isEmpty()) {
         terms.admin = ConsoleSession::NOBODY;
         if (m_context.session && m_context.session->userName.trimmed().isEmpty())
             m_context.session->userName = ConsoleSession::NOBODY;
     }
-    QString error;
     const UsageRecordOutcome outcome = writeUsageRecord(m_context.cafe, m_context.account, row,
                                                         status, terms, &error);
     if (outcome == UsageRecordOutcome::Failed)

@@ -14,6 +14,7 @@
 #include "server/stations/pctable.h"
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
+#include "server/tickets/tickettable.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ PcFields carriedFields(const PcRow &source, const PcRow &target)
     return {
         {PcColumn::START, pcDateTimeValue(source.start)},
         {PcColumn::PAUSEDT, pcDateTimeValue(source.pausedAt)},
+        {PcColumn::PAUSES, source.pauses},
         {PcColumn::MEMBER, source.member},
         {PcColumn::SETMIN, roundWhole(source.setMin)},
         {PcColumn::REMAIN, roundWhole(source.remain)},
@@ -40,6 +42,15 @@ PcFields carriedFields(const PcRow &source, const PcRow &target)
     };
 }
 
+// A ticket's usage takes the ticket along: it is in use on the target now.
+bool carryTicket(const QSqlDatabase &cafe, const PcRow &source, const PcRow &target, QString *error)
+{
+    if (!source.memberUsage())
+        return true;
+    const std::optional<bool> ticket = TicketTable::holds(cafe, source.member, error);
+    return ticket && (!*ticket || TicketTable::markInUse(cafe, source.member, target.pcNo, error));
+}
+
 bool moveUsage(const QSqlDatabase &cafe, const PcRow &source, const PcRow &target, QString *error)
 {
     SqlTransaction transaction(cafe);
@@ -49,7 +60,8 @@ bool moveUsage(const QSqlDatabase &cafe, const PcRow &source, const PcRow &targe
     }
     if (!ClearStation(cafe, source.id, StationStatus::OPEN, error)
         || !PcTable::update(cafe, source.id, {{PcColumn::ADVPAY, 0.0}}, error)
-        || !PcTable::update(cafe, target.id, carriedFields(source, target), error))
+        || !PcTable::update(cafe, target.id, carriedFields(source, target), error)
+        || !carryTicket(cafe, source, target, error))
         return false;
     if (!transaction.commit()) {
         *error = transaction.error();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/stations/pcrow.h"
+#include "server/stations/rateschedule.h"
 
 #include <optional>
 
@@ -10,6 +11,10 @@ struct UsageCharge {
     double hourlyRate = 0;   // r: the whole-number rate per hour the amount uses
     double ratePerMinute = 0; // RATEPERMINS: r / 60
     double amount = 0;       // AMOUNT, before it is stored as currency
+    bool mixedRate = false;  // the minutes were charged at more than one rate
+
+    // The text that stands for the rate where more than one applied.
+    static inline const QString MIXED = QStringLiteral("mixed");
 };
 
 // The charging rule. A usage that ran beyond its paid minutes (into its free minutes or past
@@ -19,5 +24,13 @@ struct UsageCharge {
 // the station's own, or the default rate field's when the station has none, as a whole
 // number. Up to `minimumPercent` percent of an hour costs that percent of the hourly rate;
 // above it the minutes are charged one by one.
+//
+// With a rate schedule, the charged minutes are laid out from START on, minute by minute in
+// real time, the minutes of the usage's pauses skipped; each is charged at the rate of the
+// schedule's period in force at its beginning (local time), or the station's rate outside
+// every period. The minutes of each rate cost as above, and their sum is the amount; the
+// minimum charge is that percent of the rate of the first minute. Without a schedule, or with
+// a single rate applying, the charge is exactly the one without.
 std::optional<UsageCharge> chargeUsage(const PcRow &row, double minimumPercent,
-                                       double defaultRate);
+                                       double defaultRate,
+                                       const RateSchedule &schedule = RateSchedule());

@@ -7,22 +7,28 @@
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
 #include "server/stations/usagecharge.h"
+#include "server/tickets/tickettable.h"
 
 #include <memory>
 
 namespace {
 
+// A ticket's usage was paid when the ticket was sold: its record carries no amount and is
+// paid, so the money is counted once, at the sale.
 bool insertRecord(const QSqlDatabase &cafe, const PcRow &row, const UsageCharge &charge,
-                  const UsageRecordTerms &terms, QString *error)
+                  const UsageRecordTerms &terms, bool ticket, QString *error)
 {
+    const double amount = ticket ? 0.0 : roundCurrency(charge.amount);
+    const bool paid = ticket || terms.billPaid == BillPaid::Yes;
     return runStatement(
         cafe,
         QStringLiteral("INSERT INTO ACCOUNTING (PCNO, MEMBERFLAG, MEMBER, START, FREEMIN, "
-                       "PAUSEMIN, USEDMINS, RATEPERHOUR, RATEPERMINS, AMOUNT, ADMIN, PAID) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       "PAUSEMIN, USEDMINS, RATEPERHOUR, RATEPERMINS, AMOUNT, ADMIN, PAID, "
+                       "RATENOTE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {row.pcNo, row.memberFlag, row.member, pcDateTimeValue(row.start), row.freeMin,
          row.pauseMin, charge.usedMinutes, roundCurrency(row.ratePerHour), charge.ratePerMinute,
-         roundCurrency(charge.amount), terms.admin, terms.billPaid == BillPaid::Yes ? 1 : 0},
+         amount, terms.admin, paid ? 1 : 0,
+         charge.mixedRate ? QVariant(UsageCharge::MIXED) : QVariant(QMetaType(QMetaType::QString))},
         error);
 }
 
@@ -58,6 +64,21 @@ bool commitBoth(SqlTransaction &cafe, SqlTransaction *account, QString *error)
     return true;
 }
 
+// Whether the usage is a prepaid ticket's; nothing with *error set when that cannot be read.
+std::optional<bool> ticketUsage(const QSqlDatabase &cafe, const PcRow &row, QString *error)
+{
+    if (!row.memberUsage())
+        return false;
+    return TicketTable::holds(cafe, row.member, error);
+}
+
+// A ticket whose usage ends uncharged is free again, with its minutes.
+bool releaseTicket(const QSqlDatabase &cafe, const PcRow &row, QString *error)
+{
+    const std::optional<bool> ticket = ticketUsage(cafe, row, error);
+    return ticket && (!*ticket || TicketTable::endUsage(cafe, row.member, 0, error));
+}
+
 // Nothing to charge: the station is cleared with "STOP", together with the settlement when
 // there is one.
 UsageRecordOutcome clearUncharged(const QSqlDatabase &cafe, const PcRow &row,
@@ -70,6 +91,7 @@ UsageRecordOutcome clearUncharged(const QSqlDatabase &cafe, const PcRow &row,
         return UsageRecordOutcome::Failed;
     }
     if ((row.inUse() && !ClearStation(cafe, row.id, StationStatus::STOP, error))
+        || !releaseTicket(cafe, row, error)
         || (terms.settlement && !terms.settlement(cafe, error)))
         return UsageRecordOutcome::Failed;
     if (!transaction.commit()) {
@@ -87,13 +109,16 @@ UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase
                                     const UsageRecordTerms &terms, QString *error)
 {
     const std::optional<UsageCharge> charge = chargeUsage(row, terms.minimumPercent,
-                                                          terms.defaultRate);
+                                                          terms.defaultRate, terms.schedule);
     if (!charge)
         return clearUncharged(cafe, row, terms, error);
 
     SqlTransaction cafeTransaction(cafe);
     std::unique_ptr<SqlTransaction> accountTransaction;
-    const bool member = row.memberUsage();
+    const std::optional<bool> ticket = ticketUsage(cafe, row, error);
+    if (!ticket)
+        return UsageRecordOutcome::Failed;
+    const bool member = row.memberUsage() && !*ticket;
     if (member && !sameDatabase(cafe, account))
         accountTransaction = std::make_unique<SqlTransaction>(account);
     if (!cafeTransaction.isActive() || (accountTransaction && !accountTransaction->isActive())) {
@@ -102,9 +127,10 @@ UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase
         return UsageRecordOutcome::Failed;
     }
 
-    if (!insertRecord(cafe, row, *charge, terms, error)
+    if (!insertRecord(cafe, row, *charge, terms, *ticket, error)
         || (terms.settlement && !terms.settlement(cafe, error))
         || (member && !deductMemberMinutes(account, row.member, charge->usedMinutes, error))
+        || (*ticket && !TicketTable::endUsage(cafe, row.member, charge->usedMinutes, error))
         || !ClearStation(cafe, row.id, status, error)
         || !commitBoth(cafeTransaction, accountTransaction.get(), error))
         return UsageRecordOutcome::Failed;

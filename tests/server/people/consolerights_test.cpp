@@ -61,6 +61,9 @@ struct ConsoleTree {
         controls[QStringLiteral("grdGlobalVar")] = add(new QTableView, QStringLiteral("grdGlobalVar"));
         controls[QStringLiteral("grdOthersDesc")] = add(new QTableView, QStringLiteral("grdOthersDesc"));
         controls[QStringLiteral("DataGridRates")] = add(new QTableView, QStringLiteral("DataGridRates"));
+        controls[QStringLiteral("DataGridRateSchedule")]
+            = add(new QTableView, QStringLiteral("DataGridRateSchedule"));
+        controls[QStringLiteral("TicketsPanel")] = add(new QWidget, QStringLiteral("TicketsPanel"));
         // One frame known only by its title, the other by its name.
         controls[QStringLiteral("Account Records")] =
             add(new QGroupBox(QStringLiteral("Account Records")), QString());

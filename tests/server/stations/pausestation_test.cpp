@@ -110,6 +110,30 @@ TEST_F(PauseStationTest, AnIdleStationIsNotPausedSoItsNextUsageStartsUnpaused)
     EXPECT_DOUBLE_EQ(f.station(id)[u"PAUSEMIN"_s].toDouble(), 0);
 }
 
+// A rate that changes with the hour needs the pauses where they lay: each pause's beginning
+// and end are kept with the usage until the station is cleared.
+TEST_F(PauseStationTest, EveryPauseIsKeptWhereItLay)
+{
+    const qint64 id = startedStation();
+    const auto at = [](int minutes) {
+        return QString::number(StationFixture::TEN_O_CLOCK.addSecs(minutes * 60).toSecsSinceEpoch());
+    };
+    const QList<std::pair<int, int>> pauses{{5, 15}, {20, 22}};
+    QString expected;
+    for (const auto &[from, until] : pauses) {
+        f.clock.setNow(StationFixture::TEN_O_CLOCK.addSecs(from * 60));
+        ASSERT_EQ(PauseStation(f.context, id), PauseOutcome::Paused);
+        EXPECT_EQ(f.station(id)[u"PAUSES"_s].toString(), expected + at(from) + u'-');
+        f.clock.setNow(StationFixture::TEN_O_CLOCK.addSecs(until * 60));
+        f.operations.StartStation(id, 0, f.inputs());
+        expected += at(from) + u'-' + at(until) + u';';
+        EXPECT_EQ(f.station(id)[u"PAUSES"_s].toString(), expected);
+    }
+
+    f.operations.StopStation(id, f.inputs());
+    EXPECT_TRUE(f.station(id)[u"PAUSES"_s].toString().isEmpty());
+}
+
 TEST_F(PauseStationTest, AMissingStationIsAFailure)
 {
     EXPECT_EQ(PauseStation(f.context, 4711), PauseOutcome::Failed);

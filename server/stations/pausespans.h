@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// Where a usage's pauses lie, kept in the station's PAUSES as "<from>-<until>;" per pause in
+// seconds since the epoch, the pause going on ending in "<from>-". PAUSEDT moves on with
+// every tick and PAUSEMIN only sums the pauses; a rate that changes with the hour needs
+// to know which minutes were paused.
+struct PauseSpan {
+    QDateTime from;
+    QDateTime until; // invalid while the pause goes on
+
+    bool covers(const QDateTime &moment) const
+    {
+        return moment >= from && (!until.isValid() || moment < until);
+    }
+};
+
+namespace PauseSpans {
+
+// The log with a pause begun at `at`; unchanged when a pause goes on already.
+QString begun(const QString &log, const QDateTime &at);
+// The log with the pause going on ended at `at`; unchanged when none goes on.
+QString ended(const QString &log, const QDateTime &at);
+// The pauses of a log; parts that are not in the form are skipped.
+QList<PauseSpan> read(const QString &log);
+
+} // namespace PauseSpans

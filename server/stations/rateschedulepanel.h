@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+class RateScheduleModel;
+struct ServerContext;
+
+// The rate schedule grid `DataGridRateSchedule`, beside the rates on the Administration tab:
+// the rates by day of the week and time of day that usages are charged at.
+class RateSchedulePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString GRID_NAME = QStringLiteral("DataGridRateSchedule");
+
+    explicit RateSchedulePanel(ServerContext &context, QWidget *parent = nullptr);
+
+    RateScheduleModel &schedule() const { return *m_model; }
+
+private:
+    RateScheduleModel *m_model = nullptr;
+};
