@@ -228,7 +228,8 @@ void CommandHandler::carryOut(const ProtocolCommand &command, const QByteArray &
 
 void CommandHandler::replyRunningPrograms(const QHostAddress &sender)
 {
-    const QByteArray reply = ProtocolRunningPrograms{m_actions.runningWindowTitles()}.build();
+    const QByteArray list = ProtocolRunningPrograms{m_actions.runningWindowTitles()}.build();
+    const QByteArray reply = m_replySigner ? m_replySigner(list) : list;
     const quint16 serverPort = port(PortId::ServerCommand);
     if (m_commandSocket.writeDatagram(reply, sender, serverPort) != reply.size())
         qCWarning(lcCommands) << "running-program list not sent to" << sender.toString()

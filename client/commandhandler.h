@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Policies;
@@ -44,6 +45,11 @@ public:
     // or every address of the machine when the socket is bound to any address.
     static QList<QHostAddress> ownAddressesFor(const QHostAddress &boundAddress);
 
+    // What the station's answers to commands go out as (signed, with a café key); unset:
+    // as they are.
+    using ReplySigner = std::function<QByteArray(const QByteArray &reply)>;
+    void setReplySigner(ReplySigner signer) { m_replySigner = std::move(signer); }
+
     // Handles one datagram received from `sender`.
     void handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
 
@@ -74,4 +80,5 @@ private:
     QUdpSocket &m_commandSocket;
     Station m_station;
     QList<QHostAddress> m_strangersNoted;
+    ReplySigner m_replySigner;
 };

@@ -34,6 +34,11 @@ QByteArray ServerSignatures::signRequest(const QByteArray &request, const QHostA
     return isOn() ? m_signer->sign(request, Direction::Request, station) : request;
 }
 
+QByteArray ServerSignatures::signStationReply(const QByteArray &reply, const QHostAddress &station)
+{
+    return isOn() ? m_signer->sign(reply, Direction::StationReply, station) : reply;
+}
+
 std::optional<QByteArray> ServerSignatures::acceptCommand(const QByteArray &datagram,
                                                           const QList<QHostAddress> &ownAddresses,
                                                           const QHostAddress &sender)

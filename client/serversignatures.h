@@ -14,7 +14,7 @@
 
 class Clock;
 
-// The station's side of the café key: its requests go out signed, and only commands and
+// The station's side of the café key: its requests and answers to commands go out signed, and only commands and
 // replies signed by the café server are taken. A station without a key speaks as stations
 // always have and takes what comes unsigned.
 class ServerSignatures
@@ -27,6 +27,8 @@ public:
     bool isOn() const { return m_signer != nullptr; }
 
     QByteArray signRequest(const QByteArray &request, const QHostAddress &station);
+    // The station program's answer to a command (the running programs).
+    QByteArray signStationReply(const QByteArray &reply, const QHostAddress &station);
     // The command's text, or nothing when it is refused (logged once per sender and reason).
     std::optional<QByteArray> acceptCommand(const QByteArray &datagram, const QList<QHostAddress> &ownAddresses,
                                             const QHostAddress &sender);

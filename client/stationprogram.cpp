@@ -156,6 +156,10 @@ bool StationProgram::loadKey()
     }
     m_signatures = std::make_unique<ServerSignatures>(key, *m_clock, tell);
     m_memberLogin->connection().setSignatures(m_signatures.get());
+    // Signed for the address the server knows the station by.
+    m_handler->setReplySigner([this](const QByteArray &reply) {
+        return m_signatures->signStationReply(reply, QHostAddress(localAddressText()));
+    });
     return true;
 }
 

@@ -55,12 +55,18 @@ QByteArray MessageSigner::mac(QByteArrayView text, SignedMessage::Direction dire
     return QByteArray(reinterpret_cast<const char *>(out), crypto_auth_BYTES).toHex();
 }
 
-QByteArray MessageSigner::sign(QByteArrayView text, SignedMessage::Direction direction,
-                               const QHostAddress &station)
+QByteArray MessageSigner::signature(QByteArrayView text, SignedMessage::Direction direction,
+                                    const QHostAddress &station)
 {
     const qint64 stamp = nextStamp();
     return SignedMessage::PREFIX.toString().toLatin1() + QByteArray::number(stamp) + ' '
-        + mac(text, direction, station, stamp) + '\n' + text.toByteArray();
+        + mac(text, direction, station, stamp) + '\n';
+}
+
+QByteArray MessageSigner::sign(QByteArrayView text, SignedMessage::Direction direction,
+                               const QHostAddress &station)
+{
+    return signature(text, direction, station) + text.toByteArray();
 }
 
 MessageVerifier::MessageVerifier(CafeKey key, const Clock &clock)

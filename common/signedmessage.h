@@ -51,6 +51,10 @@ public:
 
     QByteArray sign(QByteArrayView text, SignedMessage::Direction direction,
                     const QHostAddress &station);
+    // The signature line alone ("KUVSIG1 <stamp> <mac>\n"), for a text sent apart from it:
+    // that line followed by the text is a signed message.
+    QByteArray signature(QByteArrayView text, SignedMessage::Direction direction,
+                         const QHostAddress &station);
     // The bare check of a text (for a file: its whole contents), in hex.
     QByteArray mac(QByteArrayView text, SignedMessage::Direction direction,
                    const QHostAddress &station, qint64 stamp) const;

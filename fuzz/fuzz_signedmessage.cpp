@@ -1,6 +1,7 @@
 // The check of a signed message, on both ends, and the readers behind it: any bytes are
-// checked as a command, a request and a reply; a message signed here must verify once, give
-// its text back whole and then be refused as sent before.
+// checked as every direction's message; a message signed here must verify once, give its
+// text back whole and then be refused as sent before; a file's check line, sent apart from
+// the file, must verify the file it was made for and no other.
 #include "common/clock.h"
 #include "common/protocolcommand.h"
 #include "common/protocolreply.h"
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(20, 0), QTimeZone::utc()));
     MessageVerifier verifier(key(), clock);
-    for (const Direction direction : {Direction::Command, Direction::Request, Direction::Reply})
+    for (const Direction direction : {Direction::Command, Direction::StationReply, Direction::UpdaterCommand,
+                                      Direction::Request, Direction::Reply, Direction::File})
         (void)verifier.verify(input, direction, {STATION}, QStringLiteral("server"));
 
     MessageSigner signer(key(), clock);
@@ -40,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     if (verifier.verify(message, Direction::Command, {STATION}, QStringLiteral("s")).verdict
         != MessageVerifier::Verdict::Replayed)
+        __builtin_trap();
+    const QByteArray check = signer.signature(input, Direction::File, STATION);
+    if (verifier.verify(check + input + 'x', Direction::File, {STATION}, QStringLiteral("f")).verdict
+        != MessageVerifier::Verdict::WrongSignature)
+        __builtin_trap();
+    if (verifier.verify(check + input, Direction::File, {STATION}, QStringLiteral("f")).verdict
+        != MessageVerifier::Verdict::Valid)
         __builtin_trap();
     (void)ProtocolCommand::parse(first.text);
     (void)ProtocolRequest::parse(first.text);

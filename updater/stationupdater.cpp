@@ -101,6 +101,8 @@ void StationUpdater::fetch(const ProtocolFileRequest &request, const QHostAddres
                                      : FileFetch::Mode::Plain;
     auto fetch = std::make_unique<FileFetch>(request, destinationOf(request), mode);
     FileFetch *running = fetch.get();
+    if (m_verifier)
+        running->requireCheck(*m_verifier);
     m_fetches[name] = std::move(fetch);
     connect(running, &FileFetch::done, this, [this, name](FileFetch::Result result) {
         if (result == FileFetch::Result::Installed)

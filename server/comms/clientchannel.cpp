@@ -147,12 +147,33 @@ void ClientChannel::setAbortConnectingVisible(bool visible)
     Q_EMIT abortConnectingVisibleChanged(visible);
 }
 
+namespace {
+
+// A socket bound to any address reports IPv4 senders in their mapped IPv6 form; stations are
+// known and signed for by their IPv4 address.
+QHostAddress stationAddressOf(const QHostAddress &sender)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = sender.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4) : sender;
+}
+
+} // namespace
+
 void ClientChannel::readReplies()
 {
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!datagram.isValid())
             continue;
-        Q_EMIT replyReceived(datagram.data(), datagram.senderAddress());
+        const QHostAddress sender = datagram.senderAddress();
+        if (!m_signing) {
+            Q_EMIT replyReceived(datagram.data(), sender);
+            continue;
+        }
+        // With the café key, only a station's signed answer is taken (or, allowed by the
+        // café, an unsigned one); the refusal is logged.
+        if (const std::optional<QByteArray> text = m_signing->acceptStationReply(datagram.data(), stationAddressOf(sender).toString()))
+            Q_EMIT replyReceived(*text, sender);
     }
 }

@@ -21,10 +21,21 @@ StationSigning::StationSigning(std::optional<CafeKey> key, const Clock &clock,
 
 std::optional<QByteArray> StationSigning::acceptRequest(const QByteArray &data, const QString &stationIp)
 {
+    return accept(data, Direction::Request, stationIp, u"request"_s);
+}
+
+std::optional<QByteArray> StationSigning::acceptStationReply(const QByteArray &datagram, const QString &stationIp)
+{
+    return accept(datagram, Direction::StationReply, stationIp, u"reply"_s);
+}
+
+std::optional<QByteArray> StationSigning::accept(const QByteArray &data, Direction direction,
+                                                 const QString &stationIp, const QString &what)
+{
     if (!isOn())
         return data;
     const MessageVerifier::Result result =
-        m_verifier->verify(data, Direction::Request, {QHostAddress(stationIp)}, stationIp);
+        m_verifier->verify(data, direction, {QHostAddress(stationIp)}, stationIp);
     if (result.verdict == MessageVerifier::Verdict::Valid) {
         noteSigned(stationIp, true);
         return result.text;
@@ -33,7 +44,7 @@ std::optional<QByteArray> StationSigning::acceptRequest(const QByteArray &data, 
         noteSigned(stationIp, false);
         return data;
     }
-    m_log(u"request from "_s + logText(stationIp) + u" refused: "_s
+    m_log(what + u" from "_s + logText(stationIp) + u" refused: "_s
           + MessageVerifier::describe(result.verdict));
     return std::nullopt;
 }
@@ -52,6 +63,11 @@ QByteArray StationSigning::signCommand(const QByteArray &datagram, const QString
     const Direction direction =
         target == PortId::Updater ? Direction::UpdaterCommand : Direction::Command;
     return m_signer->sign(datagram, direction, QHostAddress(stationIp));
+}
+
+QByteArray StationSigning::fileCheck(QByteArrayView contents, const QString &stationIp)
+{
+    return isOn() ? m_signer->signature(contents, Direction::File, QHostAddress(stationIp)) : QByteArray();
 }
 
 void StationSigning::noteSigned(const QString &stationIp, bool isSigned)

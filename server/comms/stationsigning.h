@@ -17,7 +17,8 @@
 class Clock;
 
 // What the server signs and checks with the café key: the commands to station programs and
-// updaters, and the request listener's requests and replies. A café without a key speaks as
+// updaters, the stations' answers to them, the request listener's requests and replies, and
+// the check of each file the file listener sends. A café without a key speaks as
 // stations always have, unsigned.
 //
 // With a key, an unsigned request is refused unless the global variable
@@ -39,10 +40,16 @@ public:
 
     // The text of a request to handle, or nothing when it is refused.
     std::optional<QByteArray> acceptRequest(const QByteArray &data, const QString &stationIp);
+    // The text of a station program's answer to a command, or nothing when it is refused.
+    std::optional<QByteArray> acceptStationReply(const QByteArray &datagram, const QString &stationIp);
     QByteArray signReply(const QByteArray &reply, const QString &stationIp);
     QByteArray signCommand(const QByteArray &datagram, const QString &stationIp, PortId target);
+    // The check sent after a whole file: its signature line; empty without a key.
+    QByteArray fileCheck(QByteArrayView contents, const QString &stationIp);
 
 private:
+    std::optional<QByteArray> accept(const QByteArray &data, SignedMessage::Direction direction,
+                                     const QString &stationIp, const QString &what);
     void noteSigned(const QString &stationIp, bool isSigned);
     bool spokeUnsigned(const QString &stationIp) const;
 

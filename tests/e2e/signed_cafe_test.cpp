@@ -1,7 +1,9 @@
 // A café whose server and station share a key: `kuv --headless` on 127.0.0.1 and `client
-// --dry-run --key-file` on 127.0.0.7. What the server sends and answers is signed and taken;
-// what anyone else sends the station or the server -- unsigned, forged from the server's
-// address, signed with another key, sent again or too old -- is refused and logged.
+// --dry-run --key-file` on 127.0.0.7 (with `kuvupdater --key-file` beside it for the
+// updates). What the server sends and answers is signed and taken, and so is the station's
+// answer to a command; what anyone else sends the station or the server -- unsigned, forged
+// from the server's address, signed with another key, sent again or too old -- is refused and
+// logged, and a file whose check is missing or wrong is not installed.
 
 #include "common/cafekey.h"
 #include "common/clock.h"
@@ -21,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QNetworkDatagram>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -39,6 +44,7 @@ namespace {
 
 const QString KUV = u"server/kuv"_s;
 const QString CLIENT = u"client/client"_s;
+const QString UPDATER = u"updater/kuvupdater"_s;
 const QHostAddress SERVER(u"127.0.0.1"_s);
 const QHostAddress STATION(u"127.0.0.7"_s);
 const QHostAddress STRANGER(u"127.0.0.8"_s);
@@ -65,6 +71,7 @@ public: // the attacks below act through the fixture
         keyFile.write(m_key.toText() + '\n');
         keyFile.close();
         keyFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_keyFile = keyFile.fileName();
 
         ASSERT_TRUE(chooseFreePortOffset(SERVER, {STATION, STRANGER}));
         m_kuv = std::make_unique<ProgramProcess>(KUV, QStringList{u"--home"_s, cafe.folder(), u"--headless"_s});
@@ -128,6 +135,7 @@ public: // the attacks below act through the fixture
     CafeKey m_key = CafeKey::generate();
     SystemClock m_clock;
     QTemporaryDir m_stationHome;
+    QString m_keyFile;
     std::unique_ptr<ProgramProcess> m_kuv;
     std::unique_ptr<ProgramProcess> m_station;
     QUdpSocket m_fromServer;
@@ -251,6 +259,115 @@ TEST_F(SignedCafeTest, TheServerRefusesUnsignedStationsUnlessTheyAreAllowed)
     EXPECT_FALSE(unsignedAnswer.isEmpty());
     EXPECT_FALSE(SignedMessage::isSigned(unsignedAnswer)) << unsignedAnswer.constData();
     EXPECT_TRUE(serverSays(u"station 127.0.0.7 speaks unsigned (allowed by ALLOW_UNSIGNED_STATIONS)"_s));
+}
+
+TEST_F(SignedCafeTest, TheStationsAnswerToACommandIsSignedAndTheServerTakesOnlySigned)
+{
+    MessageSigner server(m_key, m_clock);
+    QUdpSocket fromStation;
+    ASSERT_TRUE(fromStation.bind(STATION, 0));
+    const auto answerToServer = [&](const QByteArray &datagram) {
+        ASSERT_EQ(fromStation.writeDatagram(datagram, SERVER, port(PortId::ServerCommand)), datagram.size());
+    };
+
+    // The station answers a signed PROGLISTRUNNING to kuv's command socket, which takes it.
+    send(m_fromServer, signedCommand("PROGLISTRUNNING", server));
+    ASSERT_TRUE(stationSays(u"carrying out PROGLISTRUNNING from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+    // Answers kuv cannot take, from the station's address; each refusal is logged.
+    answerToServer("PROGLISTRUNNING");
+    EXPECT_TRUE(serverSays(u"reply from 127.0.0.7 refused: unsigned"_s)) << m_kuv->standardError().toStdString();
+    answerToServer(MessageSigner(CafeKey::generate(), m_clock).sign("PROGLISTRUNNING", Direction::StationReply, STATION));
+    EXPECT_TRUE(serverSays(u"reply from 127.0.0.7 refused: wrong signature"_s)) << m_kuv->standardError().toStdString();
+    // The station's own answer went before them and was not refused.
+    EXPECT_EQ(m_kuv->standardError().count(u"reply from 127.0.0.7 refused"_s), 2) << m_kuv->standardError().toStdString();
+
+    // A café giving its stations the key one by one takes an unsigned answer, and says so.
+    ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"ALLOW_UNSIGNED_STATIONS"_s, u"1"_s));
+    answerToServer("PROGLISTRUNNING");
+    EXPECT_TRUE(serverSays(u"station 127.0.0.7 speaks unsigned (allowed by ALLOW_UNSIGNED_STATIONS)"_s))
+        << m_kuv->standardError().toStdString();
+
+    // What the station sent, read in kuv's place: signed for the station, as an answer.
+    m_kuv.reset();
+    QUdpSocket serverCommandPort;
+    ASSERT_TRUE(serverCommandPort.bind(SERVER, port(PortId::ServerCommand)));
+    send(m_fromServer, signedCommand("PROGLISTRUNNING", server));
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return serverCommandPort.hasPendingDatagrams(); }, WAIT_MS));
+    const QByteArray answer = serverCommandPort.receiveDatagram().data();
+    MessageVerifier verifier(m_key, m_clock);
+    const MessageVerifier::Result result =
+        verifier.verify(answer, Direction::StationReply, {STATION}, STATION.toString());
+    EXPECT_EQ(result.verdict, MessageVerifier::Verdict::Valid) << answer.constData();
+    EXPECT_EQ(result.text, QByteArray("PROGLISTRUNNING"));
+}
+
+// A stand-in file listener: sends `bytes` to the first updater that asks, then hangs up.
+void serveFileOnce(QTcpServer &listener, const QByteArray &bytes)
+{
+    if (!listener.waitForNewConnection(WAIT_MS))
+        return;
+    QTcpSocket *updater = listener.nextPendingConnection();
+    if (!ProgramProcess::waitUntil([&] { return updater->waitForReadyRead(100); }, WAIT_MS))
+        return;
+    updater->readAll();
+    updater->write(bytes);
+    updater->waitForBytesWritten(WAIT_MS);
+    updater->disconnectFromHost();
+    if (updater->state() != QAbstractSocket::UnconnectedState)
+        updater->waitForDisconnected(WAIT_MS);
+    delete updater;
+}
+
+TEST_F(SignedCafeTest, TheUpdaterInstallsOnlyAFileWhoseCheckVerifies)
+{
+    const QByteArray picture(5000, 'p');
+    {
+        QFile file(QDir(cafe.folder()).filePath(u"bg.jpg"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(picture);
+    }
+    // Without --server: the updater fetches from whoever sent the (signed) command.
+    ProgramProcess updater(UPDATER, {u"--bind"_s, STATION.toString(), u"--client"_s, builtProgram(CLIENT),
+                                     u"--home"_s, m_stationHome.path(), u"--key-file"_s, m_keyFile});
+    ASSERT_TRUE(updater.waitForStderr(u"kuvupdater: listening on"_s)) << updater.standardError().toStdString();
+    const QString stationFile = m_stationHome.filePath(u"bg.jpg"_s);
+    MessageSigner signer(m_key, m_clock);
+    const auto update = [&](QUdpSocket &from) {
+        const QByteArray command = signer.sign("UPDATECLIENTSCREEN", Direction::UpdaterCommand, STATION);
+        ASSERT_EQ(from.writeDatagram(command, STATION, port(PortId::Updater)), command.size());
+    };
+
+    // From kuv's file listener: the file, "FINISHED", then its check.
+    update(m_fromServer);
+    ASSERT_TRUE(updater.waitForStderr(u"bg.jpg installed"_s)) << updater.standardError().toStdString();
+    QFile installed(stationFile);
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), picture);
+    installed.close();
+
+    // From a listener that is not the café server's.
+    QTcpServer fake;
+    ASSERT_TRUE(fake.listen(STRANGER, port(PortId::File)));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *logged;
+    } fakes[] = {
+        {"no check", "not the pictureFINISHED", "bg.jpg not installed: no check of the file after FINISHED"},
+        {"altered on its way",
+         "not the pictureFINISHED" + signer.signature(picture, Direction::File, STATION),
+         "bg.jpg not installed: its check failed: wrong signature"},
+    };
+    for (const auto &c : fakes) {
+        SCOPED_TRACE(c.name);
+        update(m_fromStranger);
+        serveFileOnce(fake, c.bytes);
+        EXPECT_TRUE(updater.waitForStderr(QString::fromLatin1(c.logged))) << updater.standardError().toStdString();
+        QFile after(stationFile);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), picture);
+    }
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 // Fetching a client file from a stand-in file listener on 127.0.0.1: the file is put in place
-// only after "FINISHED"; a transfer that breaks off or is refused leaves the old file and no
+// only after "FINISHED" (with the café key, only after a check of it that verifies); a
+// transfer that breaks off, is refused or fails its check leaves the old file and no
 // temporary file behind.
 
+#include "common/cafekey.h"
+#include "common/clock.h"
+#include "common/signedmessage.h"
+#include "server/comms/server/filerequesthandler.h"
 #include "support/testfiles.h"
 #include "updater/filefetch.h"
 
@@ -121,6 +126,82 @@ TEST_F(FileFetchTest, AnUpdatedProgramIsExecutable)
     ASSERT_TRUE(done.wait(WAIT_MS));
     EXPECT_EQ(done.first().at(0).value<FileFetch::Result>(), FileFetch::Result::Installed);
     EXPECT_TRUE(QFileInfo(program).isExecutable());
+}
+
+// What a keyed server sends after "FINISHED": the signature line over the whole file.
+QByteArray checkOf(const QByteArray &contents, const CafeKey &key, const Clock &clock,
+                   const QHostAddress &station = STATION)
+{
+    return MessageSigner(key, clock).signature(contents, SignedMessage::Direction::File, station);
+}
+
+struct CheckedCase
+{
+    const char *name;
+    QList<Step> steps;
+    FileFetch::Result result;
+    QByteArray fileAfter;
+    QString why; // what the failure says
+};
+
+TEST_F(FileFetchTest, WithTheCafeKeyOnlyAFileWhoseCheckVerifiesIsInstalled)
+{
+    const CafeKey key = CafeKey::generate();
+    SystemClock clock;
+    ManualClock past(clock.now().addSecs(-31));
+    const QByteArray picture = "new picture";
+    const CheckedCase cases[] = {
+        {"the right check", {Send{picture}, Pause{300}, Send{"FINISHED"}, Pause{300}, Send{checkOf(picture, key, clock)}},
+         FileFetch::Result::Installed, picture, {}},
+        {"check and FINISHED together", {Send{picture + "FINISHED" + checkOf(picture, key, clock)}, HangUp{}},
+         FileFetch::Result::Installed, picture, {}},
+        {"the file altered on its way", {Send{"bad picture"}, Send{"FINISHED"}, Send{checkOf(picture, key, clock)}},
+         FileFetch::Result::Failed, "old picture", u"its check failed: wrong signature"_s},
+        {"signed with another key",
+         {Send{picture}, Send{"FINISHED"}, Send{checkOf(picture, CafeKey::generate(), clock)}},
+         FileFetch::Result::Failed, "old picture", u"its check failed: wrong signature"_s},
+        {"checked for another station",
+         {Send{picture}, Send{"FINISHED"}, Send{checkOf(picture, key, clock, QHostAddress(u"127.0.0.3"_s))}},
+         FileFetch::Result::Failed, "old picture", u"its check failed: wrong signature"_s},
+        {"an old check", {Send{picture}, Send{"FINISHED"}, Send{checkOf(picture, key, past)}},
+         FileFetch::Result::Failed, "old picture", u"its check failed: older than 30 s"_s},
+        {"no check before the server hangs up", {Send{picture}, Pause{300}, Send{"FINISHED"}, Pause{700}, HangUp{}},
+         FileFetch::Result::Failed, "old picture", u"no check of the file after FINISHED"_s},
+    };
+    for (const CheckedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(destination, "old picture");
+        MessageVerifier verifier(key, clock);
+        FileFetch fetch({ProtocolFileRequest::File::Screen}, destination, FileFetch::Mode::Plain);
+        fetch.requireCheck(verifier);
+        QSignalSpy done(&fetch, &FileFetch::done);
+        fetch.start(SERVER, listener.serverPort(), STATION);
+
+        EXPECT_EQ(serve(c.steps), QByteArray("GIVEFILESCREEN"));
+        ASSERT_TRUE(done.count() > 0 || done.wait(WAIT_MS));
+
+        EXPECT_EQ(done.first().at(0).value<FileFetch::Result>(), c.result);
+        EXPECT_EQ(done.first().at(1).toString(), c.why);
+        EXPECT_EQ(readFile(destination), c.fileAfter);
+        EXPECT_EQ(filesInFolder(), QStringList{u"bg.jpg"_s});
+    }
+}
+
+// An updater without the key, served by a keyed server: the file is in place before the
+// check comes, and the check never becomes part of it.
+TEST_F(FileFetchTest, AnUpdaterWithoutTheKeyInstallsTheFileAloneFromAKeyedServer)
+{
+    SystemClock clock;
+    const QByteArray picture = "new picture";
+    writeFile(destination, "old picture");
+    FileFetch fetch({ProtocolFileRequest::File::Screen}, destination, FileFetch::Mode::Plain);
+    QSignalSpy done(&fetch, &FileFetch::done);
+    fetch.start(SERVER, listener.serverPort(), STATION);
+    serve({Send{picture}, Pause{300}, Send{"FINISHED"}, Pause{FileRequestHandler::CHECK_PAUSE_MS},
+           Send{checkOf(picture, CafeKey::generate(), clock)}});
+    ASSERT_TRUE(done.count() > 0 || done.wait(WAIT_MS));
+    EXPECT_EQ(done.first().at(0).value<FileFetch::Result>(), FileFetch::Result::Installed);
+    EXPECT_EQ(readFile(destination), picture);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/protocolfilerequest.h"
 #include "common/protocolkeywords.h"
 #include "server/comms/server/server.h"
+#include "server/comms/stationsigning.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,8 @@ struct FileRequestHandler::Connection
 {
     QByteArray request;
     std::unique_ptr<QFile> file;
+    // What went out of the file so far, for its check (with the café key only).
+    QByteArray sent;
     bool served = false;
     // Pieces are being handed over: a send completing meanwhile must not start another round.
     bool sending = false;
@@ -144,6 +147,8 @@ void FileRequestHandler::sendPieces(qint16 index)
             return;
         }
         m_listener.SendData(index, piece);
+        if (checksFiles())
+            connection.sent += piece;
         Q_EMIT pieceSent(index, piece.size());
     }
     connection.sending = false;
@@ -167,6 +172,27 @@ void FileRequestHandler::sendFinished(qint16 index)
 {
     m_listener.SendData(index, ProtocolFileRequest::finished());
     Q_EMIT finishedSent(index);
+    if (!checksFiles())
+        return;
+    Connection &connection = *m_connections.at(index);
+    connection.timer.disconnect();
+    connect(&connection.timer, &QTimer::timeout, this, [this, index] { sendCheck(index); });
+    connection.timer.start(CHECK_PAUSE_MS);
+}
+
+void FileRequestHandler::sendCheck(qint16 index)
+{
+    Connection &connection = *m_connections.at(index);
+    if (m_listener.GetState(index) != qint16(Server::SocketState::Connected))
+        return;
+    m_listener.SendData(index, m_signing->fileCheck(connection.sent, m_listener.GetRemoteIP(index)));
+    connection.sent.clear();
+    Q_EMIT checkSent(index);
+}
+
+bool FileRequestHandler::checksFiles() const
+{
+    return m_signing && m_signing->isOn();
 }
 
 // The connection's timer may be the one whose timeout is running: it goes once that is over.

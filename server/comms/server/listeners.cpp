@@ -16,6 +16,7 @@ Listeners::Listeners(ServerContext &context, QObject *parent)
     m_file.setObjectName(QStringLiteral("Server2"));
     m_web.setObjectName(QStringLiteral("WEB"));
     m_files = new FileRequestHandler(m_file, context.programFolder, this);
+    m_files->setSigning(context.signing);
     connect(&m_request, &Server::StartFailed, this, [this] {
         m_requestFailed = true;
         m_context.log->LogWindow(QStringLiteral("Failed server listening for client request"));

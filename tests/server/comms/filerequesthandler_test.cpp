@@ -1,8 +1,12 @@
 // The file listener over real TCP on 127.0.0.x: the three requests, the pieces of a file and
 // the separate "FINISHED", refusals that close the connection, a large file sent between
-// other events, and a station that hangs up in the middle of a file.
+// other events, a station that hangs up in the middle of a file, and with the café key the
+// file's check after "FINISHED".
 
+#include "common/clock.h"
+#include "common/signedmessage.h"
 #include "server/comms/server/filerequesthandler.h"
+#include "server/comms/stationsigning.h"
 #include "server/comms/server/server.h"
 #include "support/testfiles.h"
 
@@ -287,6 +291,32 @@ TEST_F(FileRequestHandlerTest, AHangUpEndsTheTransferAndNothingReachesTheNextCon
 
     EXPECT_EQ(second->received(), QByteArray("pictureFINISHED"));
     EXPECT_EQ(pieces[2].size(), piecesOfFirst + 1);
+}
+
+// With the café key, the check of the whole file follows "FINISHED" on its own, after a
+// pause longer than an updater without the key waits; it verifies for that file and station.
+TEST_F(FileRequestHandlerTest, WithTheCafeKeyTheFilesCheckFollowsFinishedAfterItsPause)
+{
+    const CafeKey key = CafeKey::generate();
+    SystemClock clock;
+    StationSigning signing(key, clock, [] { return false; }, [](const QString &) {});
+    handler.setSigning(&signing);
+    const QByteArray file = numbered(5000);
+    writeFile(path(u"bg.jpg"_s), file);
+
+    const std::unique_ptr<UpdaterConnection> updater = request("GIVEFILESCREEN");
+    waitForFinished(*updater);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return updater->reads.last() != "FINISHED"; }, WAIT_MS));
+    EXPECT_EQ(updater->received().left(file.size() + 8), file + "FINISHED");
+    EXPECT_GE(updater->readAt.last() - updater->readAt.at(updater->reads.size() - 2),
+              FileRequestHandler::CHECK_PAUSE_MS - 100);
+    const QByteArray check = updater->reads.last();
+    MessageVerifier verifier(key, clock);
+    EXPECT_EQ(verifier.verify(check + file, SignedMessage::Direction::File, {STATION}, u"s"_s).verdict,
+              MessageVerifier::Verdict::Valid)
+        << check.constData();
+    EXPECT_EQ(verifier.verify(check + file.left(10), SignedMessage::Direction::File, {STATION}, u"t"_s).verdict,
+              MessageVerifier::Verdict::WrongSignature);
 }
 
 } // namespace
