@@ -173,6 +173,10 @@ TEST_F(SignedCafeTest, TheServersSignedCommandsAndRepliesAreTaken)
         << m_station->standardError().toStdString();
     EXPECT_TRUE(serverSays(u"Member login -> bob Timeleft -> 45"_s)) << m_kuv->standardError().toStdString();
     EXPECT_FALSE(m_station->standardError().contains(u"refused"_s)) << m_station->standardError().toStdString();
+
+    // The server's signed SHUTDOWN is obeyed (a dry run only says what it would do).
+    send(m_fromServer, signedCommand("SHUTDOWN", server));
+    EXPECT_TRUE(stationSays(u"carrying out SHUTDOWN from 127.0.0.1"_s)) << m_station->standardError().toStdString();
 }
 
 struct StationAttack
