@@ -79,7 +79,8 @@ grep -q 'kuvupgrade --create' "$OUT/kuv.control/postinst" || fail "kuv: postinst
 grep -q 'adduser --system' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no system user"
 grep -qxF /etc/default/kuv-client "$OUT/client.control/conffiles" || fail "kuv-client: /etc/default/kuv-client is no conffile"
 [ -x "$OUT/client.control/postinst" ] && sh -n "$OUT/client.control/postinst" || fail "kuv-client: postinst missing or invalid"
-grep -q 'adduser --system.*kuv-station' "$OUT/client.control/postinst" || fail "kuv-client: postinst makes no station user"
+{ grep -q 'adduser --system' "$OUT/client.control/postinst" \
+  && grep -q 'getent passwd kuv-station' "$OUT/client.control/postinst"; } || fail "kuv-client: postinst makes no station user"
 grep -q 'chmod 0700 "$FOLDER"' "$OUT/client.control/postinst" || fail "kuv-client: the station's folder is open to others"
 
 # The unit runs the headless server as its own user on /var/lib/kuv.
