@@ -1,5 +1,7 @@
 #include "updater/filefetch.h"
 
+#include "common/numericaddress.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -12,13 +14,6 @@ namespace {
 // The most a check line ("KUVSIG1 <stamp> <mac>\n") can take, with room to spare.
 constexpr qsizetype CHECK_LINE_BYTES = 128;
 
-// Stations are signed for by their IPv4 address, which a dual-stack socket may report mapped.
-QHostAddress plainAddress(const QHostAddress &address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4) : address;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "server/comms/clientchannel.h"
 
+#include "common/numericaddress.h"
 #include "server/comms/stationsigning.h"
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
@@ -147,19 +148,6 @@ void ClientChannel::setAbortConnectingVisible(bool visible)
     Q_EMIT abortConnectingVisibleChanged(visible);
 }
 
-namespace {
-
-// A socket bound to any address reports IPv4 senders in their mapped IPv6 form; stations are
-// known and signed for by their IPv4 address.
-QHostAddress stationAddressOf(const QHostAddress &sender)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = sender.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4) : sender;
-}
-
-} // namespace
-
 void ClientChannel::readReplies()
 {
     while (m_socket.hasPendingDatagrams()) {
@@ -173,7 +161,7 @@ void ClientChannel::readReplies()
         }
         // With the café key, only a station's signed answer is taken (or, allowed by the
         // café, an unsigned one); the refusal is logged.
-        if (const std::optional<QByteArray> text = m_signing->acceptStationReply(datagram.data(), stationAddressOf(sender).toString()))
+        if (const std::optional<QByteArray> text = m_signing->acceptStationReply(datagram.data(), plainAddress(sender).toString()))
             Q_EMIT replyReceived(*text, sender);
     }
 }

@@ -87,7 +87,7 @@ ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion versio
     m_context.varIni = m_varIni.get();
     m_context.session = &m_session;
     m_signing = std::make_unique<StationSigning>(
-        CafeKey::fromRegistry(*m_registry, ServerRegistry::KEY), clock,
+        CafeKey::fromRegistry(*m_registry, CafeKey::SERVER_KEY_PATH), clock,
         [this] {
             return GlobalVariables::read(m_context.cafe, StationSigning::ALLOW_UNSIGNED_VARIABLE)
                        .value_or(QString()).trimmed() == QLatin1String("1");

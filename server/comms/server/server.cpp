@@ -1,5 +1,6 @@
 #include "server/comms/server/server.h"
 
+#include "common/numericaddress.h"
 #include "server/comms/listeneraddress.h"
 
 #include <QLoggingCategory>
@@ -14,9 +15,7 @@ QString addressText(const QHostAddress &address)
 {
     if (address.isNull())
         return QString();
-    bool isIPv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
+    return plainAddress(address).toString();
 }
 
 Server::SocketState stateOf(const QTcpSocket &socket)
