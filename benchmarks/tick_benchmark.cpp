@@ -3,7 +3,7 @@
 //
 // Run: tick_benchmark [--benchmark_repetitions=N]; compare the two medians.
 
-#include "common/clock.h"
+#include "tests/support/manualclock.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/db/cafeconnection.h"

@@ -18,17 +18,3 @@ public:
     QDateTime now() const override;
 };
 
-// A clock that stands still until it is moved.
-class ManualClock : public Clock
-{
-public:
-    explicit ManualClock(QDateTime start);
-
-    void setNow(QDateTime t);
-    void advanceSeconds(qint64 seconds);
-    void advanceMilliseconds(qint64 milliseconds);
-    QDateTime now() const override;
-
-private:
-    QDateTime m_now;
-};

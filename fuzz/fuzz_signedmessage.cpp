@@ -2,7 +2,7 @@
 // checked as every direction's message; a message signed here must verify once, give its
 // text back whole and then be refused as sent before; a file's check line, sent apart from
 // the file, must verify the file it was made for and no other.
-#include "common/clock.h"
+#include "tests/support/manualclock.h"
 #include "common/protocolcommand.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"

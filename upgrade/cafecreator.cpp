@@ -6,7 +6,7 @@
 #include "server/core/db/cafedatabaseopener.h"
 #include "server/core/db/postgresaddress.h"
 #include "server/core/db/sqlrunner.h"
-#include "upgrade/cafeschema.h"
+#include "server/core/db/cafeschema.h"
 
 #include <QDir>
 #include <QFile>

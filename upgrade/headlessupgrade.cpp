@@ -8,7 +8,7 @@ int runHeadlessUpgrade(const QString &programFolder, const QString &developmentF
                        const Clock &clock, QTextStream &out, QTextStream &err)
 {
     const UpgradeDatabaseChoice choice = chooseUpgradeDatabase(programFolder, developmentFolder);
-    for (const RecordingPrompter::Message &message : choice.messages)
+    for (const CollectingPrompter::Message &message : choice.messages)
         err << message.text << Qt::endl;
     if (!choice.path)
         return EXIT_FAILED;

@@ -150,7 +150,7 @@ int runWithoutWindow(const QString &folder)
     return runHeadlessUpgrade(folder, developmentFolder(), clock, out, err);
 }
 
-void showMessage(const RecordingPrompter::Message &message)
+void showMessage(const CollectingPrompter::Message &message)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
     if (message.icon == Prompter::Icon::Critical)
@@ -164,7 +164,7 @@ void showMessage(const RecordingPrompter::Message &message)
 bool openWindow(const QString &folder, CafeUpgrade &upgrade, std::unique_ptr<frmUpgrade> &window)
 {
     const UpgradeDatabaseChoice choice = chooseUpgradeDatabase(folder, developmentFolder());
-    for (const RecordingPrompter::Message &message : choice.messages)
+    for (const CollectingPrompter::Message &message : choice.messages)
         showMessage(message);
     if (!choice.path)
         return false;

@@ -1,7 +1,7 @@
 #include "upgrade/upgradedatabasechoice.h"
 
 #include "common/getvarini.h"
-#include "server/core/db/cafedatabaselocator.h"
+#include "server/core/cafedatabaselocator.h"
 
 #include <QDir>
 
@@ -10,7 +10,7 @@ UpgradeDatabaseChoice chooseUpgradeDatabase(const QString &programFolder,
 {
     getvarini varIni;
     varIni.ReadFile(QDir(programFolder).filePath(QStringLiteral("var.ini")));
-    RecordingPrompter messages;
+    CollectingPrompter messages;
     UpgradeDatabaseChoice choice;
     choice.path = locateCafeDatabase(varIni, programFolder, developmentFolder, messages);
     varIni.CloseFile();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/core/recordingprompter.h"
+#include "server/core/collectingprompter.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +11,7 @@
 // DATABASENAME in var.ini beside the program, else in the development folder.
 struct UpgradeDatabaseChoice {
     std::optional<QString> path; // nothing when no database was found
-    QList<RecordingPrompter::Message> messages; // what to tell the administrator, in order
+    QList<CollectingPrompter::Message> messages; // what to tell the administrator, in order
 };
 
 UpgradeDatabaseChoice chooseUpgradeDatabase(const QString &programFolder,

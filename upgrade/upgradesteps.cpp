@@ -2,7 +2,7 @@
 
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
-#include "upgrade/cafeschema.h"
+#include "server/core/db/cafeschema.h"
 #include "upgrade/keycolumnrebuild.h"
 
 namespace {

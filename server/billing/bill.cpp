@@ -8,7 +8,7 @@
 #include "server/billing/billarithmetic.h"
 #include "server/billing/billsaver.h"
 #include "server/billing/chargedescriptions.h"
-#include "server/billing/dateserial.h"
+#include "server/core/dateserial.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/servercontext.h"

@@ -2,7 +2,7 @@
 
 #include "common/rounding.h"
 #include "server/core/db/sqlrunner.h"
-#include "upgrade/cafeschema.h"
+#include "server/core/db/cafeschema.h"
 
 namespace OtherCharges {
 

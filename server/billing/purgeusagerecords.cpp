@@ -8,7 +8,7 @@
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
-#include "server/reports/reportfilter.h"
+#include "server/core/reportfilter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "server/comms/stationaddress.h"
 
 #include "server/core/db/sqlrunner.h"
-#include "upgrade/cafeschema.h"
+#include "server/core/db/cafeschema.h"
 
 std::optional<QList<StationAddress>> readStationAddresses(const QSqlDatabase &cafe, QString *error)
 {

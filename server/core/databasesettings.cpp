@@ -2,7 +2,7 @@
 
 #include "common/rounding.h"
 #include "common/val.h"
-#include "server/core/serverregistry.h"
+#include "server/core/db/serverregistry.h"
 
 DatabaseSettingNames databaseSettingNames(OptionalDatabase which)
 {

@@ -1,7 +1,7 @@
 #include "server/core/soundswitch.h"
 
 #include "common/val.h"
-#include "server/core/serverregistry.h"
+#include "server/core/db/serverregistry.h"
 
 namespace SoundSwitch {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/people/consolerights.h"
+#include "server/core/consolerights.h"
 
 #include "server/people/administratorsview.h"
 

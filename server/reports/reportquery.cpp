@@ -1,7 +1,7 @@
 #include "server/reports/reportquery.h"
 
 #include "common/rounding.h"
-#include "server/billing/dateserial.h"
+#include "server/core/dateserial.h"
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 

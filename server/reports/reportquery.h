@@ -2,7 +2,7 @@
 
 #include "server/reports/reportdata.h"
 #include "server/reports/reportdefinition.h"
-#include "server/reports/reportfilter.h"
+#include "server/core/reportfilter.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/reports/reportdefinition.h"
-#include "server/reports/reportfilter.h"
+#include "server/core/reportfilter.h"
 
 #include <QDate>
 #include <QLocale>

@@ -4,7 +4,7 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/servercontext.h"
 #include "server/core/ticktimer.h"
-#include "server/people/consolerights.h"
+#include "server/core/consolerights.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationslog.h"
 

@@ -6,7 +6,7 @@
 #include "common/programfolder.h"
 #include "server/core/databasesettings.h"
 #include "server/core/db/cafeconnection.h"
-#include "server/core/db/cafedatabaselocator.h"
+#include "server/core/cafedatabaselocator.h"
 #include "server/core/db/cafedatabaseopener.h"
 #include "server/core/headlessprompter.h"
 #include "server/core/optionaldatabases.h"

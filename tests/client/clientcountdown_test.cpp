@@ -1,5 +1,5 @@
 #include "client/clientcountdown.h"
-#include "common/clock.h"
+#include "support/manualclock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "client/delayedlocktimer.h"
-#include "common/clock.h"
+#include "support/manualclock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "client/form1.h"
-#include "client/shell/recordingshell.h"
+#include "support/recordingshell.h"
 
 #include <gtest/gtest.h>
 

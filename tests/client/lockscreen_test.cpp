@@ -1,8 +1,8 @@
 #include "client/lockscreen.h"
 #include "client/lockscreenview.h"
 #include "client/policies.h"
-#include "client/shell/recordingshell.h"
-#include "common/clock.h"
+#include "support/recordingshell.h"
+#include "support/manualclock.h"
 #include "common/ctlreg.h"
 #include "support/plantedfile.h"
 

@@ -4,12 +4,12 @@
 
 #include "client/customerprograms.h"
 #include "client/lockscreen.h"
-#include "client/shell/recordingshell.h"
+#include "support/recordingshell.h"
 #include "client/timeleft.h"
 #include "client/timeleftpresenter.h"
 #include "client/timeleftview.h"
 #include "client/warningvoice.h"
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "common/ctlreg.h"
 #include "support/fakelockscreenwindow.h"
 

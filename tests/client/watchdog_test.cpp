@@ -3,9 +3,9 @@
 
 #include "client/lockscreen.h"
 #include "client/openmodemarker.h"
-#include "client/shell/recordingshell.h"
+#include "support/recordingshell.h"
 #include "client/watchdog.h"
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "common/ctlreg.h"
 #include "support/fakelockscreenwindow.h"
 #include "support/plantedfile.h"

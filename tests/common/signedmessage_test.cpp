@@ -1,5 +1,5 @@
 #include "common/cafekey.h"
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "common/ctlreg.h"
 #include "common/signedmessage.h"
 

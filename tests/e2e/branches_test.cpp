@@ -11,13 +11,13 @@
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/cafedatabaseopener.h"
 #include "server/core/db/sqlrunner.h"
-#include "server/core/serverregistry.h"
+#include "server/core/db/serverregistry.h"
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"
 #include "support/postgresfixture.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
-#include "upgrade/cafeschema.h"
+#include "server/core/db/cafeschema.h"
 
 #include <QDateTime>
 #include <QTcpSocket>

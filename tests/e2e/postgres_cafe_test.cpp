@@ -6,7 +6,7 @@
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/cafedatabaseopener.h"
 #include "server/core/db/sqlrunner.h"
-#include "server/core/serverregistry.h"
+#include "server/core/db/serverregistry.h"
 #include "support/loopbackserver.h"
 #include "support/postgresfixture.h"
 #include "support/programprocess.h"

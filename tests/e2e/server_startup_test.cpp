@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -188,4 +189,47 @@ TEST(ServerStartup, DatabaseWithoutTheCafeTablesEndsWithTheLoadingError)
     const QString err = kuv.standardError();
     EXPECT_TRUE(err.contains(QStringLiteral("ERROR LOADING SOFTWARE"))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Check your manual regarding installation"))) << err.toStdString();
+}
+
+namespace {
+
+QString procFile(qint64 pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+} // namespace
+
+// The unattended server is the café core alone and loads no widget library; a run with
+// windows is handed over, in the same process, to the console program.
+TEST(ServerStartup, HeadlessServerLoadsNoWidgetsAndAConsoleRunIsHandedOver)
+{
+    TempCafe cafe;
+    {
+        ProgramProcess kuv(KUV, headlessIn(cafe.folder()));
+        ASSERT_TRUE(kuv.waitForStderr(QStringLiteral("kuv: started"))) << kuv.standardError().toStdString();
+        const QString maps = procFile(kuv.processId(), "maps");
+        EXPECT_TRUE(maps.contains(QStringLiteral("libQt6Core"))) << "maps were not read";
+        EXPECT_FALSE(maps.contains(QStringLiteral("libQt6Widgets")));
+        kuv.sendSignal(SIGTERM);
+        EXPECT_EQ(kuv.waitForExit(), 0);
+    }
+    // The console registers itself to start with the session: in a folder of the test's own.
+    QTemporaryDir configHome;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+    ProgramProcess console(KUV, {QStringLiteral("--home"), cafe.folder()}, env);
+    ASSERT_TRUE(console.started());
+    const qint64 pid = console.processId();
+    const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+    EXPECT_TRUE(ProgramProcess::waitUntil(
+        [&] {
+            return QFileInfo(exe).symLinkTarget().endsWith(QStringLiteral("/kuvconsole"))
+                && procFile(pid, "maps").contains(QStringLiteral("libQt6Widgets"));
+        },
+        ProgramProcess::DEFAULT_WAIT_MS))
+        << QFileInfo(exe).symLinkTarget().toStdString();
+    console.sendSignal(SIGTERM);
+    EXPECT_EQ(console.waitForExit(), 0);
 }

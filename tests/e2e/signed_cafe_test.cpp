@@ -6,7 +6,7 @@
 // logged, and a file whose check is missing or wrong is not installed.
 
 #include "common/cafekey.h"
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "common/ctlreg.h"
 #include "common/passwordhash.h"
 #include "common/ports.h"

@@ -7,7 +7,7 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/people/membersview.h"
 #include "server/reports/reportdefinition.h"
-#include "server/reports/reportfilter.h"
+#include "server/core/reportfilter.h"
 #include "server/reports/reportquery.h"
 #include "server/tickets/ticketbatch.h"
 #include "support/fakeclock.h"

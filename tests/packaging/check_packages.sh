@@ -40,7 +40,7 @@ expect_field() {
 KUV_DEB="$(deb_of kuv)"
 CLIENT_DEB="$(deb_of kuv-client)"
 
-expect_files "$KUV_DEB" usr/bin/kuv usr/bin/kuvupgrade usr/lib/kuv/kuv-console \
+expect_files "$KUV_DEB" usr/bin/kuv usr/bin/kuvupgrade usr/lib/kuv/kuv-console usr/lib/kuv/kuvconsole \
   usr/lib/systemd/system/kuv.service usr/share/applications/kuv.desktop \
   usr/share/man/man1/kuv.1 usr/share/man/man1/kuvupgrade.1 \
   usr/share/doc/kuv/admin-guide.md usr/share/doc/kuv/console-stations.png

@@ -4,11 +4,11 @@
 // recording voice and a registry store of its own: everything the console reads, without
 // the start-up around it.
 
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "common/ctlreg.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
-#include "server/core/recordingprompter.h"
+#include "support/recordingprompter.h"
 #include "server/core/servercontext.h"
 #include "server/core/stationcalls.h"
 #include "server/core/statustext.h"

@@ -6,7 +6,7 @@
 // customers, on the report day 15 July 2026, on other days of that month, on 15 July 2025
 // and in June and August. Every amount is different, so a row is known by its amount.
 
-#include "server/billing/dateserial.h"
+#include "server/core/dateserial.h"
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 

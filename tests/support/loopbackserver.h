@@ -5,7 +5,7 @@
 // that are free: a server that cannot listen ends at once.
 
 #include "common/ctlreg.h"
-#include "server/core/serverregistry.h"
+#include "server/core/db/serverregistry.h"
 #include "support/listenerports.h"
 
 #include <QString>

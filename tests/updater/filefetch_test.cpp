@@ -4,7 +4,7 @@
 // temporary file behind.
 
 #include "common/cafekey.h"
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "common/signedmessage.h"
 #include "server/comms/server/filerequesthandler.h"
 #include "support/testfiles.h"

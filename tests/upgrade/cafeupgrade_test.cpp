@@ -1,7 +1,7 @@
 // The upgrade of one database in process: its backup copy, a step that is skipped, and the
 // rebuild that gives an old table its key.
 
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "server/core/db/sqldialect.h"
 #include "upgrade/cafeupgrade.h"
 #include "upgrade/upgradebackup.h"

@@ -1,7 +1,7 @@
 // The upgrade window, off screen: its texts, and the button that runs the upgrade and
 // tells how it went before the program ends.
 
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "server/core/db/sqldialect.h"
 #include "upgrade/cafeupgrade.h"
 #include "upgrade/frmupgrade.h"

@@ -3,7 +3,7 @@
 #include "common/ports.h"
 #include "server/comms/server/filerequesthandler.h"
 #include "server/core/activitylog.h"
-#include "server/core/serverregistry.h"
+#include "server/core/db/serverregistry.h"
 #include "server/core/servercontext.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "common/ctlreg.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/postgresaddress.h"
-#include "server/core/serverregistry.h"
+#include "server/core/db/serverregistry.h"
 
 QSqlDatabase openDatabaseAt(const QString &connectionName, const QString &location,
                             const QString &password, QString *error)

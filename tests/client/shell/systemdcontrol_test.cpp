@@ -2,7 +2,7 @@
 // bus: the tests never speak to the machine's own system bus.
 
 #include "client/shell/systemdcontrol.h"
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "support/environmentguard.h"
 #include "support/programprocess.h"
 

@@ -4,7 +4,7 @@
 #include "server/billing/bill.h"
 #include "support/refusingtrigger.h"
 #include "server/billing/billsaver.h"
-#include "server/billing/dateserial.h"
+#include "server/core/dateserial.h"
 #include "server/billing/inventoryposting.h"
 #include "server/billing/othersdesclist.h"
 #include "server/billing/usageacknowledgement.h"

@@ -3,9 +3,9 @@
 // Opening a station's bill in the console as an operator does: the station chosen in the
 // station grid, then the Billing tab entered.
 
-#include "server/billing/billingtab.h"
-#include "server/core/frmmain.h"
-#include "server/stations/clientlogintab.h"
+#include "server/console/billingtab.h"
+#include "server/console/frmmain.h"
+#include "server/console/clientlogintab.h"
 #include "server/stations/stationgridmodel.h"
 
 #include <QTabWidget>

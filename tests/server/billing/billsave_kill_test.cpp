@@ -9,7 +9,7 @@
 // station that still owes, and says "saving PCnn" and "saved PCnn" on standard error around
 // each save so the killer knows when a save is under way.
 
-#include "server/billing/billinginstaller.h"
+#include "server/console/billinginstaller.h"
 #include "server/core/db/cafeconnection.h"
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"

@@ -1,15 +1,15 @@
 // Saved bills posted to the inventory's sales journal, and the inventory's items as the
 // descriptions of other charges, on an SQLite inventory file and on PostgreSQL through ODBC.
 
-#include "server/billing/billinginstaller.h"
-#include "server/billing/billingtab.h"
+#include "server/console/billinginstaller.h"
+#include "server/console/billingtab.h"
 #include "server/billing/billsaver.h"
 #include "server/billing/inventoryitems.h"
 #include "server/billing/inventoryjournal.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
-#include "server/core/frmmain.h"
+#include "server/console/frmmain.h"
 
 #include "billfixture.h"
 #include "support/postgresfixture.h"

@@ -1,4 +1,4 @@
-#include "server/billing/purgebutton.h"
+#include "server/console/purgebutton.h"
 #include "server/billing/purgeusagerecords.h"
 #include "support/refusingtrigger.h"
 #include "support/consolefixture.h"

@@ -2,7 +2,7 @@
 // together (or neither), the saves that write nothing, and the window: its fields, the
 // change while typing, Enter that saves whatever the button says, and no tick while it is open.
 
-#include "server/billing/frmquickbill.h"
+#include "server/console/frmquickbill.h"
 #include "server/billing/quickbill.h"
 #include "server/stations/pausestation.h"
 #include "server/stations/stationstatus.h"

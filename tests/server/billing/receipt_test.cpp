@@ -1,7 +1,7 @@
 // A saved bill's receipt: what it lists, and where it goes on a machine without a printer.
 
 #include "server/billing/receipt.h"
-#include "server/billing/receiptoutput.h"
+#include "server/console/receiptoutput.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // the stations with Abort Connecting, reply datagrams and the station buttons. Stations are
 // real UDP sockets on 127.0.0.x.
 
-#include "server/comms/abortconnectingbutton.h"
+#include "server/console/abortconnectingbutton.h"
 #include "server/comms/channelstationsender.h"
 #include "server/comms/clientchannel.h"
 #include "server/comms/stationaddress.h"

@@ -4,13 +4,13 @@
 // messages and the staff calls.
 
 #include "common/protocollimits.h"
-#include "server/comms/clientutilitiestab.h"
+#include "server/console/clientutilitiestab.h"
 #include "server/comms/programlists.h"
 #include "server/comms/remotecommands.h"
-#include "server/comms/remotecommandsmenu.h"
+#include "server/console/remotecommandsmenu.h"
 #include "server/comms/securitysettings.h"
 #include "server/core/stationcalls.h"
-#include "server/stations/clientlogintab.h"
+#include "server/console/clientlogintab.h"
 #include "server/stations/stationgridmodel.h"
 #include "support/testfiles.h"
 #include "support/walkfixture.h"

@@ -2,11 +2,11 @@
 // every reply byte for byte, and what each request does to the station rows, the members,
 // the usage records, the log and the announcer.
 
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "server/comms/requesthandler.h"
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/server.h"
-#include "server/core/messageboxprompter.h"
+#include "server/console/messageboxprompter.h"
 #include "server/core/stationcalls.h"
 #include "server/people/administratorsview.h"
 #include "server/people/memberrecord.h"

@@ -1,6 +1,6 @@
 // The activity log copied to a stream: one line an entry, with a sortable time stamp.
 
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "server/core/activitylog.h"
 #include "server/core/activitylogecho.h"
 

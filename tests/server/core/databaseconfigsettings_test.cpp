@@ -1,6 +1,6 @@
 #include "common/ctlreg.h"
 #include "server/core/databasesettings.h"
-#include "server/core/serverregistry.h"
+#include "server/core/db/serverregistry.h"
 
 #include <gtest/gtest.h>
 

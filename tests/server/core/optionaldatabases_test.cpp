@@ -1,7 +1,7 @@
 #include "server/core/databasesettings.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/optionaldatabases.h"
-#include "server/core/recordingprompter.h"
+#include "support/recordingprompter.h"
 #include "support/postgresfixture.h"
 #include "support/tempcafe.h"
 

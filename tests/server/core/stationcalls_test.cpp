@@ -1,4 +1,4 @@
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "server/core/stationcalls.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // A temporary café database whose USERS table holds exactly the rows a test gives, with
 // the administrators' view, login and log that work on it.
 
-#include "common/clock.h"
+#include "support/manualclock.h"
 #include "common/passwordhash.h"
 #include "server/core/activitylog.h"
 #include "server/core/db/sqlrunner.h"

@@ -1,7 +1,7 @@
 #include "administratorsfixture.h"
 
 #include "server/core/db/sqlrunner.h"
-#include "server/core/recordingprompter.h"
+#include "support/recordingprompter.h"
 #include "server/people/passwordchange.h"
 
 #include <gtest/gtest.h>

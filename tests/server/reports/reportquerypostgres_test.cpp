@@ -2,7 +2,7 @@
 #include "server/core/db/cafeconnection.h"
 #include "support/incomefixture.h"
 #include "support/postgresfixture.h"
-#include "upgrade/cafeschema.h"
+#include "server/core/db/cafeschema.h"
 
 #include <gtest/gtest.h>
 

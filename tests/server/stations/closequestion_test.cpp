@@ -1,7 +1,7 @@
 // Closing the server: the stations in use are counted, and the question is asked only while
 // some are busy, with No as the answer that keeps the server running.
 
-#include "server/core/recordingprompter.h"
+#include "support/recordingprompter.h"
 #include "server/stations/closequestion.h"
 #include "support/stationfixture.h"
 

@@ -2,7 +2,7 @@
 // stations in use and stations without an address are passed over. Every ping goes to
 // 127.0.0.0/8.
 
-#include "server/stations/quickstart.h"
+#include "server/comms/quickstart.h"
 #include "server/stations/stationstatus.h"
 #include "support/icmpprobe.h"
 #include "support/stationfixture.h"

@@ -5,7 +5,7 @@
 
 #include "server/comms/clientchannel.h"
 #include "server/stations/stationstatus.h"
-#include "server/stations/transferusage.h"
+#include "server/comms/transferusage.h"
 #include "support/portoffset.h"
 #include "support/stationfixture.h"
 #include "support/stationsocket.h"

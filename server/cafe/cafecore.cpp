@@ -1,0 +1,264 @@
+#include "server/cafe/cafecore.h"
+
+#include "common/cafekey.h"
+#include "common/clock.h"
+#include "common/ctlreg.h"
+#include "common/getvarini.h"
+#include "common/programfolder.h"
+#include "common/singleinstance.h"
+#include "server/comms/channelstationsender.h"
+#include "server/comms/clientchannel.h"
+#include "server/comms/listeneraddress.h"
+#include "server/comms/programlists.h"
+#include "server/comms/remotecommands.h"
+#include "server/comms/requesthandler.h"
+#include "server/comms/requesthandlerqueue.h"
+#include "server/comms/securitysettings.h"
+#include "server/comms/server/listeners.h"
+#include "server/comms/server/server.h"
+#include "server/comms/stationsigning.h"
+#include "server/core/activitylog.h"
+#include "server/core/announcer.h"
+#include "server/core/cafedatabaselocator.h"
+#include "server/core/cafewritecheck.h"
+#include "server/core/databasesettings.h"
+#include "server/core/db/cafeconnection.h"
+#include "server/core/db/cafedatabaseopener.h"
+#include "server/core/db/serverregistry.h"
+#include "server/core/globalvariables.h"
+#include "server/core/optionaldatabases.h"
+#include "server/core/prompter.h"
+#include "server/core/stationcalls.h"
+#include "server/core/statustext.h"
+#include "server/core/tickinterval.h"
+#include "server/core/ticktimer.h"
+#include "server/people/administratorsview.h"
+#include "server/people/autorun.h"
+#include "server/stations/closequestion.h"
+#include "server/stations/stationoperations.h"
+#include "server/web/webconsole.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+const QString CAFE_CONNECTION_NAME = QStringLiteral("kuv-cafe");
+constexpr int EXIT_STARTUP_FAILED = 1;
+
+} // namespace
+
+CafeCore::CafeCore(const ServerOptions &options, Prompter &prompter, const Clock &clock)
+    : m_options(options)
+    , m_registry(std::make_unique<ctlReg>(ctlReg::defaultFilePath(options.programFolder)))
+    , m_varIni(std::make_unique<getvarini>())
+    , m_log(std::make_unique<ActivityLog>(clock))
+    , m_announcer(std::make_unique<Announcer>(makeSpeechVoice()))
+    , m_status(std::make_unique<StatusText>())
+    , m_tick(std::make_unique<TickTimer>())
+    , m_calls(std::make_unique<StationCalls>(clock))
+{
+    m_context.programFolder = options.programFolder;
+    m_context.clock = &clock;
+    m_context.prompter = &prompter;
+    m_context.log = m_log.get();
+    m_context.announcer = m_announcer.get();
+    m_context.status = m_status.get();
+    m_context.tick = m_tick.get();
+    m_context.registry = m_registry.get();
+    m_context.varIni = m_varIni.get();
+    m_context.session = &m_session;
+    m_signing = std::make_unique<StationSigning>(
+        CafeKey::fromRegistry(*m_registry, CafeKey::SERVER_KEY_PATH), clock,
+        [this] {
+            return GlobalVariables::read(m_context.cafe, StationSigning::ALLOW_UNSIGNED_VARIABLE)
+                       .value_or(QString()).trimmed() == QLatin1String("1");
+        },
+        [this](const QString &line) { m_log->LogWindow(line); });
+    m_context.signing = m_signing.get();
+    m_context.calls = m_calls.get();
+}
+
+CafeCore::~CafeCore()
+{
+    // Everything that reads the databases goes first, so the connections can be given up.
+    delete m_listeners;
+    m_listeners = nullptr;
+    m_programLists.reset();
+    m_securitySettings.reset();
+    m_remoteCommands.reset();
+    m_transfer.reset();
+    m_stations.reset();
+    m_administrators.reset();
+    const bool ownAccount = m_context.account.connectionName() == ACCOUNT_CONNECTION_NAME;
+    const bool ownInventory = m_context.inventory.connectionName() == INVENTORY_CONNECTION_NAME;
+    m_context.cafe = m_context.account = m_context.inventory = QSqlDatabase();
+    closeDatabase(CAFE_CONNECTION_NAME);
+    if (ownAccount)
+        closeDatabase(ACCOUNT_CONNECTION_NAME);
+    if (ownInventory)
+        closeDatabase(INVENTORY_CONNECTION_NAME);
+}
+
+std::optional<int> CafeCore::start()
+{
+    if (const auto exitStatus = claimProgramFolder())
+        return exitStatus;
+    return openAndStart();
+}
+
+std::optional<int> CafeCore::claimProgramFolder()
+{
+    m_varIni->ReadFile(QDir(m_options.programFolder).filePath(QStringLiteral("var.ini")));
+    if (refuseSecondCopy())
+        return EXIT_STARTUP_FAILED;
+    return std::nullopt;
+}
+
+std::optional<int> CafeCore::openAndStart()
+{
+    std::optional<StartupError> error = openCafeDatabase();
+    if (!error)
+        error = checkCafeWritable(m_context.cafe);
+    if (!error)
+        error = startServices();
+    if (error) {
+        if (error->source.isEmpty())
+            return EXIT_STARTUP_FAILED; // the locator has told the administrator already
+        m_context.prompter->tell(error->message(), StartupError::TITLE, Prompter::Icon::Critical);
+        return EXIT_STARTUP_FAILED;
+    }
+    // An unattended server is started by its service manager, not by a desktop session.
+    const bool windows = m_options.display == DisplayMode::Windows;
+    RunAsService(*m_registry, m_options.programFolder,
+                 windows ? Autorun::defaultAutostartFolder() : QString());
+    return std::nullopt;
+}
+
+bool CafeCore::refuseSecondCopy()
+{
+    m_singleInstance = std::make_unique<SingleInstance>(m_options.programFolder);
+    if (m_singleInstance->acquire())
+        return false;
+    if (!m_singleInstance->error().isEmpty()) {
+        // Without its lock the server cannot tell whether another copy runs on the folder.
+        m_context.prompter->tell(StartupError{QStringLiteral("Single-copy lock"),
+                                              m_singleInstance->error() + QStringLiteral(". ")}
+                                     .message(),
+                                 StartupError::TITLE, Prompter::Icon::Critical);
+        return true;
+    }
+    m_context.prompter->tell(QStringLiteral("The program is already running!"));
+    return true;
+}
+
+std::optional<StartupError> CafeCore::openCafeDatabase()
+{
+    const auto path = locateCafeDatabase(*m_varIni, m_options.programFolder, developmentFolder(),
+                                         *m_context.prompter);
+    if (!path)
+        return StartupError{};
+    QString error;
+    m_context.cafe = ::openCafeDatabase(CAFE_CONNECTION_NAME, *path, m_options.programFolder,
+                                        &error);
+    if (!m_context.cafe.isValid() || !m_context.cafe.isOpen())
+        return StartupError{QStringLiteral("Café database"), error};
+    return std::nullopt;
+}
+
+std::optional<StartupError> CafeCore::startServices()
+{
+    openOptionalDatabases();
+    m_administrators = std::make_unique<AdministratorsView>(m_context.cafe);
+    m_administrators->openEveryone();
+    prepareCommandSocket();
+    m_stations = std::make_unique<StationOperations>(m_context, *m_stationSender);
+    connect(m_tick.get(), &TickTimer::tick, m_stations.get(), &StationOperations::Tick);
+    m_transfer = std::make_unique<UsageTransfer>(m_context, *m_channel);
+    m_remoteCommands = std::make_unique<RemoteCommands>(m_context, *m_channel, *m_stations);
+    m_securitySettings = std::make_unique<SecuritySettings>(m_context, *m_channel);
+    m_programLists = std::make_unique<ProgramLists>(*m_channel);
+    if (auto error = startListeners())
+        return error;
+    return startTick();
+}
+
+void CafeCore::openOptionalDatabases()
+{
+    const DatabaseSettings inventory = readDatabaseSettings(*m_registry, OptionalDatabase::Inventory);
+    const OpenedDatabase openedInventory = openInventoryDatabase(inventory, m_context.cafe,
+                                                                 *m_context.prompter);
+    m_context.inventory = openedInventory.connection;
+    m_context.inventoryInUse = inventoryInUse(openedInventory);
+
+    const DatabaseSettings account = readDatabaseSettings(*m_registry, OptionalDatabase::Account);
+    m_context.account = openAccountDatabase(account, m_context.cafe, *m_context.prompter).connection;
+}
+
+// The command socket is bound where the listeners are. A port that is taken leaves the
+// socket unbound: commands still go out, from a port the system picks, and no reply comes.
+void CafeCore::prepareCommandSocket()
+{
+    m_channel = std::make_unique<ClientChannel>(*m_status, *m_tick);
+    m_channel->setSigning(m_signing.get());
+    m_channel->bind(listenerAddress(ServerRegistry::read(*m_registry, ServerRegistry::SERVER_IP)));
+    m_stationSender = std::make_unique<ChannelStationSender>(*m_channel);
+}
+
+// The request, file and web listeners start on the ServerIP setting (or the machine's
+// primary address); the stations' requests are answered with the station operations, and
+// the web console runs the same operations.
+std::optional<StartupError> CafeCore::startListeners()
+{
+    m_listeners = new Listeners(m_context, this);
+    m_requests = new RequestHandler(m_context, *m_stations, *m_administrators, m_listeners);
+    auto *queue = new RequestHandlerQueue(m_listeners->request(), *m_requests, m_listeners);
+    queue->setSigning(m_context.signing);
+    m_web = new WebConsole(m_listeners->web(), m_context, *m_stations, m_listeners);
+    m_web->stationPage().setTransfer([this](qint64 sourceId, const QString &target) {
+        transferUsage(sourceId, target);
+    });
+    connect(m_requests, &RequestHandler::stationsChanged, m_stations.get(),
+            &StationOperations::stationsChanged);
+    // A server that cannot listen would run half: counting time for stations it cannot hear,
+    // perhaps beside another copy that holds the ports. It says so and ends instead.
+    const QString failure = m_listeners->startWithConsole().value_or(QString());
+    if (!failure.isEmpty())
+        return StartupError{QStringLiteral("Listeners"),
+                            QStringLiteral("cannot listen on ") + failure + QStringLiteral(". ")};
+    return std::nullopt;
+}
+
+std::optional<StartupError> CafeCore::startTick()
+{
+    QString error;
+    const auto interval = TickInterval::bootstrap(m_context.cafe, &error);
+    if (!interval)
+        return StartupError{QStringLiteral("Global variables"), error};
+    m_tickIntervalMs = *interval;
+    m_tick->setInterval(*interval);
+    // The check brings the usages left in the table up to date and switches the tick on.
+    m_stations->StationTableCheck();
+    return std::nullopt;
+}
+
+int CafeCore::busyCount() const
+{
+    const int served = m_listeners ? int(m_listeners->request().ConnectionCount()) : 0;
+    return stationsInUse(m_context.cafe) + served;
+}
+
+TransferOutcome CafeCore::transferUsage(qint64 sourceId, const QString &targetName)
+{
+    Q_EMIT transferStarted();
+    const TransferOutcome outcome = m_transfer->TransferUsage(sourceId, targetName);
+    Q_EMIT transferFinished();
+    Q_EMIT m_stations->stationsChanged();
+    return outcome;
+}
+
+void CafeCore::ShutDown()
+{
+    m_tick->switchOff();
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,52 @@
+#include "server/cafe/consolehandover.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace ConsoleHandover {
+
+namespace {
+
+constexpr int EXIT_NO_CONSOLE = 1;
+
+QString ownFolder()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+} // namespace
+
+QString consoleProgram(const QString &ownFolder)
+{
+    const QDir own(ownFolder);
+    for (const QString &candidate :
+         {own.filePath(PROGRAM_NAME), own.filePath(QStringLiteral("../lib/kuv/") + PROGRAM_NAME)}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.canonicalFilePath();
+    }
+    return QString();
+}
+
+int handOver(char **argv)
+{
+    const QString program = consoleProgram(ownFolder());
+    if (program.isEmpty()) {
+        std::fprintf(stderr, "kuv: the console program %s is not installed beside kuv; "
+                             "kuv --headless runs the server without windows\n",
+                     qPrintable(PROGRAM_NAME));
+        return EXIT_NO_CONSOLE;
+    }
+    const QByteArray path = QFile::encodeName(program);
+    ::execv(path.constData(), argv);
+    std::fprintf(stderr, "kuv: cannot start %s: %s\n", path.constData(), std::strerror(errno));
+    return EXIT_NO_CONSOLE;
+}
+
+} // namespace ConsoleHandover

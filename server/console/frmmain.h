@@ -1,0 +1,114 @@
+#pragma once
+
+#include "server/core/consolerights.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class ClientLoginTab;
+class DatabaseConfigTab;
+class GlobalVariablesPanel;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+struct ServerContext;
+
+// The tabs of the console, by index.
+enum class ConsoleTab {
+    ClientLogin = 0,
+    Billing,
+    Administration,
+    DatabaseConfiguration,
+    Reports,
+    ClientUtilities,
+    About,
+    LogWindow,
+};
+
+// The server console: every operator control in eight tabs, the activity log, the status
+// bar, the large clock and the announcer's switches. It shows what the server's services
+// hold and hands the operator's choices to them.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit frmMain(ServerContext &context, QWidget *parent = nullptr);
+
+    QWidget *tab(ConsoleTab which) const;
+    // Puts a panel on a tab, above the tab's closing stretch if it has one. A ConsolePanel
+    // follows the logins' rights and the entries into its tab from then on.
+    void addPanel(ConsoleTab which, QWidget *panel);
+    // Tells every panel what a login grants.
+    void applyRights(const ConsoleRights &rights, InventoryUse inventory);
+    DatabaseConfigTab *databaseConfigTab() const { return m_databaseConfig; }
+    ClientLoginTab *clientLoginTab() const { return m_clientLogin; }
+
+    void setProgramCaption(const QString &caption);
+    void setOwnerCaption(const QString &owner);
+    void setUserName(const QString &userName);
+    // The slider and its label for a tick interval read at start-up.
+    void showTickInterval(int intervalMs);
+    void showSoundSwitch(bool on);
+    // Puts the window where it was left (the registry's "ConsoleGeometry"), or at its
+    // preferred size cut to the screen's free area; called before each showing.
+    void placeOnScreen();
+
+Q_SIGNALS:
+    // The administrator minimised the console: it is hidden (to the tray, or to the login
+    // window where there is no tray), and that logs him out.
+    void minimised();
+    void closeRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildButtonRow();
+    void buildTabs();
+    QWidget *buildAdministrationTab();
+    QWidget *buildAboutTab();
+    QWidget *buildLogTab();
+    void connectServices();
+    void onSliderMoved(int seconds);
+    void onSoundToggled(bool on);
+    void showClock();
+    void openHelp();
+    void goAway();
+    void rememberPlace();
+    void switchTab(int step);
+    void follow(ConsoleTab which, QWidget *panel);
+    void tellTabEntered(int index);
+
+    ServerContext &m_context;
+    QTabWidget *m_tabs = nullptr;
+    DatabaseConfigTab *m_databaseConfig = nullptr;
+    ClientLoginTab *m_clientLogin = nullptr;
+    GlobalVariablesPanel *m_globalVariables = nullptr;
+    QTreeWidget *m_log = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_largeTime = nullptr;
+    QLabel *m_userName = nullptr;
+    QLabel *m_programCaption = nullptr;
+    QLabel *m_ownerCaption = nullptr;
+    QSlider *m_slider = nullptr;
+    QLabel *m_sliderLabel = nullptr;
+    QCheckBox *m_sound = nullptr;
+    QTimer *m_clockTimer = nullptr;
+    bool m_showingTickInterval = false;
+    bool m_goingAway = false;
+    struct PlacedPanel {
+        ConsoleTab tab;
+        QPointer<QWidget> widget;
+    };
+    QList<PlacedPanel> m_panels;
+};

@@ -1,0 +1,85 @@
+// The "Tickets" panel of the Administration tab: a batch sold with its sheet, one CASH row per
+// ticket under the administrator at the console, and nothing sold without a sheet or a price.
+
+#include "server/core/db/sqlrunner.h"
+#include "support/recordingprompter.h"
+#include "server/tickets/ticketbatch.h"
+#include "server/tickets/ticketsmodel.h"
+#include "server/console/ticketspanel.h"
+#include "support/consolefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+namespace {
+
+class TicketsPanelTest : public ::testing::Test
+{
+protected:
+    TicketsPanelTest()
+    {
+        f.session.userName = QStringLiteral("maria");
+        panel.setSheetPlace([this] { return sheet; });
+        panel.findChild<QSpinBox *>(QStringLiteral("spnTicketCount"))->setValue(3);
+        panel.findChild<QSpinBox *>(QStringLiteral("spnTicketMinutes"))->setValue(90);
+        panel.findChild<QLineEdit *>(QStringLiteral("txtTicketPrice"))->setText(QStringLiteral("75"));
+    }
+
+    qlonglong count(const char *sql)
+    {
+        auto query = runQuery(f.cafe.db(), QLatin1String(sql));
+        return query && query->next() ? query->value(0).toLongLong() : -1;
+    }
+
+    ConsoleFixture f;
+    QTemporaryDir dir;
+    QString sheet = dir.filePath(QStringLiteral("tickets.pdf"));
+    TicketsPanel panel{f.context};
+};
+
+TEST_F(TicketsPanelTest, ABatchIsSoldListedAndPrinted)
+{
+    panel.makeTickets();
+
+    EXPECT_TRUE(f.prompter.messages().isEmpty());
+    EXPECT_GT(QFileInfo(sheet).size(), 0);
+    const TicketsModel &tickets = panel.tickets();
+    ASSERT_EQ(tickets.rowCount(), 3);
+    for (const TicketRecord &ticket : tickets.tickets()) {
+        EXPECT_EQ(ticket.minutesLeft, 90.0);
+        EXPECT_EQ(ticket.soldBy, QStringLiteral("maria"));
+        auto sale = runQuery(f.cafe.db(), QStringLiteral("SELECT ADMIN, TOTALAMT FROM CASH WHERE PCNO = ?"),
+                             {ticketSaleReference(ticket.number)});
+        ASSERT_TRUE(sale && sale->next()) << ticket.number.toStdString();
+        EXPECT_EQ(sale->value(0).toString(), QStringLiteral("maria"));
+        EXPECT_EQ(sale->value(1).toDouble(), 75.0);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 3);
+    ASSERT_FALSE(f.log.entries().isEmpty());
+    EXPECT_EQ(f.log.entries().first().message, QStringLiteral("Tickets sold -> 3 of 90 minutes at 75.00"));
+}
+
+TEST_F(TicketsPanelTest, NothingIsSoldWithoutASheetOrAPrice)
+{
+    sheet.clear();
+    panel.makeTickets();
+    // A sheet that cannot be written takes the sale back with it.
+    sheet = dir.filePath(QStringLiteral("no-such-folder/tickets.pdf"));
+    panel.makeTickets();
+    panel.findChild<QLineEdit *>(QStringLiteral("txtTicketPrice"))->setText(QStringLiteral("seventy"));
+    sheet = dir.filePath(QStringLiteral("tickets.pdf"));
+    panel.makeTickets();
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TICKETS"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
+    EXPECT_FALSE(QFileInfo::exists(sheet));
+    ASSERT_EQ(f.prompter.messages().size(), 2);
+    EXPECT_TRUE(f.prompter.messages().at(0).text.startsWith(QStringLiteral("No tickets were made: ")));
+    EXPECT_TRUE(f.prompter.messages().at(1).text.contains(QStringLiteral("seventy")));
+}
+
+} // namespace
