@@ -93,7 +93,7 @@ void ConsoleTabPreparations::prepareDatabaseConfiguration()
 void ConsoleTabPreparations::prepareClientUtilities()
 {
     const std::optional<qint64> station = m_billing.selectedStation();
-    const std::optional<PcRow> row = station ? PcTable::read(m_context.cafe, *station) : std::nullopt;
+    const Result<PcRow> row = station ? PcTable::read(m_context.cafe, *station) : Failure{};
     if (row)
         showText(m_console.findChild<QWidget *>(QStringLiteral("lblMiscHostName")), row->pcNo);
     if (auto *running = m_console.findChild<QListWidget *>(QStringLiteral("lstProgramRunning")))

@@ -7,6 +7,7 @@
 #include "server/comms/server/listeners.h"
 #include "server/core/servercontext.h"
 #include "server/core/frmmain.h"
+#include "server/people/administratorsview.h"
 #include "server/stations/stationactions.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/webconsole.h"
@@ -19,7 +20,7 @@ InstalledListeners installListenerControls(frmMain &console, ServerContext &cont
 {
     InstalledListeners installed;
     installed.listeners = new Listeners(context, &console);
-    installed.requests = new RequestHandler(context, operations, administrators, &console);
+    installed.requests = new RequestHandler(context, operations, administrators.rows(), &console);
     auto *queue = new RequestHandlerQueue(installed.listeners->request(), *installed.requests,
                                           installed.listeners);
     queue->setSigning(context.signing);
