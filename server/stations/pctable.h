@@ -44,14 +44,17 @@ Result<QStringList> idleStationNumbers(const QSqlDatabase &db);
 // Whether a station's MEMBER is exactly `member`: the member or ticket is logged in somewhere.
 Result<bool> memberPresent(const QSqlDatabase &db, const QString &member);
 
-// The usages running now (START set), by address order, their times as stored.
+// The stations in use in the tick's order (by address), their times as stored. A row whose
+// START is not a moment counts as idle.
 Result<QList<RunningUsage>> readRunningUsages(const QSqlDatabase &db);
 
 // Writes `fields` into the row with key `id`.
 Result<void> update(const QSqlDatabase &db, qint64 id, const PcFields &fields);
 
-// Writes each update's minutes into its row, in one transaction; a row whose usage was
-// started again meanwhile (another START) is left alone.
+// Writes the tick's updates in one transaction. Each applies only to the usage it was
+// worked out for: a row stopped, restarted or continued in the meantime keeps what that
+// operation wrote, and REMAIN is taken from the row's SETMIN and FREEMIN as they are when
+// written.
 Result<void> writeTimeUpdates(const QSqlDatabase &db, const QList<TimeUpdate> &updates);
 
 // Sets ADVPAY of the row with key `id` to 0 where it still is `amount`: a bill has used it.
