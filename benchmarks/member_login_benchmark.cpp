@@ -77,9 +77,9 @@ bool fill(const QSqlDatabase &db)
     for (int i = 0; i < STATIONS; ++i) {
         // One station is the one that logs in; the others are spread over the 127.0.1.x range.
         const QString ip = i == 0 ? STATION_IP : QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250);
-        if (!runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
-                                             "VALUES (?, ?, 0, 0, 0, '', 'STOP')"),
-                          {QStringLiteral("PC%1").arg(i + 1, 3, 10, QLatin1Char('0')), ip}, &error))
+        if (!succeeded(runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
+                                                       "VALUES (?, ?, 0, 0, 0, '', 'STOP')"),
+                                    {QStringLiteral("PC%1").arg(i + 1, 3, 10, QLatin1Char('0')), ip}), &error))
             return false;
     }
     // Every member has a hash of its own kind; hashing 10,000 passwords would take minutes,
@@ -87,9 +87,9 @@ bool fill(const QSqlDatabase &db)
     const QString hash = hashPassword(PASSWORD);
     const QString light = lightHash(PASSWORD);
     for (int i = 0; i < MEMBERS; ++i) {
-        if (!runStatement(db, QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) "
-                                             "VALUES (?, ?, 45, 60)"),
-                          {QStringLiteral("member%1").arg(i), i == 5001 ? light : hash}, &error))
+        if (!succeeded(runStatement(db, QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) "
+                                                       "VALUES (?, ?, 45, 60)"),
+                                    {QStringLiteral("member%1").arg(i), i == 5001 ? light : hash}), &error))
             return false;
     }
     return transaction.commit();
@@ -115,7 +115,7 @@ protected:
         ServerContext &context = console.context;
         StationOperations operations(context, console.sender);
         AdministratorsView administrators(context.cafe);
-        RequestHandler handler(context, operations, administrators);
+        RequestHandler handler(context, operations, administrators.rows());
         Server listener;
         RequestHandlerQueue queue(listener, handler);
         listener.StartServer(0, QStringLiteral("127.0.0.1"));

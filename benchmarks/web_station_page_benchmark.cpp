@@ -54,15 +54,14 @@ bool fill(const QSqlDatabase &db)
     QString error;
     for (int i = 0; i < STATIONS; ++i) {
         const bool inUse = i % 2 == 0;
-        if (!runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, "
-                                             "STATUS, RATEPERHOUR) VALUES (?, ?, ?, 60, ?, ?, ?, ?, 20)"),
-                          {QStringLiteral("PC%1").arg(i + 1, 3, 10, QLatin1Char('0')),
-                           QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250),
-                           inUse ? QVariant(QStringLiteral("2026-12-13 10:00:00")) : QVariant(),
-                           inUse ? 25.5 : 0.0, inUse ? 34.5 : 0.0,
-                           inUse ? QStringLiteral("Anonymous") : QString(),
-                           inUse ? QStringLiteral("STARTED") : QStringLiteral("STOP")},
-                          &error))
+        if (!succeeded(runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, "
+                                                       "STATUS, RATEPERHOUR) VALUES (?, ?, ?, 60, ?, ?, ?, ?, 20)"),
+                                    {QStringLiteral("PC%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                                     QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250),
+                                     inUse ? QVariant(QStringLiteral("2026-12-13 10:00:00")) : QVariant(),
+                                     inUse ? 25.5 : 0.0, inUse ? 34.5 : 0.0,
+                                     inUse ? QStringLiteral("Anonymous") : QString(),
+                                     inUse ? QStringLiteral("STARTED") : QStringLiteral("STOP")}), &error))
             return false;
     }
     return transaction.commit();

@@ -19,17 +19,11 @@ QString clockTextShort(const QTime &t)
     return QLocale::c().toString(t, u"hh:mm AP");
 }
 
-QString toDatabaseDateTime(const QDateTime &t)
+QString startText(const QDateTime &start)
 {
-    return QLocale::c().toString(t, u"yyyy-MM-dd HH:mm:ss");
-}
-
-QDateTime fromDatabaseDateTime(const QString &text)
-{
-    QDateTime t = QLocale::c().toDateTime(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid() || toDatabaseDateTime(t) != text)
-        return QDateTime(); // lenient parses (one-digit fields, 24:00, nonexistent times)
-    return t;
+    if (!start.isValid())
+        return QString();
+    return usDate(start.date()) + QLatin1Char(' ') + QLocale::c().toString(start.time(), u"h:mm:ss AP");
 }
 
 QString usDate(const QDate &d)

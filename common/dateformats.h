@@ -18,11 +18,9 @@ QString clockText(const QTime &t);
 // Short clock label: "01:05 PM".
 QString clockTextShort(const QTime &t);
 
-// Date and time as stored in the database: "2026-12-13 13:05:09" (local time).
-QString toDatabaseDateTime(const QDateTime &t);
-
-// Reads "YYYY-MM-DD HH:MM:SS" as local time; anything else gives an invalid QDateTime.
-QDateTime fromDatabaseDateTime(const QString &text);
+// The general date of a usage's start, as the grids show it: "12/13/2026 1:05:09 PM";
+// empty for an invalid one (an idle station).
+QString startText(const QDateTime &start);
 
 // "mm/dd/yyyy": "12/13/2026".
 QString usDate(const QDate &d);

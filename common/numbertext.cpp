@@ -23,3 +23,20 @@ QString notANumberMessage(const QString &typed, const QString &expected)
 {
     return QStringLiteral("\"%1\" is not a number. %2").arg(typed.trimmed(), expected);
 }
+
+QString minutesText(double minutes)
+{
+    return QString::number(minutes, 'g', 15);
+}
+
+int digitsAt(const QString &text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}

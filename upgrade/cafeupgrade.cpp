@@ -108,14 +108,14 @@ bool CafeUpgrade::runStep(const UpgradeStep &step, const StepReport &report, QSt
     // A step that may fail runs inside a savepoint, so its failure takes back only what the
     // step itself did; if even that cannot be taken back, the transaction is lost.
     QString error;
-    if (!runStatement(m_db, QStringLiteral("SAVEPOINT ") + STEP_SAVEPOINT, {}, &error))
+    if (!succeeded(runStatement(m_db, QStringLiteral("SAVEPOINT ") + STEP_SAVEPOINT), &error))
         return stepFailed(error);
     const StepOutcome outcome = step.run(m_db);
     if (outcome.isFailed()
-        && !runStatement(m_db, QStringLiteral("ROLLBACK TO ") + STEP_SAVEPOINT, {}, &error))
+        && !succeeded(runStatement(m_db, QStringLiteral("ROLLBACK TO ") + STEP_SAVEPOINT), &error))
         return stepFailed(outcome.detail + QStringLiteral(", and it could not be taken back: ")
                           + error);
-    if (!runStatement(m_db, QStringLiteral("RELEASE ") + STEP_SAVEPOINT, {}, &error))
+    if (!succeeded(runStatement(m_db, QStringLiteral("RELEASE ") + STEP_SAVEPOINT), &error))
         return stepFailed(error);
     report(stepLine(step,
                     outcome.isFailed()

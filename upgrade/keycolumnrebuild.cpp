@@ -27,8 +27,8 @@ std::optional<QList<ExistingColumn>> existingColumns(const QSqlDatabase &db, con
 {
     auto query = runQuery(
         db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)"),
-        {table}, why);
-    if (!query)
+        {table});
+    if (!succeeded(query, why))
         return std::nullopt;
     QList<ExistingColumn> columns;
     while (query->next()) {
@@ -52,8 +52,8 @@ std::optional<QStringList> dependentObjects(const QSqlDatabase &db, const QStrin
     auto query = runQuery(db,
                           QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
                                          "'trigger') AND UPPER(tbl_name) = ? AND sql IS NOT NULL"),
-                          {table.toUpper()}, why);
-    if (!query)
+                          {table.toUpper()});
+    if (!succeeded(query, why))
         return std::nullopt;
     QStringList statements;
     while (query->next())
@@ -125,7 +125,7 @@ StepOutcome addKeyColumn(const QSqlDatabase &db, const QString &table)
     if (!dependents)
         return StepOutcome::failed(why);
     for (const QString &statement : rebuildStatements(*layout, *existing, *dependents)) {
-        if (!runStatement(db, statement, {}, &why))
+        if (!succeeded(runStatement(db, statement), &why))
             return StepOutcome::failed(QStringLiteral("%1: %2").arg(statement, why));
     }
     return StepOutcome::done(QStringLiteral("table rebuilt with the key column"));

@@ -53,7 +53,7 @@ QString backupDatabase(const QSqlDatabase &db, const QString &databasePath, cons
         // VACUUM INTO writes a consistent copy through the open connection, so rows that
         // the server left in the write-ahead log are in the copy too; it fills an empty file.
         QString why;
-        if (!runStatement(db, QStringLiteral("VACUUM INTO ?"), {path}, &why)) {
+        if (!succeeded(runStatement(db, QStringLiteral("VACUUM INTO ?"), {path}), &why)) {
             QFile::remove(path);
             *error = QStringLiteral("Cannot write the backup copy %1: %2").arg(path, why);
             return {};

@@ -24,7 +24,7 @@ const CafeTable &layoutTable(const char *name)
 StepOutcome runDefinition(const QSqlDatabase &db, const QString &statement, const QString &doneText)
 {
     QString why;
-    if (!runStatement(db, statement, {}, &why))
+    if (!succeeded(runStatement(db, statement), &why))
         return StepOutcome::failed(why);
     return StepOutcome::done(doneText);
 }
@@ -98,8 +98,8 @@ StepOutcome update(const QSqlDatabase &db, const QString &sql, const QVariantLis
                    qsizetype *rows)
 {
     QString why;
-    const auto query = runQuery(db, sql, values, &why);
-    if (!query)
+    const auto query = runQuery(db, sql, values);
+    if (!succeeded(query, &why))
         return StepOutcome::failed(why);
     *rows = query->numRowsAffected();
     return StepOutcome::done(QString());
@@ -150,8 +150,8 @@ StepOutcome addRowUnlessPresent(const QSqlDatabase &db, const QString &table,
               "INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %4 = ?)")
               .arg(table, columns.join(QLatin1String(", ")), placeholders, columns.first());
     QString why;
-    const auto query = runQuery(db, sql, values + QVariantList{values.first()}, &why);
-    if (!query)
+    const auto query = runQuery(db, sql, values + QVariantList{values.first()});
+    if (!succeeded(query, &why))
         return StepOutcome::failed(why);
     if (query->numRowsAffected() == 0)
         return StepOutcome::nothingToDo(QStringLiteral("row there already, kept"));

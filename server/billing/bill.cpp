@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/dateformats.h"
 #include "common/numbermask.h"
+#include "common/numbertext.h"
 #include "common/val.h"
 #include "server/billing/advancepayment.h"
 #include "server/billing/billarithmetic.h"
@@ -62,8 +63,7 @@ void Bill::readStation(std::optional<qint64> stationId)
     m_use = StationUse::None;
     m_advance = Money();
     m_advanceInRange = true;
-    const std::optional<PcRow> row =
-        stationId ? PcTable::read(m_context.cafe, *stationId) : std::nullopt;
+    const Result<PcRow> row = stationId ? PcTable::read(m_context.cafe, *stationId) : Failure{};
     if (!row)
         return;
     m_stationId = row->id;
@@ -209,7 +209,7 @@ Receipt Bill::receiptOf(const BillToSave &bill, Money cash) const
     receipt.member = m_member;
     for (const UnpaidUsage &row : m_usage.rows())
         receipt.lines.append({QStringLiteral("Usage ") + usDate(row.start.date()),
-                              QString::number(row.usedMins, 'g', 15) + QStringLiteral(" min"),
+                              minutesText(row.usedMins) + QStringLiteral(" min"),
                               Money::fromDouble(row.amount).value_or(Money())});
     for (const OtherCharge &charge : m_charges.rows())
         receipt.lines.append({charge.description,

@@ -50,12 +50,11 @@ std::optional<QList<OtherCharge>> settleCharges(const QSqlDatabase &cafe, const 
 
 bool writeCashRecord(const QSqlDatabase &cafe, const CashRecord &cash, QString *error)
 {
-    return runStatement(cafe,
-                        QStringLiteral("INSERT INTO CASH (PCNO, START, ADMIN, TOTALAMT, CASHRECV, "
-                                       "CHANGE) VALUES (?, ?, ?, ?, ?, ?)"),
-                        {cash.pcNo, toDbDateTime(cash.start), cash.admin, cash.total.toDouble(),
-                         cash.cashReceived.toDouble(), cash.change.toDouble()},
-                        error);
+    return succeeded(runStatement(cafe,
+                                  QStringLiteral("INSERT INTO CASH (PCNO, START, ADMIN, TOTALAMT, CASHRECV, "
+                                                 "CHANGE) VALUES (?, ?, ?, ?, ?, ?)"),
+                                  {cash.pcNo, toDbDateTime(cash.start), cash.admin, cash.total.toDouble(),
+                                   cash.cashReceived.toDouble(), cash.change.toDouble()}), error);
 }
 
 QString transactionReference(const QDateTime &saveTime)

@@ -28,8 +28,8 @@ InventoryItems::InventoryItems(const QSqlDatabase &inventory, QObject *parent)
 
 bool InventoryItems::requery(QString *error)
 {
-    auto query = runQuery(m_db, itemListQuery(engineOf(m_db)), {}, error);
-    if (!query)
+    auto query = runQuery(m_db, itemListQuery(engineOf(m_db)));
+    if (!succeeded(query, error))
         return false;
     QList<ChargeDescription> entries;
     QList<InventoryItem> items;

@@ -23,9 +23,8 @@ std::optional<ItemAtPosting> itemOf(const QSqlDatabase &db, const QString &descr
     const std::optional<QString> id = InventoryItems::itemIdOf(description);
     if (!id)
         return ItemAtPosting{InventoryJournal::ORPHAN_ITEM, 0, false};
-    auto query = runQuery(db, QStringLiteral("SELECT ID, COST FROM INVM WHERE ID = ?"), {*id},
-                          error);
-    if (!query)
+    auto query = runQuery(db, QStringLiteral("SELECT ID, COST FROM INVM WHERE ID = ?"), {*id});
+    if (!succeeded(query, error))
         return std::nullopt;
     if (!query->next())
         return ItemAtPosting{InventoryJournal::ORPHAN_ITEM, 0, false};
@@ -127,8 +126,8 @@ std::optional<bool> InventoryJournal::alreadyPosted(const JournalEntry &entry,
     auto query = runQuery(m_db,
                           QStringLiteral("SELECT COUNT(*) FROM INVJH WHERE TRANSREF = ? AND NAME = ? "
                                          "AND TRANSTYPE = ?"),
-                          {entry.transactionRef, entry.name, SALES_JOURNAL}, error);
-    if (!query || !query->next())
+                          {entry.transactionRef, entry.name, SALES_JOURNAL});
+    if (!succeeded(query, error) || !query->next())
         return std::nullopt;
     return query->value(0).toLongLong() > 0;
 }
@@ -136,12 +135,11 @@ std::optional<bool> InventoryJournal::alreadyPosted(const JournalEntry &entry,
 bool InventoryJournal::writeHeader(const JournalEntry &entry, QString *error) const
 {
     const double sum = entry.othersSum.toDouble();
-    return runStatement(m_db,
-                        QStringLiteral("INSERT INTO INVJH (POSTED, TRANSREF, TRANSDATE, TRANSTYPE, "
-                                       "NAME, AMOUNT, CR) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                        {1, entry.transactionRef, journalDate(entry.saveTime), SALES_JOURNAL,
-                         entry.name, -sum, sum},
-                        error);
+    return succeeded(runStatement(m_db,
+                                  QStringLiteral("INSERT INTO INVJH (POSTED, TRANSREF, TRANSDATE, TRANSTYPE, "
+                                                 "NAME, AMOUNT, CR) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                  {1, entry.transactionRef, journalDate(entry.saveTime), SALES_JOURNAL,
+                                   entry.name, -sum, sum}), error);
 }
 
 bool InventoryJournal::writeLine(const JournalEntry &entry, const Line &line,
@@ -151,18 +149,17 @@ bool InventoryJournal::writeLine(const JournalEntry &entry, const Line &line,
     if (!item)
         return false;
     if (item->found
-        && !runStatement(m_db, QStringLiteral("UPDATE INVM SET UNITS = UNITS - ? WHERE ID = ?"),
-                         {line.qty, item->id}, error))
+        && !succeeded(runStatement(m_db, QStringLiteral("UPDATE INVM SET UNITS = UNITS - ? WHERE ID = ?"),
+                                   {line.qty, item->id}), error))
         return false;
     const double units = -line.qty;
     const double amount = -line.amount;
     const double profit = amount - units * item->cost;
-    return runStatement(m_db,
-                        QStringLiteral("INSERT INTO INVJI (TRANSREF, TRANSTYPE, ITEMID, UNITS, COST, "
-                                       "AMOUNT, PROFIT, TRANSDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {entry.transactionRef, SALES_JOURNAL, item->id, units, line.unitPrice,
-                         amount, profit, journalDate(entry.saveTime)},
-                        error);
+    return succeeded(runStatement(m_db,
+                                  QStringLiteral("INSERT INTO INVJI (TRANSREF, TRANSTYPE, ITEMID, UNITS, COST, "
+                                                 "AMOUNT, PROFIT, TRANSDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  {entry.transactionRef, SALES_JOURNAL, item->id, units, line.unitPrice,
+                                   amount, profit, journalDate(entry.saveTime)}), error);
 }
 
 // SQLite keeps dates as the café's date texts; other engines take a date and time value.

@@ -2,7 +2,7 @@
 
 #include "common/rounding.h"
 #include "server/core/db/sqlrunner.h"
-#include "server/core/db/cafeschema.h"
+#include "server/core/db/tablekeys.h"
 
 namespace OtherCharges {
 
@@ -22,8 +22,8 @@ std::optional<QList<OtherCharge>> readOpen(const QSqlDatabase &cafe, const QStri
                           withKey("SELECT %1, PCNO, ADMIN, MEMBER, DESCRIPT, QTY, UNITPRICE, "
                                   "AMOUNT, START, PAID FROM BILLOTHERS "
                                   "WHERE PCNO = ? AND PAID = 0 ORDER BY %1"),
-                          {stationNumber}, error);
-    if (!query)
+                          {stationNumber});
+    if (!succeeded(query, error))
         return std::nullopt;
     QList<OtherCharge> charges;
     while (query->next()) {
@@ -45,34 +45,32 @@ std::optional<QList<OtherCharge>> readOpen(const QSqlDatabase &cafe, const QStri
 
 bool add(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
 {
-    return runStatement(cafe,
-                        QStringLiteral("INSERT INTO BILLOTHERS (PCNO, ADMIN, MEMBER, DESCRIPT, "
-                                       "UNITPRICE, AMOUNT, START, PAID) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {charge.pcNo, charge.admin, charge.member, charge.description,
-                         roundCurrency(charge.unitPrice), roundCurrency(charge.amount),
-                         charge.start, charge.paid ? 1 : 0},
-                        error);
+    return succeeded(runStatement(cafe,
+                                  QStringLiteral("INSERT INTO BILLOTHERS (PCNO, ADMIN, MEMBER, DESCRIPT, "
+                                                 "UNITPRICE, AMOUNT, START, PAID) "
+                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  {charge.pcNo, charge.admin, charge.member, charge.description,
+                                   roundCurrency(charge.unitPrice), roundCurrency(charge.amount),
+                                   charge.start, charge.paid ? 1 : 0}), error);
 }
 
 bool update(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
 {
-    return runStatement(cafe,
-                        withKey("UPDATE BILLOTHERS SET DESCRIPT = ?, QTY = ?, UNITPRICE = ?, "
-                                "AMOUNT = ? WHERE %1 = ?"),
-                        {charge.description, charge.qty, roundCurrency(charge.unitPrice),
-                         roundCurrency(charge.amount), charge.key},
-                        error);
+    return succeeded(runStatement(cafe,
+                                  withKey("UPDATE BILLOTHERS SET DESCRIPT = ?, QTY = ?, UNITPRICE = ?, "
+                                          "AMOUNT = ? WHERE %1 = ?"),
+                                  {charge.description, charge.qty, roundCurrency(charge.unitPrice),
+                                   roundCurrency(charge.amount), charge.key}), error);
 }
 
 bool remove(const QSqlDatabase &cafe, qint64 key, QString *error)
 {
-    return runStatement(cafe, withKey("DELETE FROM BILLOTHERS WHERE %1 = ?"), {key}, error);
+    return succeeded(runStatement(cafe, withKey("DELETE FROM BILLOTHERS WHERE %1 = ?"), {key}), error);
 }
 
 bool markPaid(const QSqlDatabase &cafe, qint64 key, QString *error)
 {
-    return runStatement(cafe, withKey("UPDATE BILLOTHERS SET PAID = 1 WHERE %1 = ?"), {key}, error);
+    return succeeded(runStatement(cafe, withKey("UPDATE BILLOTHERS SET PAID = 1 WHERE %1 = ?"), {key}), error);
 }
 
 } // namespace OtherCharges

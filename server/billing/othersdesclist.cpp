@@ -19,9 +19,8 @@ OthersDescList::OthersDescList(const QSqlDatabase &db, QObject *parent)
 
 bool OthersDescList::requery(QString *error)
 {
-    auto query = runQuery(m_db, QStringLiteral("SELECT ID, DESCRIPT, UNITPRICE FROM OTHERSDESC ORDER BY ID"),
-                          {}, error);
-    if (!query)
+    auto query = runQuery(m_db, QStringLiteral("SELECT ID, DESCRIPT, UNITPRICE FROM OTHERSDESC ORDER BY ID"));
+    if (!succeeded(query, error))
         return false;
     QList<ChargeDescription> entries;
     while (query->next())
@@ -45,8 +44,8 @@ bool OthersDescList::removeEntry(int row, QString *error)
 {
     if (row < 0 || row >= m_entries.size())
         return false;
-    if (!runStatement(m_db, QStringLiteral("DELETE FROM OTHERSDESC WHERE ID = ?"),
-                      {m_entries.at(row).id}, error))
+    if (!succeeded(runStatement(m_db, QStringLiteral("DELETE FROM OTHERSDESC WHERE ID = ?"),
+                                {m_entries.at(row).id}), error))
         return false;
     return requery(error);
 }
@@ -92,8 +91,8 @@ bool OthersDescList::setData(const QModelIndex &index, const QVariant &value, in
 bool OthersDescList::write(int row, const ChargeDescription &entry, QString *error)
 {
     if (row == m_entries.size())
-        return runStatement(m_db, QStringLiteral("INSERT INTO OTHERSDESC (DESCRIPT, UNITPRICE) VALUES (?, ?)"),
-                            {entry.description, entry.unitPrice}, error);
-    return runStatement(m_db, QStringLiteral("UPDATE OTHERSDESC SET DESCRIPT = ?, UNITPRICE = ? WHERE ID = ?"),
-                        {entry.description, entry.unitPrice, entry.id}, error);
+        return succeeded(runStatement(m_db, QStringLiteral("INSERT INTO OTHERSDESC (DESCRIPT, UNITPRICE) VALUES (?, ?)"),
+                                      {entry.description, entry.unitPrice}), error);
+    return succeeded(runStatement(m_db, QStringLiteral("UPDATE OTHERSDESC SET DESCRIPT = ?, UNITPRICE = ? WHERE ID = ?"),
+                                  {entry.description, entry.unitPrice, entry.id}), error);
 }

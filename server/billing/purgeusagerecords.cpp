@@ -26,8 +26,8 @@ bool deleteMonth(const QSqlDatabase &cafe, const QDate &calendar, QString *error
         return false;
     }
     const ReportFilter month = ReportFilter::monthOf(calendar);
-    if (!runStatement(cafe, QStringLiteral("DELETE FROM ACCOUNTING WHERE START >= ? AND START < ?"),
-                      {toDbDateTime(month.from), toDbDateTime(month.until)}, error))
+    if (!succeeded(runStatement(cafe, QStringLiteral("DELETE FROM ACCOUNTING WHERE START >= ? AND START < ?"),
+                                {toDbDateTime(month.from), toDbDateTime(month.until)}), error))
         return false;
     if (!transaction.commit()) {
         *error = transaction.error();

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/dateformats.h"
 #include "common/numbermask.h"
+#include "common/numbertext.h"
 #include "common/rounding.h"
 #include "common/val.h"
 #include "server/billing/advancepayment.h"
@@ -54,13 +55,9 @@ QuickBill::QuickBill(ServerContext &context, StationOperations &operations)
 
 std::optional<QuickBillFigures> QuickBill::open(qint64 stationId, QString *error)
 {
-    QString why;
-    const std::optional<PcRow> station = PcTable::read(m_context.cafe, stationId, &why);
-    if (!station) {
-        if (error)
-            *error = why;
+    const Result<PcRow> station = PcTable::read(m_context.cafe, stationId);
+    if (!succeeded(station, error))
         return std::nullopt;
-    }
     const std::optional<Money> amount = Money::fromDouble(quickBillAmount(*station));
     const std::optional<Money> advance = Money::fromDouble(station->advPay);
     if (!amount || !advance) {
@@ -102,7 +99,7 @@ QuickBillResult QuickBill::save(const QString &cashText, ConsoleInputs inputs)
         inputs.userName = ConsoleSession::NOBODY;
     const CashRecord record{m_figures.hostName, m_context.clock->now(), inputs.userName,
                             m_figures.usageAmount, *received, *result.change};
-    const std::optional<PcRow> before = PcTable::read(m_context.cafe, m_stationId);
+    const Result<PcRow> before = PcTable::read(m_context.cafe, m_stationId);
     if (!stopWithCash(record, std::move(inputs), &result.message)) {
         result.message.prepend(NOT_SAVED);
         result.outcome = QuickBillOutcome::Failed;
@@ -117,7 +114,7 @@ QuickBillResult QuickBill::save(const QString &cashText, ConsoleInputs inputs)
     return result;
 }
 
-Receipt QuickBill::receiptOf(const CashRecord &cash, const std::optional<PcRow> &station,
+Receipt QuickBill::receiptOf(const CashRecord &cash, const Result<PcRow> &station,
                              Money cashReceived) const
 {
     Receipt receipt;
@@ -125,7 +122,7 @@ Receipt QuickBill::receiptOf(const CashRecord &cash, const std::optional<PcRow> 
     receipt.member = station ? station->member : QString();
     const QString started = station && station->start.isValid() ? usDate(station->start.date()) : QString();
     receipt.lines.append({QStringLiteral("Usage ") + started,
-                          station ? QString::number(station->used, 'g', 15) + QStringLiteral(" min")
+                          station ? minutesText(station->used) + QStringLiteral(" min")
                                   : QString(),
                           cash.total});
     receipt.total = cash.total;
@@ -140,8 +137,8 @@ Receipt QuickBill::receiptOf(const CashRecord &cash, const std::optional<PcRow> 
 
 bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QString *error)
 {
-    const std::optional<PcRow> station = PcTable::read(m_context.cafe, m_stationId, error);
-    if (!station)
+    const Result<PcRow> station = PcTable::read(m_context.cafe, m_stationId);
+    if (!succeeded(station, error))
         return false;
     inputs.billPaid = BillPaid::Yes;
     // The cash row counts the advance payment in: it is settled together with it.
@@ -164,11 +161,13 @@ bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QStri
     inputs.settlement = settle;
     m_operations.StopStation(m_stationId, inputs);
     // A stop whose usage record failed leaves the station in use and writes no cash either.
-    const std::optional<PcRow> after = PcTable::read(m_context.cafe, m_stationId, error);
-    if (after && after->inUse()) {
+    const Result<PcRow> after = PcTable::read(m_context.cafe, m_stationId);
+    if (!succeeded(after, error))
+        return false;
+    if (after->inUse()) {
         *error = QStringLiteral("the usage of ") + cash.pcNo
                  + QStringLiteral(" could not be recorded; it is still running");
         return false;
     }
-    return after.has_value();
+    return true;
 }

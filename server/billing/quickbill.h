@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/result.h"
 #include "server/billing/money.h"
 #include "server/billing/receipt.h"
 #include "server/stations/consoleinputs.h"
@@ -69,7 +70,7 @@ public:
 
 private:
     bool stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QString *error);
-    Receipt receiptOf(const CashRecord &cash, const std::optional<PcRow> &station,
+    Receipt receiptOf(const CashRecord &cash, const Result<PcRow> &station,
                       Money cashReceived) const;
 
     ServerContext &m_context;

@@ -13,8 +13,8 @@ std::optional<QList<UnpaidUsage>> read(const QSqlDatabase &cafe, const QString &
                           QStringLiteral("SELECT ID, START, USEDMINS, PAUSEMIN, AMOUNT, PAID, "
                                          "RATEPERMINS, RATENOTE FROM ACCOUNTING WHERE PCNO = ? AND PAID = 0 "
                                          "AND MEMBERFLAG = 0 ORDER BY ID"),
-                          {stationNumber}, error);
-    if (!query)
+                          {stationNumber});
+    if (!succeeded(query, error))
         return std::nullopt;
     QList<UnpaidUsage> rows;
     while (query->next()) {
@@ -34,8 +34,7 @@ std::optional<QList<UnpaidUsage>> read(const QSqlDatabase &cafe, const QString &
 
 bool markPaid(const QSqlDatabase &cafe, qint64 id, QString *error)
 {
-    return runStatement(cafe, QStringLiteral("UPDATE ACCOUNTING SET PAID = 1 WHERE ID = ?"), {id},
-                        error);
+    return succeeded(runStatement(cafe, QStringLiteral("UPDATE ACCOUNTING SET PAID = 1 WHERE ID = ?"), {id}), error);
 }
 
 } // namespace UnpaidUsageRecords

@@ -13,14 +13,6 @@ const char *const HEADINGS[] = {"Start", "Actual Used Mins", "Pause Mins", "Rate
                                 "Paid"};
 constexpr double MINUTES_PER_HOUR = 60;
 
-QString startText(const QDateTime &start)
-{
-    if (!start.isValid())
-        return {};
-    return usDate(start.date()) + QLatin1Char(' ')
-        + QLocale::c().toString(start.time(), QStringLiteral("h:mm:ss AP"));
-}
-
 } // namespace
 
 void UnpaidUsageModel::setRows(const QList<UnpaidUsage> &rows)

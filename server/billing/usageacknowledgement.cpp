@@ -7,10 +7,11 @@
 
 bool acknowledgeFinishedUsage(ServerContext &context, qint64 stationId, QString *error)
 {
-    const std::optional<PcRow> row = PcTable::read(context.cafe, stationId, error);
-    if (!row || (row->status != StationStatus::TIMES_UP && row->status != StationStatus::STOP))
+    const Result<PcRow> row = PcTable::read(context.cafe, stationId);
+    if (!succeeded(row, error) || (row->status != StationStatus::TIMES_UP && row->status != StationStatus::STOP))
         return false;
     // A station row is written: no tick may walk the table meanwhile.
     TickPause pause(*context.tick);
-    return PcTable::update(context.cafe, stationId, {{PcColumn::STATUS, StationStatus::OPEN}}, error);
+    return succeeded(PcTable::update(context.cafe, stationId, {{PcColumn::STATUS, StationStatus::OPEN}}),
+                     error);
 }

@@ -10,18 +10,18 @@
 std::optional<QString> PingStation(ServerContext &context, qint64 stationId, int timeoutMs)
 {
     TickPause pause(*context.tick);
-    QString error;
-    const std::optional<PcRow> station = PcTable::read(context.cafe, stationId, &error);
+    const Result<PcRow> station = PcTable::read(context.cafe, stationId);
     if (!station) {
-        qCWarning(lcStations) << "ping: station not read:" << error;
+        qCWarning(lcStations) << "ping: station not read:" << station.error();
         return std::nullopt;
     }
     const QString status = Ping::PingHost(station->ip.trimmed(), timeoutMs) ? StationStatus::ALIVE
                                                                              : StationStatus::DEAD;
     context.log->LogWindow(QStringLiteral("Pinging computer -> ") + station->pcNo
                            + QLatin1Char(' ') + status);
-    if (!PcTable::update(context.cafe, stationId, {{PcColumn::STATUS, status}}, &error)) {
-        qCWarning(lcStations) << "ping: status not written:" << error;
+    if (const Result<void> written = PcTable::update(context.cafe, stationId, {{PcColumn::STATUS, status}});
+        !written) {
+        qCWarning(lcStations) << "ping: status not written:" << written.error();
         return std::nullopt;
     }
     return status;

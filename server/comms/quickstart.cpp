@@ -8,10 +8,9 @@
 std::optional<qint64> QuickStart(StationOperations &operations, const QSqlDatabase &cafe,
                                  const ConsoleInputs &inputs)
 {
-    QString error;
-    const std::optional<QList<PcRow>> stations = PcTable::readAll(cafe, PcOrder::ByPcNo, &error);
+    const Result<QList<PcRow>> stations = PcTable::readAll(cafe, PcOrder::ByPcNo);
     if (!stations) {
-        qCWarning(lcStations) << "quick start: stations not read:" << error;
+        qCWarning(lcStations) << "quick start: stations not read:" << stations.error();
         return std::nullopt;
     }
     // The pings block without handling events, so the rows read stay as they are.

@@ -116,7 +116,7 @@ bool RemoteCommands::requiredFileExists(const ControlEntry &entry)
 
 void RemoteCommands::Send(QuickCommand command, qint64 stationId, const ConsoleInputs &inputs)
 {
-    const std::optional<PcRow> station = PcTable::read(m_context.cafe, stationId);
+    const Result<PcRow> station = PcTable::read(m_context.cafe, stationId);
     if (!station)
         return;
     const QuickItem item = quickItem(command);

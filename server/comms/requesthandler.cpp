@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/logtext.h"
+#include "common/numbertext.h"
 #include "common/passwordhash.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"
@@ -9,12 +10,10 @@
 #include "common/rounding.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
-#include "server/core/db/sqlrunner.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
 #include "server/core/stationcalls.h"
 #include "server/core/ticktimer.h"
-#include "server/people/administratorsview.h"
 #include "server/people/membercredit.h"
 #include "server/people/memberlookup.h"
 #include "server/stations/pctable.h"
@@ -35,15 +34,17 @@ constexpr qsizetype REQUESTED_MINUTES_CHARACTERS = 10;
 const QLatin1Char QUOTE('\'');
 const QString REQUESTING_STATUS = QStringLiteral("RQ");
 
-// Minutes as the log shows them: whole numbers without decimals.
-QString minutesText(double minutes)
-{
-    return QString::number(minutes, 'g', 15);
-}
-
 RequestFailure databaseFailure(const QString &error)
 {
     return RequestFailure{RequestFailure::Kind::Database, error};
+}
+
+// What a request came to as RequestDone tells it.
+std::optional<RequestFailure> requestFailureOf(const Result<void> &outcome)
+{
+    if (outcome)
+        return std::nullopt;
+    return databaseFailure(outcome.error());
 }
 
 RequestStep over(std::optional<RequestFailure> failure = std::nullopt)
@@ -81,7 +82,7 @@ QString RequestFailure::message() const
 }
 
 RequestHandler::RequestHandler(ServerContext &context, StationOperations &operations,
-                               const AdministratorsView &administrators, QObject *parent)
+                               const QList<AdministratorRow> &administrators, QObject *parent)
     : QObject(parent)
     , m_context(context)
     , m_operations(operations)
@@ -127,13 +128,13 @@ RequestStep RequestHandler::handleStationRequest(const ProtocolRequest &request,
     case ProtocolRequest::Kind::Login:
         return memberLogin(request, reply);
     case ProtocolRequest::Kind::Logout:
-        return over(memberLogout(request, reply));
+        return over(requestFailureOf(memberLogout(request, reply)));
     case ProtocolRequest::Kind::LogMe:
-        return over(loginCheck(request, reply));
+        return over(requestFailureOf(loginCheck(request, reply)));
     case ProtocolRequest::Kind::Request:
-        return over(requestForMinutes(request, reply));
+        return over(requestFailureOf(requestForMinutes(request, reply)));
     case ProtocolRequest::Kind::Call:
-        return over(staffCall(request, reply));
+        return over(requestFailureOf(staffCall(request, reply)));
     }
     return over();
 }
@@ -194,17 +195,16 @@ RequestDone RequestHandler::completeLogin(const ProtocolRequest &request, const 
     const QString &user = request.value;
     if (!minutes)
         return refuseLogin(request, reply, 0);
-    QString error;
-    const std::optional<bool> onStation = memberOnStation(user, &error);
+    const Result<bool> onStation = PcTable::memberPresent(m_context.cafe, user);
     if (!onStation)
-        return RequestDone{databaseFailure(error), 0};
+        return RequestDone{databaseFailure(onStation.error()), 0};
     if (*onStation)
         return refuseLogin(request, reply, 0);
     const qint64 usageMinutes = *minutes < 1 ? OPEN_ENDED_MINUTES : *minutes;
     // The station is answered only once its row holds the member's usage, so a station
     // never runs a usage that the server does not count.
-    if (Outcome failure = startMemberUsage(user, request.computerIp, usageMinutes, timeLeft))
-        return RequestDone{failure, 0};
+    if (const Outcome started = startMemberUsage(user, request.computerIp, usageMinutes, timeLeft); !started)
+        return RequestDone{requestFailureOf(started), 0};
     reply(ProtocolReply::loginAccepted(request.password, usageMinutes).build());
     return RequestDone{};
 }
@@ -279,17 +279,19 @@ RequestDone RequestHandler::completeTicketLogin(const ProtocolRequest &request, 
         return refuseLogin(request, reply, 0);
     const TicketRecord &ticket = **found;
     const qint64 minutes = qint64(roundWhole(ticket.minutesLeft));
-    const std::optional<bool> onStation = memberOnStation(number, &error);
+    const Result<bool> onStation = PcTable::memberPresent(m_context.cafe, number);
     if (!onStation)
-        return RequestDone{databaseFailure(error), 0};
+        return RequestDone{databaseFailure(onStation.error()), 0};
     // The station rows tell where a ticket is in use; its STATION only shows it.
     if (minutes < 1 || ticket.expiredOn(now().date()) || *onStation)
         return refuseLogin(request, reply, 0);
-    if (Outcome failure = startMemberUsage(number, request.computerIp, minutes, ticket.minutesLeft))
-        return RequestDone{failure, 0};
-    std::optional<PcRow> station;
-    if (!findStation(request.computerIp, &station, &error) || !station
-        || !TicketTable::markInUse(m_context.cafe, number, station->pcNo, &error))
+    if (const Outcome started = startMemberUsage(number, request.computerIp, minutes, ticket.minutesLeft);
+        !started)
+        return RequestDone{requestFailureOf(started), 0};
+    const Result<std::optional<PcRow>> station = findStation(request.computerIp);
+    if (!station || !*station)
+        return RequestDone{databaseFailure(station.error()), 0};
+    if (!TicketTable::markInUse(m_context.cafe, number, (*station)->pcNo, &error))
         return RequestDone{databaseFailure(error), 0};
     reply(ProtocolReply::loginAccepted(request.password, minutes).build());
     return RequestDone{};
@@ -312,25 +314,16 @@ RequestDone RequestHandler::wrongTicket(const ProtocolRequest &request, const Re
     return wrongPassword(request, reply);
 }
 
-std::optional<bool> RequestHandler::memberOnStation(const QString &user, QString *error)
-{
-    auto query = runQuery(m_context.cafe, QStringLiteral("SELECT COUNT(*) FROM PC WHERE MEMBER = ?"),
-                          {user}, error);
-    if (!query || !query->next())
-        return std::nullopt;
-    return query->value(0).toLongLong() > 0;
-}
-
 RequestHandler::Outcome RequestHandler::startMemberUsage(const QString &user, const QString &ip,
                                                          qint64 minutes, double timeLeft)
 {
-    QString error;
-    std::optional<PcRow> station;
-    if (!findStation(ip, &station, &error))
-        return databaseFailure(error);
+    const Result<std::optional<PcRow>> found = findStation(ip);
+    if (!found)
+        return failureOf(found);
+    const std::optional<PcRow> &station = *found;
     if (station && station->inUse()) {
-        if (Outcome failure = endUsage(*station))
-            return failure;
+        if (const Outcome ended = endUsage(*station); !ended)
+            return ended;
         m_context.log->LogWindow(QStringLiteral("Member force logout -> ") + logText(user)
                                  + QStringLiteral(" Used Minutes -> ")
                                  + minutesText(station->used - station->pauseMin));
@@ -340,32 +333,28 @@ RequestHandler::Outcome RequestHandler::startMemberUsage(const QString &user, co
                                  + QStringLiteral(" Timeleft -> ") + minutesText(timeLeft));
     }
     const double setMinutes = double(minutes);
-    bool written = false;
-    if (station) {
-        written = PcTable::update(m_context.cafe, station->id,
+    const Result<void> written =
+        station ? PcTable::update(m_context.cafe, station->id,
                                   {{PcColumn::START, pcDateTimeValue(now())},
                                    {PcColumn::USED, 0.0},
                                    {PcColumn::MEMBER, user},
                                    {PcColumn::MEMBERFLAG, 1.0},
                                    {PcColumn::SETMIN, setMinutes},
                                    {PcColumn::REMAIN, setMinutes},
-                                   {PcColumn::STATUS, StationStatus::STARTED}},
-                                  &error);
-    } else {
-        // A station the table does not know yet is added under its address.
-        const double open = double(OPEN_ENDED_MINUTES);
-        written = runStatement(m_context.cafe,
-                               QStringLiteral("INSERT INTO PC (PCNO, IP, START, USED, MEMBER, "
-                                              "MEMBERFLAG, REMAIN, SETMIN, STATUS) "
-                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               {QStringLiteral("H") + ip, ip, pcDateTimeValue(now()), 0.0, user,
-                                1.0, open, open, StationStatus::STARTED},
-                               &error);
-    }
+                                   {PcColumn::STATUS, StationStatus::STARTED}})
+                // A station the table does not know yet is added under its address.
+                : PcTable::insert(m_context.cafe,
+                                  {{PcColumn::PCNO, QStringLiteral("H") + ip},
+                                   {PcColumn::IP, ip},
+                                   {PcColumn::START, pcDateTimeValue(now())},
+                                   {PcColumn::USED, 0.0},
+                                   {PcColumn::MEMBER, user},
+                                   {PcColumn::MEMBERFLAG, 1.0},
+                                   {PcColumn::REMAIN, double(OPEN_ENDED_MINUTES)},
+                                   {PcColumn::SETMIN, double(OPEN_ENDED_MINUTES)},
+                                   {PcColumn::STATUS, StationStatus::STARTED}});
     Q_EMIT stationsChanged();
-    if (!written)
-        return databaseFailure(error);
-    return std::nullopt;
+    return written;
 }
 
 RequestHandler::Outcome RequestHandler::endUsage(const PcRow &row)
@@ -373,9 +362,8 @@ RequestHandler::Outcome RequestHandler::endUsage(const PcRow &row)
     const UsageRecordOutcome outcome = m_operations.RecordUsage(row.id, StationStatus::STOP,
                                                                 m_operations.currentInputs());
     if (outcome == UsageRecordOutcome::Failed)
-        return databaseFailure(QStringLiteral("the usage of ") + row.pcNo
-                               + QStringLiteral(" could not be recorded"));
-    return std::nullopt;
+        return Failure{QStringLiteral("the usage of ") + row.pcNo + QStringLiteral(" could not be recorded")};
+    return {};
 }
 
 // --- Logout, login check, request for minutes -----------------------------------------------
@@ -383,15 +371,14 @@ RequestHandler::Outcome RequestHandler::endUsage(const PcRow &row)
 RequestHandler::Outcome RequestHandler::onStation(const ProtocolRequest &request, const Reply &reply,
                                                   const std::function<Outcome(const PcRow &)> &work)
 {
-    QString error;
-    std::optional<PcRow> station;
-    if (!findStation(request.computerIp, &station, &error))
-        return databaseFailure(error);
-    if (!station) {
+    const Result<std::optional<PcRow>> station = findStation(request.computerIp);
+    if (!station)
+        return failureOf(station);
+    if (!*station) {
         reply(ProtocolReply::lock().build());
-        return std::nullopt;
+        return {};
     }
-    return work(*station);
+    return work(**station);
 }
 
 RequestHandler::Outcome RequestHandler::memberLogout(const ProtocolRequest &request,
@@ -402,12 +389,12 @@ RequestHandler::Outcome RequestHandler::memberLogout(const ProtocolRequest &requ
                                  + QStringLiteral(" Used Minutes -> ")
                                  + minutesText(station.used - station.pauseMin));
         if (station.inUse()) {
-            if (Outcome failure = endUsage(station))
-                return failure;
+            if (const Outcome ended = endUsage(station); !ended)
+                return ended;
         }
         Q_EMIT stationsChanged();
         reply(ProtocolReply::logoutDone().build());
-        return std::nullopt;
+        return {};
     });
 }
 
@@ -416,7 +403,7 @@ RequestHandler::Outcome RequestHandler::loginCheck(const ProtocolRequest &reques
 {
     return onStation(request, reply, [&](const PcRow &) -> Outcome {
         reply(ProtocolReply::loginCheckPassed().build());
-        return std::nullopt;
+        return {};
     });
 }
 
@@ -427,16 +414,15 @@ RequestHandler::Outcome RequestHandler::requestForMinutes(const ProtocolRequest 
     return onStation(request, reply, [&](const PcRow &station) -> Outcome {
         m_context.log->LogWindow(QStringLiteral("Computer requesting  -> ") + station.pcNo
                                  + QLatin1Char(' ') + logText(minutes));
-        QString error;
-        const bool written = PcTable::update(
-            m_context.cafe, station.id, {{PcColumn::STATUS, REQUESTING_STATUS + minutes}}, &error);
+        const Outcome written =
+            PcTable::update(m_context.cafe, station.id, {{PcColumn::STATUS, REQUESTING_STATUS + minutes}});
         Q_EMIT stationsChanged();
         if (!written)
-            return databaseFailure(error);
+            return written;
         reply(ProtocolReply::requestNoted().build());
         m_context.announcer->Announce(station.pcNo + QStringLiteral(". requesting ") + minutes
                                       + QLatin1Char('.'));
-        return std::nullopt;
+        return {};
     });
 }
 
@@ -447,11 +433,11 @@ RequestHandler::Outcome RequestHandler::staffCall(const ProtocolRequest &request
         // Where nothing listens for calls, or the station called within the minute, the
         // call is answered and goes no further.
         if (!m_context.calls || m_context.calls->call(station.pcNo) != StationCalls::Outcome::Noted)
-            return std::nullopt;
+            return {};
         m_context.log->LogWindow(QStringLiteral("Call staff -> ") + station.pcNo);
         m_context.announcer->AnnounceCall(station.pcNo);
         Q_EMIT stationsChanged();
-        return std::nullopt;
+        return {};
     });
 }
 
@@ -465,9 +451,9 @@ RequestStep RequestHandler::requestFromServerMachine(const IncomingRequest &requ
     if (!parsed || parsed->kind != ProtocolRequest::Kind::Login)
         return over();
     RequestStep step;
-    step.check = [rows = m_administrators.rows(), user = parsed->value, password = parsed->password] {
+    step.check = [rows = m_administrators, user = parsed->value, password = parsed->password] {
         PasswordVerdict verdict;
-        if (const std::optional<int> row = AdministratorsView::findMatchIn(rows, user, password))
+        if (const std::optional<int> row = AdministratorPasswords::findMatch(rows, user, password))
             verdict.matched = *row;
         return verdict;
     };
@@ -480,12 +466,12 @@ RequestStep RequestHandler::requestFromServerMachine(const IncomingRequest &requ
     return step;
 }
 
-bool RequestHandler::findStation(const QString &ip, std::optional<PcRow> *station, QString *error)
+Result<std::optional<PcRow>> RequestHandler::findStation(const QString &ip)
 {
-    const std::optional<QList<PcRow>> rows = PcTable::readByIp(m_context.cafe, ip, error);
+    const Result<QList<PcRow>> rows = PcTable::readByIp(m_context.cafe, ip);
     if (!rows)
-        return false;
-    if (!rows->isEmpty())
-        *station = rows->first();
-    return true;
+        return failureOf(rows);
+    if (rows->isEmpty())
+        return std::optional<PcRow>();
+    return std::optional<PcRow>(rows->first());
 }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "common/result.h"
+#include "server/people/administratorpasswords.h"
 #include "server/people/failurebudget.h"
 #include "server/people/memberlookup.h"
 #include "server/tickets/ticketloginguard.h"
@@ -11,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class AdministratorsView;
 class ProtocolRequest;
 class StationOperations;
 struct PcRow;
@@ -77,8 +78,10 @@ public:
     // The usage a login without a time limit starts: SETMIN and REMAIN, and the reply's minutes.
     static constexpr qint64 OPEN_ENDED_MINUTES = 999999;
 
+    // `administrators`: the rows the last console login opened, which a login from the server
+    // machine is checked against; the login re-fills that list in place.
     RequestHandler(ServerContext &context, StationOperations &operations,
-                   const AdministratorsView &administrators, QObject *parent = nullptr);
+                   const QList<AdministratorRow> &administrators, QObject *parent = nullptr);
 
     // Handles a request as far as it goes without a password check, with the tick off: at
     // most one reply goes through `reply`, now or from the step's `finish`. A failure ends
@@ -104,7 +107,9 @@ Q_SIGNALS:
     void stationsChanged();
 
 private:
-    using Outcome = std::optional<RequestFailure>;
+    // Handled, or why the database would not let it be: a RequestFailure of the kind
+    // Database with this message.
+    using Outcome = Result<void>;
 
     RequestStep handleStationRequest(const ProtocolRequest &request, const Reply &reply);
     // Runs `work` on the request's station; a station the table does not hold is told to
@@ -129,19 +134,17 @@ private:
     Outcome staffCall(const ProtocolRequest &request, const Reply &reply);
     RequestStep requestFromServerMachine(const IncomingRequest &request, const Reply &reply);
 
-    // Whether a station's MEMBER is exactly `user`; nothing when PC cannot be read.
-    std::optional<bool> memberOnStation(const QString &user, QString *error);
     Outcome startMemberUsage(const QString &user, const QString &ip, qint64 minutes,
                              double timeLeft);
     Outcome endUsage(const PcRow &row);
-    // Finds the first station, by address order, whose IP trimmed is exactly `ip`; false
-    // when PC cannot be read.
-    bool findStation(const QString &ip, std::optional<PcRow> *station, QString *error);
+    // The first station, by address order, whose IP trimmed is exactly `ip`; nothing when
+    // there is none.
+    Result<std::optional<PcRow>> findStation(const QString &ip);
     QDateTime now() const;
 
     ServerContext &m_context;
     StationOperations &m_operations;
-    const AdministratorsView &m_administrators;
+    const QList<AdministratorRow> &m_administrators;
     FailureBudget m_failures;
     TicketLoginGuard m_ticketGuard;
 };

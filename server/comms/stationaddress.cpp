@@ -1,17 +1,15 @@
 #include "server/comms/stationaddress.h"
 
-#include "server/core/db/sqlrunner.h"
-#include "server/core/db/cafeschema.h"
+#include "server/stations/pctable.h"
 
 std::optional<QList<StationAddress>> readStationAddresses(const QSqlDatabase &cafe, QString *error)
 {
-    const QString sql = QStringLiteral("SELECT PCNO, IP FROM PC ORDER BY %1")
-                            .arg(QLatin1String(PC_KEY_COLUMN));
-    auto query = runQuery(cafe, sql, {}, error);
-    if (!query)
+    const Result<QList<PcRow>> rows = PcTable::readAll(cafe, PcOrder::ByKey);
+    if (!succeeded(rows, error))
         return std::nullopt;
     QList<StationAddress> stations;
-    while (query->next())
-        stations.append({query->value(0).toString(), query->value(1).toString()});
+    stations.reserve(rows->size());
+    for (const PcRow &row : *rows)
+        stations.append({row.pcNo, row.ip});
     return stations;
 }

@@ -4,7 +4,6 @@
 #include "common/rounding.h"
 #include "server/comms/clientchannel.h"
 #include "server/core/activitylog.h"
-#include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
@@ -59,8 +58,8 @@ bool moveUsage(const QSqlDatabase &cafe, const PcRow &source, const PcRow &targe
         return false;
     }
     if (!ClearStation(cafe, source.id, StationStatus::OPEN, error)
-        || !PcTable::update(cafe, source.id, {{PcColumn::ADVPAY, 0.0}}, error)
-        || !PcTable::update(cafe, target.id, carriedFields(source, target), error)
+        || !succeeded(PcTable::update(cafe, source.id, {{PcColumn::ADVPAY, 0.0}}), error)
+        || !succeeded(PcTable::update(cafe, target.id, carriedFields(source, target)), error)
         || !carryTicket(cafe, source, target, error))
         return false;
     if (!transaction.commit()) {
@@ -91,14 +90,10 @@ private:
 
 std::optional<QStringList> availableStations(const QSqlDatabase &cafe, QString *error)
 {
-    auto query = runQuery(cafe, QStringLiteral("SELECT PCNO FROM PC WHERE START IS NULL ORDER BY PCNO, PCID"),
-                          {}, error);
-    if (!query)
+    const Result<QStringList> names = PcTable::idleStationNumbers(cafe);
+    if (!succeeded(names, error))
         return std::nullopt;
-    QStringList names;
-    while (query->next())
-        names.append(query->value(0).toString());
-    return names;
+    return *names;
 }
 
 UsageTransfer::UsageTransfer(ServerContext &context, ClientChannel &channel)
@@ -121,13 +116,13 @@ TransferOutcome UsageTransfer::TransferUsage(qint64 sourceId, const QString &tar
         StationButtonsOff buttons(m_channel);
         TickPause pause(*m_context.tick);
         QString error;
-        const std::optional<PcRow> source = PcTable::read(m_context.cafe, sourceId, &error);
-        const std::optional<QList<PcRow>> stations =
-            source ? PcTable::readAll(m_context.cafe, PcOrder::ByPcNo, &error) : std::nullopt;
+        const Result<PcRow> source = PcTable::read(m_context.cafe, sourceId);
+        const Result<QList<PcRow>> stations =
+            source ? PcTable::readAll(m_context.cafe, PcOrder::ByPcNo) : failureOf(source);
         const std::optional<PcRow> target =
             stations ? PcTable::findByPcNo(*stations, targetName) : std::nullopt;
-        if (!source || !stations) {
-            qCWarning(lcStations) << "transfer: stations not read:" << error;
+        if (!stations) {
+            qCWarning(lcStations) << "transfer: stations not read:" << stations.error();
         } else if (!source->inUse()) {
             outcome = TransferOutcome::SourceIdle;
         } else if (!target) {

@@ -1,5 +1,6 @@
 #include "server/console/memberspanel.h"
 
+#include "common/numbertext.h"
 #include "common/val.h"
 #include "server/people/membercredit.h"
 #include "server/people/membersview.h"
@@ -40,12 +41,12 @@ private:
     std::function<void()> m_beforePopup;
 };
 
-// Minutes as the boxes show them: whole numbers without decimals, others with theirs.
-QString minutesText(const QVariant &stored)
+// Minutes as the boxes show them; nothing for a member without a value.
+QString storedMinutesText(const QVariant &stored)
 {
     if (stored.isNull())
         return QString();
-    return QString::number(Val(stored.toString()), 'g', 15);
+    return minutesText(Val(stored.toString()));
 }
 
 QLineEdit *addBox(QFormLayout *form, const QString &label, const QString &objectName)
@@ -118,8 +119,8 @@ void MembersPanel::showMember(const QString &userName)
     if (m_view.FindMember(userName)) {
         const MemberRecord &member = *m_view.current();
         m_password->clear();
-        m_timeLeft->setText(minutesText(member.timeLeft));
-        m_initialTime->setText(minutesText(member.initialTime));
+        m_timeLeft->setText(storedMinutesText(member.timeLeft));
+        m_initialTime->setText(storedMinutesText(member.initialTime));
         showOwedMinutes(member);
         setButtons(true);
     } else if (!userName.trimmed().isEmpty()) {

@@ -13,15 +13,15 @@ namespace TickInterval {
 std::optional<int> bootstrap(const QSqlDatabase &db, QString *error)
 {
     // The first row whose ID is exactly TIMERINTERVAL counts, as the variables grid shows it.
-    auto rows = runQuery(db, QStringLiteral("SELECT ID, VAL FROM INITVAR"), {}, error);
-    if (!rows)
+    auto rows = runQuery(db, QStringLiteral("SELECT ID, VAL FROM INITVAR"));
+    if (!succeeded(rows, error))
         return std::nullopt;
     while (rows->next()) {
         if (rows->value(0).toString() == GlobalVariables::TIMERINTERVAL)
             return int(roundWhole(Val(rows->value(1).toString())));
     }
-    if (!runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
-                      {GlobalVariables::TIMERINTERVAL, QString::number(DEFAULT_MS)}, error))
+    if (!succeeded(runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
+                                {GlobalVariables::TIMERINTERVAL, QString::number(DEFAULT_MS)}), error))
         return std::nullopt;
     return DEFAULT_MS;
 }

@@ -1,28 +1,19 @@
 #pragma once
 
+#include "server/people/administratorpasswords.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
-#include <optional>
-
-// One USERS row as the administrators' view holds it. The password is what the table
-// stores: a password hash, clear text in databases written by older releases, or Null.
-struct AdministratorRow {
-    QString userName;
-    QVariant password;
-
-    bool operator==(const AdministratorRow &) const = default;
-};
-
 // The administrators' view: the USERS rows that the last login attempt opened on the café
 // connection (every administrator after a login as the chief administrator, only the
 // user's own row otherwise). The console's administrators grid shows it as one column
 // "Administrator Name"; its current row is the administrator whose password a password
-// change writes; a request from the server machine itself is checked against it.
-// Passwords are never shown.
+// change writes; a request from the server machine itself is checked against its rows
+// (AdministratorPasswords does every check). Passwords are never shown.
 class AdministratorsView : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,23 +29,13 @@ public:
     // Only the rows whose USERNAME is exactly userName, ordered by USERNAME.
     bool openOwnRow(const QString &userName, QString *error = nullptr);
 
+    // The same list object for the view's whole life: every open re-fills it in place, so
+    // whoever holds it (the request handler) sees what the last login opened.
     const QList<AdministratorRow> &rows() const { return m_rows; }
 
     // -1 when the view is empty.
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);
-
-    // The first row whose name, trimmed, equals userName trimmed and whose password, trimmed,
-    // verifies against password trimmed; names compare exactly, letter case included. A
-    // row without a password never matches.
-    std::optional<int> findMatch(const QString &userName, const QString &password) const;
-    // The same check over rows copied out of a view. Pure: safe on any thread.
-    static std::optional<int> findMatchIn(const QList<AdministratorRow> &rows,
-                                          const QString &userName, const QString &password);
-
-    // Whether the row still holds a clear-text password from an older release.
-    bool holdsClearText(int row) const;
-    static bool holdsClearText(const AdministratorRow &row);
 
     // Stores a hash of plain trimmed as the row's password. The row is written only while
     // the table still holds what the view read; false with *error set otherwise.
@@ -70,7 +51,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    bool open(const QString &sql, const QVariantList &values, QString *error);
+    bool open(const Result<QList<AdministratorRow>> &read, QString *error);
 
     QSqlDatabase m_cafe;
     QList<AdministratorRow> m_rows;

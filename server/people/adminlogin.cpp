@@ -4,6 +4,7 @@
 #include "server/core/activitylog.h"
 #include "server/core/hashworkers.h"
 #include "server/core/servercontext.h"
+#include "server/people/administratorpasswords.h"
 #include "server/people/administratorsview.h"
 #include "server/people/peoplelog.h"
 
@@ -42,11 +43,11 @@ AdminLogin::Verdict AdminLogin::check(const QList<AdministratorRow> &rows, const
                                       const QString &typedPassword)
 {
     Verdict verdict;
-    const std::optional<int> row = AdministratorsView::findMatchIn(rows, typedName, typedPassword);
+    const std::optional<int> row = AdministratorPasswords::findMatch(rows, typedName, typedPassword);
     if (!row)
         return verdict;
     verdict.matched = rows.at(*row);
-    if (AdministratorsView::holdsClearText(rows.at(*row)))
+    if (AdministratorPasswords::holdsClearText(rows.at(*row)))
         verdict.rehash = hashPassword(typedPassword.trimmed());
     return verdict;
 }

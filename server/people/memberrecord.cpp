@@ -54,8 +54,8 @@ std::optional<QList<MemberRecord>> read(const QSqlDatabase &account, const QStri
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where;
     sql += QLatin1String(" ORDER BY USERNAME");
-    auto query = runQuery(account, sql, values, error);
-    if (!query)
+    auto query = runQuery(account, sql, values);
+    if (!succeeded(query, error))
         return std::nullopt;
     QList<MemberRecord> rows;
     while (query->next()) {
@@ -67,10 +67,10 @@ std::optional<QList<MemberRecord>> read(const QSqlDatabase &account, const QStri
 
 bool insert(const QSqlDatabase &account, const MemberRecord &row, QString *error)
 {
-    return runStatement(account,
-                        QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, "
-                                       "INITIALTIME) VALUES (?, ?, ?, ?)"),
-                        fieldValues(row), error);
+    return succeeded(runStatement(account,
+                                  QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, "
+                                                 "INITIALTIME) VALUES (?, ?, ?, ?)"),
+                                  fieldValues(row)), error);
 }
 
 bool update(const QSqlDatabase &account, const MemberRecord &was, const MemberRecord &now,
@@ -80,8 +80,8 @@ bool update(const QSqlDatabase &account, const MemberRecord &was, const MemberRe
     const QString sql = QStringLiteral("UPDATE MEMBERS SET USERNAME = ?, PASSWORD = ?, "
                                        "TIMELEFT = ?, INITIALTIME = ? WHERE ")
                         + rowCondition(was, values);
-    auto query = runQuery(account, sql, values, error);
-    if (!query)
+    auto query = runQuery(account, sql, values);
+    if (!succeeded(query, error))
         return false;
     if (query->numRowsAffected() < 1) {
         fail(error, QStringLiteral("the member was changed or removed meanwhile"));

@@ -167,6 +167,6 @@ void MembersView::logMinutes(const MemberRecord &member)
         return;
     m_log->LogWindow(QStringLiteral("Member minutes -> %1: Timeleft %2, Initial Time %3")
                          .arg(member.userName,
-                              QString::number(member.timeLeft.toDouble(), 'g', 15),
-                              QString::number(member.initialTime.toDouble(), 'g', 15)));
+                              minutesText(member.timeLeft.toDouble()),
+                              minutesText(member.initialTime.toDouble())));
 }

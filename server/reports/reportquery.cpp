@@ -126,9 +126,8 @@ std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinit
     const Condition condition = conditionOf(definition, filter);
     // The condition appears twice: once to find groups without a parent, once for the rows.
     const QVariantList values = condition.values + condition.values;
-    std::optional<QSqlQuery> query = runQuery(db, reportSql(definition, condition.sql), values,
-                                              error);
-    if (!query)
+    auto query = runQuery(db, reportSql(definition, condition.sql), values);
+    if (!succeeded(query, error))
         return std::nullopt;
 
     ReportData data;

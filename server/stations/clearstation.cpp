@@ -17,5 +17,5 @@ PcFields clearedStationFields(const QString &status)
 
 bool ClearStation(const QSqlDatabase &cafe, qint64 id, const QString &status, QString *error)
 {
-    return PcTable::update(cafe, id, clearedStationFields(status), error);
+    return succeeded(PcTable::update(cafe, id, clearedStationFields(status)), error);
 }

@@ -8,10 +8,9 @@
 
 int stationsInUse(const QSqlDatabase &cafe)
 {
-    QString error;
-    const std::optional<QList<PcRow>> rows = PcTable::readAll(cafe, PcOrder::ByPcNo, &error);
+    const Result<QList<PcRow>> rows = PcTable::readAll(cafe, PcOrder::ByPcNo);
     if (!rows) {
-        qCWarning(lcStations) << "stations in use not counted:" << error;
+        qCWarning(lcStations) << "stations in use not counted:" << rows.error();
         return 0;
     }
     return int(std::count_if(rows->cbegin(), rows->cend(), [](const PcRow &row) { return row.inUse(); }));

@@ -20,8 +20,8 @@ GlobalVariablesModel::GlobalVariablesModel(const QSqlDatabase &cafe, QObject *pa
 
 bool GlobalVariablesModel::refresh(QString *error)
 {
-    auto query = runQuery(m_cafe, QStringLiteral("SELECT ID, VAL FROM INITVAR"), {}, error);
-    if (!query)
+    auto query = runQuery(m_cafe, QStringLiteral("SELECT ID, VAL FROM INITVAR"));
+    if (!succeeded(query, error))
         return false;
     QList<GlobalVariable> read;
     while (query->next())
@@ -76,18 +76,17 @@ bool GlobalVariablesModel::setData(const QModelIndex &index, const QVariant &val
     const GlobalVariable &shown = m_rows.at(index.row());
     const QString typed = value.toString();
     // Written only while the row still holds the value the grid showed.
-    QString error;
-    auto update =
+    const auto update =
         shown.value.isNull()
-            ? runQuery(m_cafe,
-                       QStringLiteral("UPDATE INITVAR SET VAL = ? WHERE ID = ? AND VAL IS NULL"),
-                       {typed, shown.id}, &error)
+            ? runQuery(m_cafe, QStringLiteral("UPDATE INITVAR SET VAL = ? WHERE ID = ? AND VAL IS NULL"),
+                       {typed, shown.id})
             : runQuery(m_cafe, QStringLiteral("UPDATE INITVAR SET VAL = ? WHERE ID = ? AND VAL = ?"),
-                       {typed, shown.id, shown.value.toString()}, &error);
+                       {typed, shown.id, shown.value.toString()});
     const bool written = update && update->numRowsAffected() > 0;
     if (!written)
         qCWarning(lcStations) << "global variable" << shown.id << "not written:"
-                              << (error.isEmpty() ? QStringLiteral("changed since it was read") : error);
+                              << (update.error().isEmpty() ? QStringLiteral("changed since it was read")
+                                                           : update.error());
     refresh();
     return written;
 }

@@ -23,15 +23,13 @@ AddStationResult AddStation(const QSqlDatabase &cafe, TickTimer &tick, const QSt
     if (!mayAddStations(userName, cursor))
         return {AddStationOutcome::NotAllowed, std::nullopt};
     TickPause pause(tick);
-    QString error;
-    const std::optional<QList<PcRow>> before = PcTable::readAll(cafe, PcOrder::ByPcNo, &error);
-    const std::optional<qint64> placeholder = before ? PcTable::addPlaceholder(cafe, &error)
-                                                     : std::nullopt;
+    const Result<QList<PcRow>> before = PcTable::readAll(cafe, PcOrder::ByPcNo);
+    const Result<qint64> placeholder = before ? PcTable::addPlaceholder(cafe) : failureOf(before);
     if (!placeholder) {
-        qCWarning(lcStations) << "new client: no station added:" << error;
+        qCWarning(lcStations) << "new client: no station added:" << placeholder.error();
         return {AddStationOutcome::Failed, std::nullopt};
     }
     const bool existed = std::any_of(before->cbegin(), before->cend(),
                                      [&](const PcRow &row) { return row.id == *placeholder; });
-    return {existed ? AddStationOutcome::PlaceholderExists : AddStationOutcome::Added, placeholder};
+    return {existed ? AddStationOutcome::PlaceholderExists : AddStationOutcome::Added, *placeholder};
 }

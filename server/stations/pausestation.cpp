@@ -12,10 +12,9 @@
 PauseOutcome PauseStation(ServerContext &context, qint64 stationId)
 {
     TickPause pause(*context.tick);
-    QString error;
-    const std::optional<PcRow> station = PcTable::read(context.cafe, stationId, &error);
+    const Result<PcRow> station = PcTable::read(context.cafe, stationId);
     if (!station) {
-        qCWarning(lcStations) << "pause: station not read:" << error;
+        qCWarning(lcStations) << "pause: station not read:" << station.error();
         return PauseOutcome::Failed;
     }
     // A pause on an idle station would be carried into its next usage and charged off it.
@@ -27,8 +26,8 @@ PauseOutcome PauseStation(ServerContext &context, qint64 stationId)
     const PcFields paused{{PcColumn::PAUSEDT, pcDateTimeValue(now)},
                           {PcColumn::PAUSES, PauseSpans::begun(station->pauses, now)},
                           {PcColumn::STATUS, StationStatus::PAUSE}};
-    if (!PcTable::update(context.cafe, stationId, paused, &error)) {
-        qCWarning(lcStations) << "pause: station not written:" << error;
+    if (const Result<void> written = PcTable::update(context.cafe, stationId, paused); !written) {
+        qCWarning(lcStations) << "pause: station not written:" << written.error();
         return PauseOutcome::Failed;
     }
     if (context.log)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/core/db/tablekeys.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -11,7 +13,7 @@
 // One row of the PC table: a station and, while START is set, its usage. The row is the
 // station's whole live state; operations read it fresh from the table and write it back.
 struct PcRow {
-    qint64 id = 0; // the surrogate key PCID, never shown
+    qint64 id = 0; // the surrogate key (PC_KEY_COLUMN), never shown
     QString pcNo;
     QString ip;
     QDateTime start; // invalid (null in the table) while the station is idle
@@ -37,7 +39,7 @@ struct PcRow {
 
 // The PC table's columns.
 namespace PcColumn {
-inline constexpr QLatin1String ID("PCID");
+inline constexpr QLatin1String ID(PC_KEY_COLUMN);
 inline constexpr QLatin1String PCNO("PCNO");
 inline constexpr QLatin1String IP("IP");
 inline constexpr QLatin1String START("START");

@@ -12,15 +12,27 @@
 
 namespace {
 
+// The key column, the one name the statements below take it by.
+const QLatin1String KEY(PC_KEY_COLUMN);
+
 const QString SELECT_ROWS = QStringLiteral(
-    "SELECT PCID, PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, RATEPERHOUR, "
-    "MEMBERFLAG, ADVPAY, FREEMIN, PAUSEMIN, PAUSEDT, PAUSES FROM PC");
+    "SELECT %1, PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, RATEPERHOUR, "
+    "MEMBERFLAG, ADVPAY, FREEMIN, PAUSEMIN, PAUSEDT, PAUSES FROM PC").arg(KEY);
 
 // Column positions of SELECT_ROWS.
 enum Position {
     ID, PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, RATEPERHOUR, MEMBERFLAG,
     ADVPAY, FREEMIN, PAUSEMIN, PAUSEDT, PAUSES
 };
+
+const QString SELECT_RUNNING = QStringLiteral(
+    "SELECT %1, START, PAUSEDT, REMAIN, USED FROM PC WHERE START IS NOT NULL ORDER BY IP, %1").arg(KEY);
+
+const QString UPDATE_TIME = QStringLiteral(
+    "UPDATE PC SET USED = ?, REMAIN = COALESCE(SETMIN, 0) + COALESCE(FREEMIN, 0) - ?, "
+    "PAUSEMIN = CASE WHEN PAUSEDT = ? THEN COALESCE(PAUSEMIN, 0) + ? ELSE PAUSEMIN END, "
+    "PAUSEDT = CASE WHEN PAUSEDT = ? THEN ? ELSE PAUSEDT END "
+    "WHERE %1 = ? AND START = ?").arg(KEY);
 
 PcRow rowAt(const QSqlQuery &query)
 {
@@ -48,57 +60,76 @@ PcRow rowAt(const QSqlQuery &query)
 QString orderBy(PcOrder order)
 {
     // The key keeps rows with equal addresses or numbers in a stable order.
-    return order == PcOrder::ByIp ? QStringLiteral(" ORDER BY IP, PCID")
-                                  : QStringLiteral(" ORDER BY PCNO, PCID");
+    switch (order) {
+    case PcOrder::ByIp:
+        return QStringLiteral(" ORDER BY IP, %1").arg(KEY);
+    case PcOrder::ByPcNo:
+        return QStringLiteral(" ORDER BY PCNO, %1").arg(KEY);
+    case PcOrder::ByKey:
+        break;
+    }
+    return QStringLiteral(" ORDER BY %1").arg(KEY);
 }
 
-std::optional<qint64> findPlaceholder(const QSqlDatabase &db, QString *error)
+QList<PcRow> rowsOf(QSqlQuery &query)
 {
-    auto query = runQuery(db, QStringLiteral("SELECT PCID FROM PC WHERE TRIM(PCNO) = ? ORDER BY PCNO, PCID"),
-                          {PcTable::PLACEHOLDER_PCNO}, error);
+    QList<PcRow> rows;
+    while (query.next())
+        rows.append(rowAt(query));
+    return rows;
+}
+
+Failure failureOf(const QSqlQuery &query)
+{
+    return Failure{query.lastError().text().trimmed()};
+}
+
+// The key of the placeholder station, 0 when there is none.
+Result<qint64> findPlaceholder(const QSqlDatabase &db)
+{
+    auto query = runQuery(db, QStringLiteral("SELECT %1 FROM PC WHERE TRIM(PCNO) = ? ORDER BY PCNO, %1").arg(KEY),
+                          {PcTable::PLACEHOLDER_PCNO});
     if (!query)
-        return std::nullopt;
-    return query->next() ? query->value(0).toLongLong() : 0;
+        return failureOf(query);
+    return query->next() ? query->value(0).toLongLong() : qint64(0);
+}
+
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
 } // namespace
 
 namespace PcTable {
 
-std::optional<PcRow> read(const QSqlDatabase &db, qint64 id, QString *error)
+Result<PcRow> read(const QSqlDatabase &db, qint64 id)
 {
-    auto query = runQuery(db, SELECT_ROWS + QStringLiteral(" WHERE PCID = ?"), {id}, error);
-    if (!query || !query->next())
-        return std::nullopt;
+    auto query = runQuery(db, SELECT_ROWS + QStringLiteral(" WHERE %1 = ?").arg(KEY), {id});
+    if (!query)
+        return failureOf(query);
+    if (!query->next())
+        return Failure{};
     return rowAt(*query);
 }
 
-std::optional<QList<PcRow>> readByIp(const QSqlDatabase &db, const QString &ip, QString *error)
+Result<QList<PcRow>> readByIp(const QSqlDatabase &db, const QString &ip)
 {
     // TRIM removes spaces only, on every engine, as trimSpaces does.
     auto query = runQuery(db, SELECT_ROWS + QStringLiteral(" WHERE TRIM(IP) = ?") + orderBy(PcOrder::ByIp),
-                          {ip}, error);
+                          {ip});
     if (!query)
-        return std::nullopt;
-    QList<PcRow> rows;
-    while (query->next())
-        rows.append(rowAt(*query));
-    return rows;
+        return failureOf(query);
+    return rowsOf(*query);
 }
 
-std::optional<QList<PcRow>> readAll(const QSqlDatabase &db, PcOrder order, QString *error)
+Result<QList<PcRow>> readAll(const QSqlDatabase &db, PcOrder order)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(SELECT_ROWS + orderBy(order))) {
-        if (error)
-            *error = query.lastError().text().trimmed();
-        return std::nullopt;
-    }
-    QList<PcRow> rows;
-    while (query.next())
-        rows.append(rowAt(query));
-    return rows;
+    if (!query.exec(SELECT_ROWS + orderBy(order)))
+        return failureOf(query);
+    return rowsOf(query);
 }
 
 std::optional<PcRow> findByPcNo(const QList<PcRow> &rows, const QString &name)
@@ -111,10 +142,50 @@ std::optional<PcRow> findByPcNo(const QList<PcRow> &rows, const QString &name)
     return std::nullopt;
 }
 
-bool update(const QSqlDatabase &db, qint64 id, const PcFields &fields, QString *error)
+Result<QStringList> idleStationNumbers(const QSqlDatabase &db)
+{
+    auto query = runQuery(db, QStringLiteral("SELECT PCNO FROM PC WHERE START IS NULL ORDER BY PCNO, %1").arg(KEY));
+    if (!query)
+        return failureOf(query);
+    QStringList names;
+    while (query->next())
+        names.append(query->value(0).toString());
+    return names;
+}
+
+Result<bool> memberPresent(const QSqlDatabase &db, const QString &member)
+{
+    auto query = runQuery(db, QStringLiteral("SELECT COUNT(*) FROM PC WHERE MEMBER = ?"), {member});
+    if (!query)
+        return failureOf(query);
+    if (!query->next())
+        return Failure{};
+    return query->value(0).toLongLong() > 0;
+}
+
+Result<QList<RunningUsage>> readRunningUsages(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(SELECT_RUNNING))
+        return Failure{query.lastError().text()};
+    const LocalZone zone;
+    QList<RunningUsage> usages;
+    while (query.next()) {
+        // A row whose START is not a moment counts as idle.
+        const std::optional<StoredMoment> start = StoredMoment::read(query.value(1), zone);
+        if (!start)
+            continue;
+        usages.append({query.value(0).toLongLong(), *start, StoredMoment::read(query.value(2), zone),
+                       query.value(3).toDouble(), query.value(4).toDouble()});
+    }
+    return usages;
+}
+
+Result<void> update(const QSqlDatabase &db, qint64 id, const PcFields &fields)
 {
     if (fields.isEmpty())
-        return true;
+        return {};
     QStringList assignments;
     QVariantList values;
     for (const PcField &field : fields) {
@@ -123,27 +194,92 @@ bool update(const QSqlDatabase &db, qint64 id, const PcFields &fields, QString *
     }
     values.append(id);
     const QString sql = QStringLiteral("UPDATE PC SET ") + assignments.join(QLatin1String(", "))
-                        + QStringLiteral(" WHERE PCID = ?");
-    return runStatement(db, sql, values, error);
+                        + QStringLiteral(" WHERE %1 = ?").arg(KEY);
+    return runStatement(db, sql, values);
 }
 
-std::optional<qint64> addPlaceholder(const QSqlDatabase &db, QString *error)
+Result<void> writeTimeUpdates(const QSqlDatabase &db, const QList<TimeUpdate> &updates)
 {
-    const std::optional<qint64> existing = findPlaceholder(db, error);
+    if (updates.isEmpty())
+        return {};
+    SqlTransaction transaction(db);
+    if (!transaction.isActive())
+        return Failure{transaction.error()};
+    QSqlQuery query(db);
+    if (!query.prepare(UPDATE_TIME))
+        return Failure{query.lastError().text()};
+    for (const TimeUpdate &update : updates) {
+        const QVariant pausedSince = textOrNull(update.pausedSince);
+        query.bindValue(0, update.usedMinutes);
+        query.bindValue(1, update.usedMinutes);
+        query.bindValue(2, pausedSince);
+        query.bindValue(3, update.pauseMinutes);
+        query.bindValue(4, pausedSince);
+        query.bindValue(5, update.now);
+        query.bindValue(6, update.id);
+        query.bindValue(7, update.start);
+        if (!query.exec())
+            return Failure{query.lastError().text()};
+    }
+    if (!transaction.commit())
+        return Failure{transaction.error()};
+    return {};
+}
+
+Result<void> settleAdvancePayment(const QSqlDatabase &db, qint64 id, double amount)
+{
+    return runStatement(db, QStringLiteral("UPDATE PC SET ADVPAY = 0 WHERE %1 = ? AND ADVPAY = ?").arg(KEY),
+                        {id, amount});
+}
+
+Result<void> zeroWhereEmpty(const QSqlDatabase &db, QLatin1String column)
+{
+    return runStatement(db, QStringLiteral("UPDATE PC SET %1 = 0 WHERE %1 IS NULL").arg(column));
+}
+
+Result<void> replaceStatus(const QSqlDatabase &db, const QString &from, const QString &to)
+{
+    return runStatement(db, QStringLiteral("UPDATE PC SET STATUS = ? WHERE STATUS = ?"), {to, from});
+}
+
+Result<void> insert(const QSqlDatabase &db, const PcFields &fields)
+{
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (const PcField &field : fields) {
+        columns.append(field.column);
+        marks.append(QStringLiteral("?"));
+        values.append(field.value);
+    }
+    const QString sql = QStringLiteral("INSERT INTO PC (%1) VALUES (%2)")
+                            .arg(columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    return runStatement(db, sql, values);
+}
+
+Result<void> remove(const QSqlDatabase &db, qint64 id)
+{
+    return runStatement(db, QStringLiteral("DELETE FROM PC WHERE %1 = ?").arg(KEY), {id});
+}
+
+Result<qint64> addPlaceholder(const QSqlDatabase &db)
+{
+    const Result<qint64> existing = findPlaceholder(db);
     if (!existing || *existing != 0)
         return existing;
     SqlTransaction transaction(db);
-    if (!runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP) VALUES (?, ?)"),
-                      {PLACEHOLDER_PCNO, PLACEHOLDER_IP}, error))
-        return std::nullopt;
-    const std::optional<qint64> added = findPlaceholder(db, error);
-    if (!added || !ClearStation(db, *added, StationStatus::NEW, error))
-        return std::nullopt;
-    if (!transaction.commit()) {
-        if (error)
-            *error = transaction.error();
-        return std::nullopt;
-    }
+    const Result<void> inserted = insert(db, {{PcColumn::PCNO, PLACEHOLDER_PCNO},
+                                              {PcColumn::IP, PLACEHOLDER_IP}});
+    if (!inserted)
+        return failureOf(inserted);
+    const Result<qint64> added = findPlaceholder(db);
+    if (!added)
+        return added;
+    QString error;
+    if (!ClearStation(db, *added, StationStatus::NEW, &error))
+        return Failure{error};
+    if (!transaction.commit())
+        return Failure{transaction.error()};
     return added;
 }
 

@@ -22,9 +22,8 @@ double MinMinRatePerHr(const QSqlDatabase &cafe)
 
 std::optional<QList<NamedRate>> namedRates(const QSqlDatabase &cafe, QString *error)
 {
-    auto query = runQuery(cafe, QStringLiteral("SELECT ID, DESCRIPT, RATE FROM RATES ORDER BY ID"),
-                          {}, error);
-    if (!query)
+    auto query = runQuery(cafe, QStringLiteral("SELECT ID, DESCRIPT, RATE FROM RATES ORDER BY ID"));
+    if (!succeeded(query, error))
         return std::nullopt;
     QList<NamedRate> rates;
     while (query->next())

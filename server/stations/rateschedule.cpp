@@ -80,9 +80,8 @@ std::optional<RateSchedule> RateSchedule::read(const QSqlDatabase &cafe, QString
         return RateSchedule();
     auto query = runQuery(cafe,
                           QStringLiteral("SELECT DAYS, FROMTIME, TOTIME, RATE FROM RATESCHEDULE "
-                                         "ORDER BY ID"),
-                          {}, error);
-    if (!query)
+                                         "ORDER BY ID"));
+    if (!succeeded(query, error))
         return std::nullopt;
     QList<RatePeriod> periods;
     while (query->next()) {

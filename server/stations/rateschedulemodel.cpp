@@ -52,9 +52,8 @@ bool RateScheduleModel::refresh(QString *error)
 {
     auto query = runQuery(m_cafe,
                           QStringLiteral("SELECT ID, DAYS, FROMTIME, TOTIME, RATE FROM RATESCHEDULE "
-                                         "ORDER BY ID"),
-                          {}, error);
-    if (!query)
+                                         "ORDER BY ID"));
+    if (!succeeded(query, error))
         return false;
     QList<Line> lines;
     while (query->next()) {
@@ -147,24 +146,24 @@ bool RateScheduleModel::setData(const QModelIndex &index, const QVariant &value,
 
 bool RateScheduleModel::write(int row, int column, const QVariant &stored, QString *error)
 {
-    return runStatement(m_cafe,
-                        QStringLiteral("UPDATE RATESCHEDULE SET %1 = ? WHERE ID = ?")
-                            .arg(QLatin1String(COLUMN_NAMES[column])),
-                        {stored, m_lines.at(row).id}, error);
+    return succeeded(runStatement(m_cafe,
+                                  QStringLiteral("UPDATE RATESCHEDULE SET %1 = ? WHERE ID = ?")
+                                      .arg(QLatin1String(COLUMN_NAMES[column])),
+                                  {stored, m_lines.at(row).id}), error);
 }
 
 bool RateScheduleModel::remove(int row, QString *error)
 {
-    return runStatement(m_cafe, QStringLiteral("DELETE FROM RATESCHEDULE WHERE ID = ?"),
-                        {m_lines.at(row).id}, error);
+    return succeeded(runStatement(m_cafe, QStringLiteral("DELETE FROM RATESCHEDULE WHERE ID = ?"),
+                                  {m_lines.at(row).id}), error);
 }
 
 bool RateScheduleModel::add(int column, const QVariant &stored, QString *error)
 {
     QVariantList values{QStringLiteral("1234567"), QStringLiteral("00:00"), QStringLiteral("00:00"), 0.0};
     values[column] = stored;
-    return runStatement(m_cafe,
-                        QStringLiteral("INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE) "
-                                       "VALUES (?, ?, ?, ?)"),
-                        values, error);
+    return succeeded(runStatement(m_cafe,
+                                  QStringLiteral("INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE) "
+                                                 "VALUES (?, ?, ?, ?)"),
+                                  values), error);
 }

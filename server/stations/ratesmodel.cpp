@@ -131,7 +131,7 @@ bool RatesModel::write(int row, int column, const QVariant &stored, QString *err
     const QString sql = column == Description
                             ? QStringLiteral("UPDATE RATES SET DESCRIPT = ? WHERE ID = ?")
                             : QStringLiteral("UPDATE RATES SET RATE = ? WHERE ID = ?");
-    return runStatement(m_cafe, sql, {stored, m_rows.at(row).id}, error);
+    return succeeded(runStatement(m_cafe, sql, {stored, m_rows.at(row).id}), error);
 }
 
 bool RatesModel::addRate(int column, const QVariant &stored, QString *error)
@@ -139,8 +139,8 @@ bool RatesModel::addRate(int column, const QVariant &stored, QString *error)
     // A new rate's other cell starts as an empty description or a rate of 0.
     const QVariant description = column == Description ? stored : QVariant(QString());
     const QVariant rate = column == Rate ? stored : QVariant(0.0);
-    return runStatement(m_cafe, QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES (?, ?)"),
-                        {description, rate}, error);
+    return succeeded(runStatement(m_cafe, QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES (?, ?)"),
+                                  {description, rate}), error);
 }
 
 void RatesModel::logWritten(int row, qint64 id)

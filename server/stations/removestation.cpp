@@ -1,7 +1,6 @@
 #include "server/stations/removestation.h"
 
 #include "server/core/activitylog.h"
-#include "server/core/db/sqlrunner.h"
 #include "server/core/servercontext.h"
 #include "server/core/ticktimer.h"
 #include "server/core/consolerights.h"
@@ -23,17 +22,15 @@ RemoveStationOutcome RemoveStation(ServerContext &context, qint64 stationId, con
     if (!ConsoleRights::isChiefAdministrator(userName))
         return RemoveStationOutcome::NotAllowed;
     TickPause pause(*context.tick);
-    QString error;
-    const std::optional<PcRow> station = PcTable::read(context.cafe, stationId, &error);
+    const Result<PcRow> station = PcTable::read(context.cafe, stationId);
     if (!station) {
-        qCWarning(lcStations) << "remove station: not read:" << error;
+        qCWarning(lcStations) << "remove station: not read:" << station.error();
         return RemoveStationOutcome::Failed;
     }
     if (station->inUse())
         return RemoveStationOutcome::InUse;
-    if (!runStatement(context.cafe, QStringLiteral("DELETE FROM PC WHERE PCID = ?"), {stationId},
-                      &error)) {
-        qCWarning(lcStations) << "remove station: not deleted:" << error;
+    if (const Result<void> removed = PcTable::remove(context.cafe, stationId); !removed) {
+        qCWarning(lcStations) << "remove station: not deleted:" << removed.error();
         return RemoveStationOutcome::Failed;
     }
     if (context.log)

@@ -20,22 +20,6 @@ const char *const CAPTIONS[StationGridModel::COLUMN_COUNT] = {
     "P. Min",        "I. Min",     "Login Name", "Status", "Adv P", "Free",
 };
 
-// Minutes as a number is ordinarily written: whole numbers without decimals, others with
-// theirs.
-QString minutesText(double minutes)
-{
-    return QString::number(minutes, 'g', 15);
-}
-
-// The general date of a start time: "12/13/2026 1:05:09 PM".
-QString startText(const QDateTime &start)
-{
-    if (!start.isValid())
-        return QString();
-    return usDate(start.date()) + QLatin1Char(' ')
-           + QLocale::c().toString(start.time(), QStringLiteral("h:mm:ss AP"));
-}
-
 qint64 stationKey(const PcRow &row)
 {
     return row.id;
@@ -87,8 +71,8 @@ StationGridModel::StationGridModel(const QSqlDatabase &cafe, QObject *parent)
 
 bool StationGridModel::refresh(QString *error)
 {
-    std::optional<QList<PcRow>> rows = PcTable::readAll(m_cafe, PcOrder::ByPcNo, error);
-    if (!rows)
+    const Result<QList<PcRow>> rows = PcTable::readAll(m_cafe, PcOrder::ByPcNo);
+    if (!succeeded(rows, error))
         return false;
     const int position = m_currentRow;
     const std::optional<qint64> selected =
@@ -271,16 +255,15 @@ bool StationGridModel::setData(const QModelIndex &index, const QVariant &value, 
 
     // The row may have changed since it was read: a member may have logged in meanwhile.
     QString error;
-    const std::optional<PcRow> stored = PcTable::read(m_cafe, shown.id, &error);
-    if (!stored || !editable(*stored, index.column())
-        || !PcTable::update(m_cafe, shown.id, {*field}, &error)) {
+    const Result<PcRow> stored = PcTable::read(m_cafe, shown.id);
+    if (!succeeded(stored, &error) || !editable(*stored, index.column())
+        || !succeeded(PcTable::update(m_cafe, shown.id, {*field}), &error)) {
         if (!error.isEmpty())
             qCWarning(lcStations) << "station grid edit not written:" << error;
         refresh();
         return false;
     }
-    const std::optional<PcRow> written = PcTable::read(m_cafe, shown.id);
-    replaceRow(index.row(), written.value_or(*stored));
+    replaceRow(index.row(), PcTable::read(m_cafe, shown.id).valueOr(*stored));
     if (index.row() == m_currentRow)
         Q_EMIT currentStationChanged();
     return true;

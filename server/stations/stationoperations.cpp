@@ -1,6 +1,7 @@
 #include "server/stations/stationoperations.h"
 
 #include "common/clock.h"
+#include "common/numbertext.h"
 #include "common/protocolcommand.h"
 #include "common/rounding.h"
 #include "common/val.h"
@@ -27,12 +28,6 @@ namespace {
 
 const QString ANONYMOUS = QStringLiteral("Anonymous");
 constexpr qint64 YIELD_INTERVAL_MS = 5;
-
-// A number of minutes as the log shows it: whole numbers without decimals.
-QString minutesText(double minutes)
-{
-    return QString::number(minutes, 'g', 15);
-}
 
 QByteArray startCommand(qint64 minutes)
 {
@@ -131,10 +126,9 @@ StartOutcome StationOperations::StartStation(qint64 stationId, qint16 rateArgume
     StationButtonsOff buttons(m_sender);
     TickPause pause(*m_context.tick);
     StartOutcome outcome{inputs.minutesBox, 0};
-    QString error;
-    std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
+    Result<PcRow> row = PcTable::read(m_context.cafe, stationId);
     if (!row) {
-        warn("start: station not read:", error);
+        warn("start: station not read:", row.error());
         return outcome;
     }
     m_context.status->setText(QStringLiteral("Wait starting computer ..... ") + row->ip);
@@ -161,9 +155,8 @@ void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
         row.setMin = OPEN_TIME_MINUTES;
         chosen.append({PcColumn::SETMIN, row.setMin});
     }
-    QString error;
-    if (!PcTable::update(m_context.cafe, row.id, chosen, &error))
-        warn("start: rate and minutes not written:", error);
+    if (const Result<void> written = PcTable::update(m_context.cafe, row.id, chosen); !written)
+        warn("start: rate and minutes not written:", written.error());
 
     const bool freeMinutes = inputs.minuteKind == MinuteKind::Free && box > 0;
     outcome.minutesSent = qint64(roundWhole(freeMinutes ? row.setMin + box : row.setMin));
@@ -181,8 +174,8 @@ void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
     };
     if (freeMinutes)
         started.append({PcColumn::FREEMIN, box});
-    if (!PcTable::update(m_context.cafe, row.id, started, &error))
-        warn("start: usage not written:", error);
+    if (const Result<void> written = PcTable::update(m_context.cafe, row.id, started); !written)
+        warn("start: usage not written:", written.error());
 }
 
 void StationOperations::restartUsage(PcRow &row, const ConsoleInputs &inputs,
@@ -209,9 +202,8 @@ void StationOperations::restartUsage(PcRow &row, const ConsoleInputs &inputs,
         {PcColumn::PAUSEDT, pcDateTimeValue(QDateTime())},
         {PcColumn::PAUSES, PauseSpans::ended(row.pauses, m_context.clock->now())},
     };
-    QString error;
-    if (!PcTable::update(m_context.cafe, row.id, restarted, &error))
-        warn("restart: usage not written:", error);
+    if (const Result<void> written = PcTable::update(m_context.cafe, row.id, restarted); !written)
+        warn("restart: usage not written:", written.error());
     outcome.minutesSent = qint64(roundWhole(row.remain));
     sendToStation(row, startCommand(outcome.minutesSent));
 }
@@ -229,12 +221,12 @@ void StationOperations::StopStation(qint64 stationId, const ConsoleInputs &input
 {
     TickPause pause(*m_context.tick);
     StationButtonsOff buttons(m_sender);
-    QString error;
-    const std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
+    const Result<PcRow> row = PcTable::read(m_context.cafe, stationId);
     if (!row) {
-        warn("stop: station not read:", error);
+        warn("stop: station not read:", row.error());
         return;
     }
+    QString error;
     const double usedForLog = row->used - row->pauseMin;
     if (row->inUse()) {
         if (row->used > 0)
@@ -254,10 +246,9 @@ UsageRecordOutcome StationOperations::RecordUsage(qint64 stationId, const QStrin
                                                   const ConsoleInputs &inputs)
 {
     TickPause pause(*m_context.tick);
-    QString error;
-    const std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
+    const Result<PcRow> row = PcTable::read(m_context.cafe, stationId);
     if (!row) {
-        warn("usage record: station not read:", error);
+        warn("usage record: station not read:", row.error());
         return UsageRecordOutcome::Failed;
     }
     const UsageRecordOutcome outcome = recordUsage(*row, status, inputs);
@@ -300,10 +291,9 @@ void StationOperations::Tick()
         return;
     WalkGuard walking(m_walking);
     TickPause pause(*m_context.tick);
-    QString error;
-    const std::optional<QList<RunningUsage>> usages = readRunningUsages(m_context.cafe, &error);
+    const Result<QList<RunningUsage>> usages = PcTable::readRunningUsages(m_context.cafe);
     if (!usages) {
-        warn("tick: stations not read:", error);
+        warn("tick: stations not read:", usages.error());
         return;
     }
     // One reading of the clock for the whole walk: the minutes are written together at its
@@ -343,8 +333,7 @@ void StationOperations::endTimedOutUsage(qint64 stationId)
 {
     // Read again: an operation that ran while the walk yielded may have extended or ended
     // the usage.
-    QString error;
-    const std::optional<PcRow> row = PcTable::read(m_context.cafe, stationId, &error);
+    const Result<PcRow> row = PcTable::read(m_context.cafe, stationId);
     if (!row || !row->inUse() || !timeIsUp(row->remain))
         return;
     m_context.log->LogWindow(QStringLiteral("Time's up -> ") + row->pcNo
@@ -358,9 +347,8 @@ void StationOperations::endTimedOutUsage(qint64 stationId)
 
 void StationOperations::writeUpdates(const QList<TimeUpdate> &updates)
 {
-    QString error;
-    if (!writeTimeUpdates(m_context.cafe, updates, &error))
-        warn("tick: minutes not written:", error);
+    if (const Result<void> written = PcTable::writeTimeUpdates(m_context.cafe, updates); !written)
+        warn("tick: minutes not written:", written.error());
 }
 
 // --- Station table check --------------------------------------------------------------------
@@ -369,20 +357,22 @@ void StationOperations::StationTableCheck()
 {
     m_context.tick->switchOff();
     QString error;
-    std::optional<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp, &error);
-    if (rows && rows->isEmpty() && !PcTable::addPlaceholder(m_context.cafe, &error))
-        warn("check: no station added:", error);
+    Result<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp);
+    if (rows && rows->isEmpty()) {
+        if (const Result<qint64> added = PcTable::addPlaceholder(m_context.cafe); !added)
+            warn("check: no station added:", added.error());
+    }
     if (rows && !rows->isEmpty()) {
         if (!repairStationTable(m_context.cafe, &error))
             warn("check: table not repaired:", error);
-        rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp, &error);
+        rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp);
     }
     if (!rows)
-        warn("check: stations not read:", error);
+        warn("check: stations not read:", rows.error());
 
     const StoredMoment checkedAt = StoredMoment::of(now());
     QList<TimeUpdate> updates;
-    for (const PcRow &row : rows.value_or(QList<PcRow>())) {
+    for (const PcRow &row : rows.valueOr(QList<PcRow>())) {
         switch (checkAction(row)) {
         case CheckAction::UpdateTime:
             keepTime(*runningUsage(row), checkedAt, updates);
@@ -405,11 +395,9 @@ void StationOperations::StationTableCheck()
 bool StationOperations::SelectRate(qint64 stationId, double rate)
 {
     TickPause pause(*m_context.tick);
-    QString error;
-    const bool written = PcTable::update(m_context.cafe, stationId,
-                                         {{PcColumn::RATEPERHOUR, rate}}, &error);
+    const Result<void> written = PcTable::update(m_context.cafe, stationId, {{PcColumn::RATEPERHOUR, rate}});
     if (!written)
-        warn("rate not written:", error);
+        warn("rate not written:", written.error());
     Q_EMIT stationsChanged();
-    return written;
+    return written.ok();
 }

@@ -1,7 +1,7 @@
 #include "server/stations/stationtablecheck.h"
 
-#include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
+#include "server/stations/pctable.h"
 #include "server/stations/stationstatus.h"
 
 #include <QStringList>
@@ -16,16 +16,13 @@ bool repairStationTable(const QSqlDatabase &cafe, QString *error)
     }
     // An advance payment only gains a value where it has none: it waits for the bill that
     // uses it, across a restart too.
-    const QStringList zeroed{QStringLiteral("MEMBERFLAG"), QStringLiteral("RATEPERHOUR"),
-                             QStringLiteral("SETMIN"), QStringLiteral("FREEMIN"),
-                             QStringLiteral("PAUSEMIN"), QStringLiteral("ADVPAY")};
-    for (const QString &column : zeroed) {
-        const QString sql = QStringLiteral("UPDATE PC SET %1 = 0 WHERE %1 IS NULL").arg(column);
-        if (!runStatement(cafe, sql, {}, error))
+    const QLatin1String zeroed[] = {PcColumn::MEMBERFLAG, PcColumn::RATEPERHOUR, PcColumn::SETMIN,
+                                    PcColumn::FREEMIN,    PcColumn::PAUSEMIN,    PcColumn::ADVPAY};
+    for (const QLatin1String column : zeroed) {
+        if (!succeeded(PcTable::zeroWhereEmpty(cafe, column), error))
             return false;
     }
-    if (!runStatement(cafe, QStringLiteral("UPDATE PC SET STATUS = ? WHERE STATUS = ?"),
-                      {StationStatus::BLANK, QStringLiteral("")}, error))
+    if (!succeeded(PcTable::replaceStatus(cafe, QStringLiteral(""), StationStatus::BLANK), error))
         return false;
     if (!transaction.commit()) {
         if (error)

@@ -1,5 +1,6 @@
 #include "server/stations/storedmoment.h"
 
+#include "common/numbertext.h"
 #include "server/core/db/sqldialect.h"
 
 namespace {
@@ -10,19 +11,6 @@ constexpr qsizetype STORED_LENGTH = 19; // "yyyy-MM-dd HH:mm:ss"
 // What was counted may exceed the seconds that passed by its rounding: two decimals of a
 // minute, or a whole minute where a transfer carried USED over.
 constexpr qint64 COUNTED_TOLERANCE_SECONDS = 60;
-
-// The digits of text[from, from + count); -1 when one is not a digit.
-int digitsAt(const QString &text, qsizetype from, qsizetype count)
-{
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
 
 // The instants that the local date and time `asUtc` (its fields read as if they were UTC)
 // names in `zone`. The offsets a day before and a day after are the only ones in question:

@@ -4,7 +4,6 @@
 #include "server/stations/storedmoment.h"
 
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -18,12 +17,8 @@ struct RunningUsage {
     double used = 0;                         // USED as the previous tick left it
 };
 
-// The stations in use in the tick's order (by address); nothing with *error set when the
-// table cannot be read. A row whose START is not a moment counts as idle.
-std::optional<QList<RunningUsage>> readRunningUsages(const QSqlDatabase &cafe,
-                                                     QString *error = nullptr);
-
-// The same for one row already read.
+// The usage of one row already read; nothing for an idle row or a START that is not a
+// moment. PcTable::readRunningUsages reads them all.
 std::optional<RunningUsage> runningUsage(const PcRow &row);
 
 // The stored REMAIN has reached 0: the usage ends on this tick.
@@ -51,9 +46,3 @@ double minutesFromSeconds(qint64 seconds);
 // leaves the pause alone. Minutes are counted between instants, so a daylight-saving change
 // during the usage neither adds nor takes away an hour.
 TimeUpdate timeUpdate(const RunningUsage &usage, const StoredMoment &now);
-
-// Writes the updates in one transaction. Each applies only to the usage it was worked out
-// for: a row stopped, restarted or continued in the meantime keeps what that operation
-// wrote, and REMAIN is taken from the row's SETMIN and FREEMIN as they are when written.
-bool writeTimeUpdates(const QSqlDatabase &cafe, const QList<TimeUpdate> &updates,
-                      QString *error = nullptr);

@@ -20,7 +20,7 @@ bool insertRecord(const QSqlDatabase &cafe, const PcRow &row, const UsageCharge 
 {
     const double amount = ticket ? 0.0 : roundCurrency(charge.amount);
     const bool paid = ticket || terms.billPaid == BillPaid::Yes;
-    return runStatement(
+    return succeeded(runStatement(
         cafe,
         QStringLiteral("INSERT INTO ACCOUNTING (PCNO, MEMBERFLAG, MEMBER, START, FREEMIN, "
                        "PAUSEMIN, USEDMINS, RATEPERHOUR, RATEPERMINS, AMOUNT, ADMIN, PAID, "
@@ -28,18 +28,17 @@ bool insertRecord(const QSqlDatabase &cafe, const PcRow &row, const UsageCharge 
         {row.pcNo, row.memberFlag, row.member, pcDateTimeValue(row.start), row.freeMin,
          row.pauseMin, charge.usedMinutes, roundCurrency(row.ratePerHour), charge.ratePerMinute,
          amount, terms.admin, paid ? 1 : 0,
-         charge.mixedRate ? QVariant(UsageCharge::MIXED) : QVariant(QMetaType(QMetaType::QString))},
-        error);
+         charge.mixedRate ? QVariant(UsageCharge::MIXED) : QVariant(QMetaType(QMetaType::QString))}), error);
 }
 
 // Members without a time limit (INITIALTIME 0) keep their TIMELEFT.
 bool deductMemberMinutes(const QSqlDatabase &account, const QString &userName, double minutes,
                          QString *error)
 {
-    return runStatement(account,
-                        QStringLiteral("UPDATE MEMBERS SET TIMELEFT = TIMELEFT - ? "
-                                       "WHERE USERNAME = ? AND INITIALTIME > 0"),
-                        {minutes, userName}, error);
+    return succeeded(runStatement(account,
+                                  QStringLiteral("UPDATE MEMBERS SET TIMELEFT = TIMELEFT - ? "
+                                                 "WHERE USERNAME = ? AND INITIALTIME > 0"),
+                                  {minutes, userName}), error);
 }
 
 bool sameDatabase(const QSqlDatabase &a, const QSqlDatabase &b)

@@ -29,15 +29,15 @@ std::optional<bool> numberTaken(const QSqlDatabase &cafe, const QSqlDatabase &ac
     if (batch.contains(number))
         return true;
     auto tickets = runQuery(cafe, QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE NUMBER = ?"),
-                            {number}, error);
-    if (!tickets || !tickets->next())
+                            {number});
+    if (!succeeded(tickets, error) || !tickets->next())
         return std::nullopt;
     if (tickets->value(0).toLongLong() > 0)
         return true;
     auto members = runQuery(account,
                             QStringLiteral("SELECT COUNT(*) FROM MEMBERS WHERE UPPER(TRIM(USERNAME)) = ?"),
-                            {number}, error);
-    if (!members || !members->next())
+                            {number});
+    if (!succeeded(members, error) || !members->next())
         return std::nullopt;
     return members->value(0).toLongLong() > 0;
 }
@@ -63,12 +63,11 @@ bool writeSale(const QSqlDatabase &cafe, const TicketBatchTerms &terms, const QS
                QString *error)
 {
     const double price = roundCurrency(terms.price);
-    return runStatement(cafe,
-                        QStringLiteral("INSERT INTO CASH (PCNO, START, ADMIN, TOTALAMT, CASHRECV, "
-                                       "CHANGE) VALUES (?, ?, ?, ?, ?, ?)"),
-                        {ticketSaleReference(number), toDbDateTime(terms.soldAt), terms.soldBy,
-                         price, price, 0.0},
-                        error);
+    return succeeded(runStatement(cafe,
+                                  QStringLiteral("INSERT INTO CASH (PCNO, START, ADMIN, TOTALAMT, CASHRECV, "
+                                                 "CHANGE) VALUES (?, ?, ?, ?, ?, ?)"),
+                                  {ticketSaleReference(number), toDbDateTime(terms.soldAt), terms.soldBy,
+                                   price, price, 0.0}), error);
 }
 
 // The PINs are hashed before the transaction begins, so the database is held only for

@@ -42,8 +42,8 @@ std::optional<QList<TicketRecord>> read(const QSqlDatabase &cafe, const QString 
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY SOLDAT DESC, NUMBER");
-    auto query = runQuery(cafe, sql, values, error);
-    if (!query)
+    auto query = runQuery(cafe, sql, values);
+    if (!succeeded(query, error))
         return std::nullopt;
     QList<TicketRecord> rows;
     while (query->next())
@@ -68,37 +68,36 @@ std::optional<bool> holds(const QSqlDatabase &cafe, const QString &name, QString
     if (!tableExists(cafe, QStringLiteral("TICKETS")))
         return false;
     auto query = runQuery(cafe, QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE NUMBER = ?"),
-                          {name}, error);
-    if (!query || !query->next())
+                          {name});
+    if (!succeeded(query, error) || !query->next())
         return std::nullopt;
     return query->value(0).toLongLong() > 0;
 }
 
 bool insert(const QSqlDatabase &cafe, const TicketRecord &ticket, QString *error)
 {
-    return runStatement(cafe,
-                        QStringLiteral("INSERT INTO TICKETS (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(QLatin1String(COLUMNS)),
-                        {ticket.number, ticket.pinHash, ticket.minutesLeft, ticket.minutesSold,
-                         ticket.price, toDbDateTime(ticket.soldAt), ticket.soldBy,
-                         optionalText(ticket.expires.isValid() ? ticket.expires.toString(DATE_FORMAT)
-                                                               : QString()),
-                         optionalText(ticket.station)},
-                        error);
+    return succeeded(runStatement(cafe,
+                                  QStringLiteral("INSERT INTO TICKETS (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                      .arg(QLatin1String(COLUMNS)),
+                                  {ticket.number, ticket.pinHash, ticket.minutesLeft, ticket.minutesSold,
+                                   ticket.price, toDbDateTime(ticket.soldAt), ticket.soldBy,
+                                   optionalText(ticket.expires.isValid() ? ticket.expires.toString(DATE_FORMAT)
+                                                                         : QString()),
+                                   optionalText(ticket.station)}), error);
 }
 
 bool markInUse(const QSqlDatabase &cafe, const QString &number, const QString &pcNo, QString *error)
 {
-    return runStatement(cafe, QStringLiteral("UPDATE TICKETS SET STATION = ? WHERE NUMBER = ?"),
-                        {pcNo, number}, error);
+    return succeeded(runStatement(cafe, QStringLiteral("UPDATE TICKETS SET STATION = ? WHERE NUMBER = ?"),
+                                  {pcNo, number}), error);
 }
 
 bool endUsage(const QSqlDatabase &cafe, const QString &number, double minutes, QString *error)
 {
-    return runStatement(cafe,
-                        QStringLiteral("UPDATE TICKETS SET MINUTESLEFT = MINUTESLEFT - ?, "
-                                       "STATION = NULL WHERE NUMBER = ?"),
-                        {minutes, number}, error);
+    return succeeded(runStatement(cafe,
+                                  QStringLiteral("UPDATE TICKETS SET MINUTESLEFT = MINUTESLEFT - ?, "
+                                                 "STATION = NULL WHERE NUMBER = ?"),
+                                  {minutes, number}), error);
 }
 
 } // namespace TicketTable

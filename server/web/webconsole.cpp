@@ -8,7 +8,7 @@
 #include "server/core/activitylog.h"
 #include "server/core/hashworkers.h"
 #include "server/core/servercontext.h"
-#include "server/people/administratorsview.h"
+#include "server/people/administratorpasswords.h"
 #include "server/web/webform.h"
 #include "server/web/webpageframe.h"
 
@@ -121,21 +121,21 @@ void WebConsole::answer(qint16 index, const QByteArray &request, const QString &
 void WebConsole::checkPassword(qint16 index, const WebForm &form, Login login,
                                const QString &password, const QString &address)
 {
-    AdministratorsView administrators(m_context.cafe);
-    if (!administrators.openEveryone()) {
+    Result<QList<AdministratorRow>> administrators = AdministratorPasswords::readEveryone(m_context.cafe);
+    if (!administrators) {
         respond(index, login, form, address);
         return;
     }
     const quint64 serial = m_open.value(index);
     HashWorkers::run<WebPasswordVerdict>(
         this,
-        [rows = administrators.rows(), user = login.user, password] {
+        [rows = std::move(administrators).value(), user = login.user, password] {
             WebPasswordVerdict verdict;
-            const std::optional<int> row = AdministratorsView::findMatchIn(rows, user, password);
+            const std::optional<int> row = AdministratorPasswords::findMatch(rows, user, password);
             verdict.matched = row.has_value();
             // A café used only through the web console gets its old clear-text passwords
             // hashed at their first login here, as the console login does.
-            if (row && AdministratorsView::holdsClearText(rows.at(*row))) {
+            if (row && AdministratorPasswords::holdsClearText(rows.at(*row))) {
                 verdict.clearTextRow = rows.at(*row);
                 verdict.hash = hashPassword(password.trimmed());
             }
@@ -150,10 +150,9 @@ void WebConsole::checkPassword(qint16 index, const WebForm &form, Login login,
 
 void WebConsole::rehashClearText(const AdministratorRow &was, const QString &hash)
 {
-    AdministratorsView administrators(m_context.cafe);
-    QString error;
-    if (!administrators.openEveryone() || !administrators.writePasswordHash(was, hash, &error))
-        qCWarning(lcWeb) << "clear-text password left unhashed:" << error;
+    // Written only while the administrator is as the check saw it.
+    if (const Result<void> written = AdministratorPasswords::writeHash(m_context.cafe, was, hash); !written)
+        qCWarning(lcWeb) << "clear-text password left unhashed:" << written.error();
 }
 
 void WebConsole::passwordChecked(qint16 index, quint64 serial, const WebForm &form, Login login,

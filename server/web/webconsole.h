@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/people/administratorsview.h"
+#include "server/people/administratorpasswords.h"
 #include "server/people/failurebudget.h"
 #include "server/web/webpage.h"
 #include "server/web/webrequestassembler.h"

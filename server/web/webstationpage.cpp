@@ -190,7 +190,7 @@ QString WebStationPage::runAction(const WebForm &form, const QString &user)
     const QString station = form.GetFormVariable(QStringLiteral("PCNO"));
     if (station.isEmpty())
         return QString();
-    const std::optional<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByPcNo);
+    const Result<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByPcNo);
     const std::optional<PcRow> row = rows ? findStation(*rows, station) : std::nullopt;
     if (!row)
         return QString();
@@ -245,7 +245,8 @@ QString WebStationPage::updateChanges(const PcRow &row, const WebForm &form)
     PcFields fields{{PcColumn::RATEPERHOUR, double(*rate)}, {PcColumn::PAUSEMIN, *less}};
     if (row.setMin == 0)
         fields.append({PcColumn::SETMIN, *initial});
-    PcTable::update(m_context.cafe, row.id, fields);
+    // NOTE: A write that fails shows on the page, which reads the table again.
+    static_cast<void>(PcTable::update(m_context.cafe, row.id, fields));
     Q_EMIT m_operations.stationsChanged();
     return QString();
 }
@@ -253,8 +254,7 @@ QString WebStationPage::updateChanges(const PcRow &row, const WebForm &form)
 QStringList WebStationPage::pieces(const QString &user, const QString &token,
                                    const QString &message) const
 {
-    const std::optional<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByPcNo);
-    const QList<PcRow> stations = rows.value_or(QList<PcRow>());
+    const QList<PcRow> stations = PcTable::readAll(m_context.cafe, PcOrder::ByPcNo).valueOr(QList<PcRow>());
     QStringList pieces;
     if (!message.isEmpty())
         pieces << QStringLiteral("<p><b>") + escapeHtml(message) + QStringLiteral("</b></p>") + CRLF;

@@ -195,7 +195,7 @@ QStringList WebUsageReport::reportPieces(const Choice &choice) const
     const QString sql = QStringLiteral("SELECT PCNO, ADMIN, START, USEDMINS, PAUSEMIN, FREEMIN, AMOUNT "
                                        "FROM ACCOUNTING")
                         + selection(choice, &values);
-    std::optional<QSqlQuery> query = runQuery(m_context.cafe, sql, values);
+    auto query = runQuery(m_context.cafe, sql, values);
     const int groupColumn = choice.order == QLatin1String("ADMIN") ? 1 : 0;
     const bool grouped = choice.order != QLatin1String("START");
     double subtotal = 0;

@@ -48,26 +48,19 @@ TEST(DateFormats, UsDatePadsMonthAndDay)
     EXPECT_EQ(usDate(QDate(2026, 12, 13)), QStringLiteral("12/13/2026"));
 }
 
-TEST(DateFormats, DatabaseTextRoundTrips)
+TEST(DateFormats, StartTextIsTheGeneralDateAndEmptyWhileIdle)
 {
-    const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7));
-    EXPECT_EQ(toDatabaseDateTime(t), QStringLiteral("2026-03-04 05:06:07"));
-    EXPECT_EQ(fromDatabaseDateTime(QStringLiteral("2026-03-04 05:06:07")), t);
-    EXPECT_EQ(fromDatabaseDateTime(QStringLiteral("2026-03-04 05:06:07")).timeSpec(), Qt::LocalTime);
-}
-
-TEST(DateFormats, DatabaseTextDropsMilliseconds)
-{
-    const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7, 890));
-    EXPECT_EQ(toDatabaseDateTime(t), QStringLiteral("2026-03-04 05:06:07"));
-}
-
-TEST(DateFormats, BadDatabaseTextGivesInvalid)
-{
-    for (const char *bad : { "", "garbage", "2026-13-01 00:00:00", "2026-02-30 10:00:00",
-                             "2026-03-04", "2026-03-04 5:06:07", "2026-03-04 24:00:00",
-                             "2026-03-04T05:06:07", " 2026-03-04 05:06:07", "2026-03-04 05:06:07x" }) {
-        EXPECT_FALSE(fromDatabaseDateTime(QString::fromLatin1(bad)).isValid()) << bad;
+    const struct {
+        QDateTime start;
+        const char *text;
+    } cases[] = {
+        {QDateTime(QDate(2026, 12, 13), QTime(13, 5, 9)), "12/13/2026 1:05:09 PM"},
+        {QDateTime(QDate(2026, 1, 2), QTime(0, 0, 0)), "01/02/2026 12:00:00 AM"},
+        {QDateTime(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(startText(c.start), QString::fromLatin1(c.text));
     }
 }
 

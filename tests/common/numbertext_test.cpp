@@ -46,3 +46,33 @@ TEST(DottedIpv4, FourNumbersUpTo255WithDots)
         EXPECT_EQ(isDottedIpv4(QString::fromLatin1(c.typed)), c.accepted);
     }
 }
+
+TEST(MinutesText, WholeMinutesHaveNoDecimals)
+{
+    const struct {
+        double minutes;
+        const char *text;
+    } cases[] = {
+        {60, "60"}, {0, "0"}, {2.08, "2.08"}, {-1.5, "-1.5"}, {999999, "999999"}, {0.1 + 0.2, "0.3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(minutesText(c.minutes), QString::fromLatin1(c.text));
+    }
+}
+
+TEST(DigitsAt, ReadsOnlyDigits)
+{
+    const QString stored = QStringLiteral("2026-03-04 05:06:07");
+    const struct {
+        qsizetype from;
+        qsizetype count;
+        int value;
+    } cases[] = {
+        {0, 4, 2026}, {5, 2, 3}, {17, 2, 7}, {3, 2, -1}, {10, 1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(digitsAt(stored, c.from, c.count), c.value);
+    }
+}

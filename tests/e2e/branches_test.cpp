@@ -49,9 +49,8 @@ QString pcNo(int i)
 
 double numberOf(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
 {
-    QString error;
-    auto query = runQuery(db, sql, values, &error);
-    EXPECT_TRUE(query.has_value()) << error.toStdString();
+    auto query = runQuery(db, sql, values);
+    EXPECT_TRUE(query) << query.error().toStdString();
     return query && query->next() ? query->value(0).toDouble() : -1;
 }
 
@@ -138,8 +137,7 @@ protected:
         ASSERT_EQ(server().createDatabase(u"accounts"_s), QString());
         m_accounts = openDatabaseAt(u"branches-accounts"_s, server().address(u"accounts"_s), QString(), &m_error);
         ASSERT_TRUE(m_accounts.isValid()) << m_error.toStdString();
-        ASSERT_TRUE(runStatement(m_accounts, createTableStatement(SqlEngine::Postgres, *cafeTable(u"MEMBERS"_s)),
-                                 {}, &m_error))
+        ASSERT_TRUE(succeeded(runStatement(m_accounts, createTableStatement(SqlEngine::Postgres, *cafeTable(u"MEMBERS"_s))), &m_error))
             << m_error.toStdString();
         for (int i = 0; i < STATIONS_PER_BRANCH; ++i)
             ASSERT_TRUE(runStatement(m_accounts,

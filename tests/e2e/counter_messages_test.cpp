@@ -48,9 +48,9 @@ protected:
         ini.write("ALLOWEDHOSTS=127.0.0.1\n");
         ini.close();
         QString error;
-        ASSERT_TRUE(runStatement(cafe.db(), u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
-                                            u"VALUES ('PC02', ?, 0, 0, 0, '', 'STOP')"_s,
-                                 {STATION.toString()}, &error))
+        ASSERT_TRUE(succeeded(runStatement(cafe.db(), u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
+                                                      u"VALUES ('PC02', ?, 0, 0, 0, '', 'STOP')"_s,
+                                           {STATION.toString()}), &error))
             << error.toStdString();
         ASSERT_TRUE(chooseFreePortOffset(SERVER, {STATION}));
 

@@ -64,9 +64,9 @@ protected:
                                         std::pair{u"MINIMUM_%_RATEPERHR"_s, u"0"_s}})
             ASSERT_TRUE(GlobalVariables::write(cafe.db(), id, value));
         QString error;
-        ASSERT_TRUE(runStatement(cafe.db(),
-                                 u"INSERT INTO PC (PCNO, IP, STATUS, SETMIN) VALUES ('PC01', '127.0.0.9', 'STOP', ?)"_s,
-                                 {GetParam().setMin}, &error))
+        ASSERT_TRUE(succeeded(runStatement(cafe.db(),
+                                           u"INSERT INTO PC (PCNO, IP, STATUS, SETMIN) VALUES ('PC01', '127.0.0.9', 'STOP', ?)"_s,
+                                           {GetParam().setMin}), &error))
             << error.toStdString();
         keepServerOnLoopback(cafe.folder());
         QFile ini(cafe.folder() + u"/var.ini"_s);

@@ -127,14 +127,13 @@ protected:
     void exec(const QString &sql, const QVariantList &values = {})
     {
         QString error;
-        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     QVariantMap rowOf(const QString &sql, const QVariantList &values = {})
     {
-        QString error;
-        auto query = runQuery(cafe.db(), sql, values, &error);
-        EXPECT_TRUE(query.has_value()) << error.toStdString();
+        auto query = runQuery(cafe.db(), sql, values);
+        EXPECT_TRUE(query) << query.error().toStdString();
         QVariantMap row;
         if (query && query->next()) {
             const QSqlRecord record = query->record();

@@ -122,7 +122,7 @@ public:
     void run(const QString &sql, const QVariantList &values = {}) const
     {
         QString error;
-        if (!runStatement(db(), sql, values, &error))
+        if (!succeeded(runStatement(db(), sql, values), &error))
             ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
     }
 

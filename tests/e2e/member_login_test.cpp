@@ -113,7 +113,7 @@ protected:
     void exec(const QString &sql, const QVariantList &values = {})
     {
         QString error;
-        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     void addMember(const QString &name, const QString &password, double initialTime, double timeLeft)

@@ -92,7 +92,7 @@ public: // the attacks below act through the fixture
     void exec(const QString &sql, const QVariantList &values = {})
     {
         QString error;
-        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     QByteArray signedCommand(const QByteArray &text, MessageSigner &signer)

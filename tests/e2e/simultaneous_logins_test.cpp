@@ -87,7 +87,7 @@ protected:
     void exec(const QString &sql, const QVariantList &values = {})
     {
         QString error;
-        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     // Opens a connection from `from` to `port` and writes `message` on it; the answer is

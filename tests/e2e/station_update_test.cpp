@@ -68,9 +68,9 @@ protected:
         writeFile(serverFile(), picture());
         keepServerOnLoopback(cafe.folder());
         QString error;
-        ASSERT_TRUE(runStatement(cafe.db(), u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
-                                            u"VALUES ('PC02', ?, 0, 0, 0, '', 'STOP')"_s,
-                                 {STATION.toString()}, &error))
+        ASSERT_TRUE(succeeded(runStatement(cafe.db(), u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
+                                                      u"VALUES ('PC02', ?, 0, 0, 0, '', 'STOP')"_s,
+                                           {STATION.toString()}), &error))
             << error.toStdString();
         ASSERT_TRUE(choosePorts());
 

@@ -100,7 +100,7 @@ protected:
     void exec(const QString &sql, const QVariantList &values = {})
     {
         QString error;
-        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     QVariant value(const QString &sql, const QVariantList &values = {})

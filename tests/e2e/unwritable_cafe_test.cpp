@@ -112,8 +112,7 @@ TEST_F(UnwritableCafeTest, ADatabaseLockedByAnotherProgramEndsTheStartWithTheRea
     // Another program in the middle of a write: it holds the write lock throughout.
     ASSERT_TRUE(cafe.db().transaction());
     QString error;
-    ASSERT_TRUE(runStatement(cafe.db(), u"UPDATE INITVAR SET VAL = '7000' WHERE ID = 'TIMERINTERVAL'"_s, {},
-                             &error))
+    ASSERT_TRUE(succeeded(runStatement(cafe.db(), u"UPDATE INITVAR SET VAL = '7000' WHERE ID = 'TIMERINTERVAL'"_s), &error))
         << error.toStdString();
 
     expectRefusedStart(u"another program kept it locked for 5 seconds (database is locked)"_s);

@@ -19,8 +19,8 @@ inline QList<QSqlRecord> queryRecords(const QSqlDatabase &db, const QString &sql
                                       const QVariantList &values = {})
 {
     QString error;
-    auto query = runQuery(db, sql, values, &error);
-    if (!query) {
+    auto query = runQuery(db, sql, values);
+    if (!succeeded(query, &error)) {
         ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
         return {};
     }

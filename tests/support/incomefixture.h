@@ -64,7 +64,7 @@ struct CashRecord {
 inline void run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QString error;
-    ASSERT_TRUE(runStatement(db, sql, values, &error)) << error.toStdString();
+    ASSERT_TRUE(succeeded(runStatement(db, sql, values), &error)) << error.toStdString();
 }
 
 inline void addStation(const QSqlDatabase &db, const QString &pcNo, const QString &ip)

@@ -66,7 +66,7 @@ public:
     void run(const QString &sql, const QVariantList &values = {}) const
     {
         QString error;
-        if (!runStatement(m_db, sql, values, &error))
+        if (!succeeded(runStatement(m_db, sql, values), &error))
             ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
     }
 

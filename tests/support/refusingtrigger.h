@@ -40,7 +40,7 @@ inline void refuseChange(const QSqlDatabase &db, const QString &table, const QSt
     }
     for (const QString &statement : statements) {
         QString error;
-        EXPECT_TRUE(runStatement(db, statement, {}, &error)) << statement.toStdString() << ": " << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(db, statement), &error)) << statement.toStdString() << ": " << error.toStdString();
     }
 }
 
@@ -52,5 +52,5 @@ inline void allowChange(const QSqlDatabase &db, const QString &table)
         ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table)
         : QStringLiteral("DROP TRIGGER %1").arg(name);
     QString error;
-    EXPECT_TRUE(runStatement(db, statement, {}, &error)) << error.toStdString();
+    EXPECT_TRUE(succeeded(runStatement(db, statement), &error)) << error.toStdString();
 }

@@ -44,7 +44,7 @@ struct StationFixture : ConsoleFixture {
         QString error;
         const QString sql = QStringLiteral("INSERT INTO PC (%1) VALUES (%2)")
                                 .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
         auto id = runQuery(cafe.db(), QStringLiteral("SELECT MAX(PCID) FROM PC"));
         return id && id->next() ? id->value(0).toLongLong() : 0;
     }
@@ -90,9 +90,8 @@ struct StationFixture : ConsoleFixture {
 
     QList<QVariantMap> rowsOf(const QString &sql, const QVariantList &values) const
     {
-        QString error;
-        auto query = runQuery(cafe.db(), sql, values, &error);
-        EXPECT_TRUE(query.has_value()) << error.toStdString();
+        auto query = runQuery(cafe.db(), sql, values);
+        EXPECT_TRUE(query) << query.error().toStdString();
         QList<QVariantMap> rows;
         while (query && query->next()) {
             QVariantMap row;
@@ -107,7 +106,7 @@ struct StationFixture : ConsoleFixture {
     void exec(const QString &sql, const QVariantList &values = {}) const
     {
         QString error;
-        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     void setVariable(const QString &id, const QString &value) const

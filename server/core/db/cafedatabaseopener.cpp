@@ -10,8 +10,8 @@ QSqlDatabase openDatabaseAt(const QString &connectionName, const QString &locati
 {
     if (!isPostgresAddress(location))
         return openSqliteDatabase(connectionName, location, error);
-    const auto address = parsePostgresAddress(location, error);
-    if (!address)
+    const Result<PostgresAddress> address = parsePostgresAddress(location);
+    if (!succeeded(address, error))
         return QSqlDatabase();
     return openPostgresDatabase(connectionName, *address, password, error);
 }

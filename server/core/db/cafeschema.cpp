@@ -143,9 +143,8 @@ bool createCafeSchema(const QSqlDatabase &db, QString *error)
         for (const QString &column : table.indexedColumns)
             statements.append(createIndexStatement(table, column));
         for (const QString &statement : statements) {
-            QString why;
-            if (!runStatement(db, statement, {}, &why)) {
-                *error = QStringLiteral("%1: %2").arg(statement, why);
+            if (const Result<void> ran = runStatement(db, statement); !ran) {
+                *error = QStringLiteral("%1: %2").arg(statement, ran.error());
                 return false;
             }
         }
@@ -160,7 +159,8 @@ bool createCafeSchema(const QSqlDatabase &db, QString *error)
 void dropCafeSchema(const QSqlDatabase &db)
 {
     for (const CafeTable &table : cafeLayout()) {
+        // NOTE: A table that will not go is left; the next one is tried all the same.
         if (tableExists(db, table.name))
-            runStatement(db, QStringLiteral("DROP TABLE %1").arg(table.name));
+            static_cast<void>(runStatement(db, QStringLiteral("DROP TABLE %1").arg(table.name)));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/core/db/sqldialect.h"
+#include "server/core/db/tablekeys.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -25,14 +26,6 @@ struct CafeTable
     QList<CafeColumn> columns;
     QStringList indexedColumns; // one index per column, named TABLE_COLUMN
 };
-
-// Name of the PC table's key: PC rows have no key of their own, and PostgreSQL has no
-// rowid, so rows are told apart by this column. Nothing shown to a person reads it.
-inline constexpr const char *PC_KEY_COLUMN = "PCID";
-
-// Name of the BILLOTHERS table's key, for the same reason: a charge is edited, deleted and
-// marked paid by it. Nothing shown to a person reads it.
-inline constexpr const char *BILLOTHERS_KEY_COLUMN = "BILLOTHERSID";
 
 // Every table of the café layout with its columns in order.
 const QList<CafeTable> &cafeLayout();

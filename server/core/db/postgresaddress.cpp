@@ -12,16 +12,14 @@ const QStringList SSL_MODES{QStringLiteral("disable"), QStringLiteral("allow"),
                             QStringLiteral("prefer"), QStringLiteral("require"),
                             QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
-std::optional<PostgresAddress> refused(QString *error, const QString &name, const QString &why)
+Failure refused(const QString &name, const QString &why)
 {
-    if (error)
-        *error = QStringLiteral("The PostgreSQL address %1 in VAR.INI %2").arg(name, why);
-    return std::nullopt;
+    return Failure{QStringLiteral("The PostgreSQL address %1 in VAR.INI %2").arg(name, why)};
 }
 
 // The options reach the driver as "key=value;..." text, so only known keys with values that
 // cannot hold a separator are taken.
-bool readOptions(const QUrl &url, QString *options, QString *why)
+Result<QString> readOptions(const QUrl &url)
 {
     QStringList accepted;
     static const QRegularExpression DIGITS(QStringLiteral("^[0-9]{1,4}$"));
@@ -30,13 +28,11 @@ bool readOptions(const QUrl &url, QString *options, QString *why)
             || (key == QLatin1String("connect_timeout") && DIGITS.match(value).hasMatch());
         if (!known) {
             // The value is left out of the message: a password may have been put there.
-            *why = QStringLiteral("has an option the server cannot take (%1)").arg(key);
-            return false;
+            return Failure{QStringLiteral("has an option the server cannot take (%1)").arg(key)};
         }
         accepted.append(key + QLatin1Char('=') + value);
     }
-    *options = accepted.join(QLatin1Char(';'));
-    return true;
+    return accepted.join(QLatin1Char(';'));
 }
 
 // An unreadable address shown without what stands before its '@': a password may be there.
@@ -66,31 +62,31 @@ bool isPostgresAddress(const QString &name)
     return false;
 }
 
-std::optional<PostgresAddress> parsePostgresAddress(const QString &name, QString *error)
+Result<PostgresAddress> parsePostgresAddress(const QString &name)
 {
     const QString trimmed = name.trimmed();
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || !SCHEMES.contains(url.scheme().toLower()))
-        return refused(error, withoutCredentials(trimmed), QStringLiteral("cannot be read"));
+        return refused(withoutCredentials(trimmed), QStringLiteral("cannot be read"));
     // Whatever follows the user name is cut from the message: it may be a password.
     const QString shown = url.toString(QUrl::RemovePassword | QUrl::RemoveQuery);
     if (!url.password().isEmpty())
-        return refused(error, shown,
-                       QStringLiteral("holds a password; keep it in the registry store or in a "
-                                      ".pgpass file instead"));
+        return refused(shown, QStringLiteral("holds a password; keep it in the registry store or in a "
+                                             ".pgpass file instead"));
     PostgresAddress address;
     address.user = url.userName(QUrl::FullyDecoded);
     address.host = url.host(QUrl::FullyDecoded);
     address.port = url.port(POSTGRES_DEFAULT_PORT);
     address.database = url.path(QUrl::FullyDecoded).mid(1);
     if (address.user.isEmpty() || address.host.isEmpty())
-        return refused(error, shown, QStringLiteral("names no user or no host"));
+        return refused(shown, QStringLiteral("names no user or no host"));
     if (address.database.isEmpty() || address.database.contains(QLatin1Char('/')))
-        return refused(error, shown, QStringLiteral("names no database"));
+        return refused(shown, QStringLiteral("names no database"));
     if (!url.fragment().isEmpty())
-        return refused(error, shown, QStringLiteral("cannot be read"));
-    QString why;
-    if (!readOptions(url, &address.connectOptions, &why))
-        return refused(error, shown, why);
+        return refused(shown, QStringLiteral("cannot be read"));
+    const Result<QString> options = readOptions(url);
+    if (!options)
+        return refused(shown, options.error());
+    address.connectOptions = *options;
     return address;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "common/result.h"
 
-#include <optional>
+#include <QString>
 
 // A café database on a PostgreSQL server, named in var.ini's DATABASENAME by an address
 // "postgresql://user@host[:port]/database[?sslmode=...&connect_timeout=...]" instead of a file
@@ -26,5 +26,5 @@ struct PostgresAddress
 // Whether DATABASENAME names a PostgreSQL database rather than a file.
 bool isPostgresAddress(const QString &name);
 
-// The parts of a PostgreSQL address; nothing with *error set when the address is unusable.
-std::optional<PostgresAddress> parsePostgresAddress(const QString &name, QString *error);
+// The parts of a PostgreSQL address, or why the address is unusable.
+Result<PostgresAddress> parsePostgresAddress(const QString &name);

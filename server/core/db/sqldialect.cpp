@@ -1,5 +1,7 @@
 #include "server/core/db/sqldialect.h"
 
+#include "common/numbertext.h"
+
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -45,19 +47,6 @@ QString toDbDateTime(const QDateTime &when)
 }
 
 namespace {
-
-// The digits of text[from, from + count) as a number, or -1.
-int digitsAt(const QString &text, qsizetype from, qsizetype count)
-{
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
 
 // "yyyy-MM-dd HH:mm:ss" read field by field: the general format parser asks the time zone
 // several times per value, and a page or a tick reads hundreds of them.

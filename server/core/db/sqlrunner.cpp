@@ -2,30 +2,38 @@
 
 #include <QSqlError>
 
-std::optional<QSqlQuery> runQuery(const QSqlDatabase &db, const QString &sql,
-                                  const QVariantList &values, QString *error)
+namespace {
+
+Failure queryFailure(const QSqlQuery &query)
+{
+    return Failure{query.lastError().text().trimmed()};
+}
+
+} // namespace
+
+Result<QSqlQuery> runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(db);
-    const auto fail = [&]() -> std::optional<QSqlQuery> {
-        if (error)
-            *error = query.lastError().text().trimmed();
-        return std::nullopt;
-    };
     // PostgreSQL prepares only queries and changes of rows, not CREATE, ALTER or SAVEPOINT:
     // a statement without values runs as it is.
-    if (values.isEmpty())
-        return query.exec(sql) ? std::optional<QSqlQuery>(std::move(query)) : fail();
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            return queryFailure(query);
+        return query;
+    }
     if (!query.prepare(sql))
-        return fail();
+        return queryFailure(query);
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        return fail();
+        return queryFailure(query);
     return query;
 }
 
-bool runStatement(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
-                  QString *error)
+Result<void> runStatement(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
-    return runQuery(db, sql, values, error).has_value();
+    const Result<QSqlQuery> query = runQuery(db, sql, values);
+    if (!query)
+        return failureOf(query);
+    return {};
 }

@@ -126,7 +126,7 @@ protected:
     void inventorySql(const QString &sql, const QVariantList &values = {})
     {
         QString error;
-        ASSERT_TRUE(runStatement(m_inventory, sql, values, &error))
+        ASSERT_TRUE(succeeded(runStatement(m_inventory, sql, values), &error))
             << sql.toStdString() << ": " << error.toStdString();
     }
 
@@ -176,9 +176,8 @@ protected:
 
     QList<QVariantList> rows(const QString &sql, const QVariantList &values = {})
     {
-        QString error;
-        auto query = runQuery(m_inventory, sql, values, &error);
-        EXPECT_TRUE(query) << sql.toStdString() << ": " << error.toStdString();
+        auto query = runQuery(m_inventory, sql, values);
+        EXPECT_TRUE(query) << sql.toStdString() << ": " << query.error().toStdString();
         QList<QVariantList> result;
         while (query && query->next()) {
             QVariantList row;

@@ -155,7 +155,7 @@ protected:
 
     StationFixture f;
     AdministratorsView administrators{f.cafe.db()};
-    RequestHandler handler{f.context, f.operations, administrators};
+    RequestHandler handler{f.context, f.operations, administrators.rows()};
     Server listener;
     RequestHandlerQueue queue{listener, handler};
     qint64 pc05 = 0;

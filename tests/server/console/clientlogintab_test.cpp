@@ -388,7 +388,7 @@ TEST_F(ClientLoginTabTest, AnAddressTypedThroughATickReachesTheStationItWasStart
 {
     const qint64 first = f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.1"));
     f.addStation(QStringLiteral("PC02"), QStringLiteral("127.0.0.2"));
-    const std::optional<qint64> added = PcTable::addPlaceholder(f.cafe.db());
+    const Result<qint64> added = PcTable::addPlaceholder(f.cafe.db());
     ASSERT_TRUE(added);
     m_tab->applyRights(ConsoleRights::forUserName(QStringLiteral("admin")),
                        InventoryUse::None);

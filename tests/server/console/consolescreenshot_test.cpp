@@ -82,14 +82,13 @@ TEST(ConsoleScreenshot, AdministratorSeesTheStationsAndEveryTab)
                              Station{"PC05", "127.0.0.6", "", 0, 0, "", 0}}) {
         QString error;
         const bool inUse = *s.start != '\0';
-        ASSERT_TRUE(runStatement(cafe.db(),
-                                 u"INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, "
-                                 "RATEPERHOUR, MEMBERFLAG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 20, ?)"_s,
-                                 {QLatin1String(s.pcNo), QLatin1String(s.ip),
-                                  inUse ? QVariant(QLatin1String(s.start)) : QVariant(),
-                                  s.setMin, s.used, s.setMin - s.used, QLatin1String(s.member),
-                                  inUse ? u"STARTED"_s : u"STOP"_s, s.flag},
-                                 &error))
+        ASSERT_TRUE(succeeded(runStatement(cafe.db(),
+                                           u"INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, "
+                                           "RATEPERHOUR, MEMBERFLAG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 20, ?)"_s,
+                                           {QLatin1String(s.pcNo), QLatin1String(s.ip),
+                                            inUse ? QVariant(QLatin1String(s.start)) : QVariant(),
+                                            s.setMin, s.used, s.setMin - s.used, QLatin1String(s.member),
+                                            inUse ? u"STARTED"_s : u"STOP"_s, s.flag}), &error))
             << error.toStdString();
     }
 

@@ -57,7 +57,7 @@ public:
         QList<MemberInTable> rows;
         auto query = runQuery(cafe.db(), QStringLiteral("SELECT USERNAME, PASSWORD, TIMELEFT, "
                                                         "INITIALTIME FROM MEMBERS ORDER BY USERNAME"));
-        EXPECT_TRUE(query.has_value());
+        EXPECT_TRUE(query) << query.error().toStdString();
         while (query && query->next())
             rows.append({query->value(0).toString(), query->value(1), query->value(2), query->value(3)});
         return rows;

@@ -120,7 +120,7 @@ TEST_F(PasswordChangeTest, nullPasswordCanBeSet)
     ASSERT_TRUE(view.openEveryone());
     EXPECT_EQ(change.confirm(QStringLiteral("first"), QStringLiteral("first")),
               PasswordChangeOutcome::Changed);
-    EXPECT_TRUE(view.findMatch(QStringLiteral("dora"), QStringLiteral("first")).has_value());
+    EXPECT_TRUE(AdministratorPasswords::findMatch(view.rows(), QStringLiteral("dora"), QStringLiteral("first")));
     EXPECT_TRUE(verifyPassword(storedPassword(QStringLiteral("dora")).toString(), QStringLiteral("first")));
 }
 

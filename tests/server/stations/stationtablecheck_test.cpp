@@ -8,13 +8,13 @@
 
 namespace {
 
-enum class Result { Unchanged, Discarded, UpdatedTo, EndedByCheck };
+enum class Repair { Unchanged, Discarded, UpdatedTo, EndedByCheck };
 
 struct CheckCase {
     const char *name;
     double minutesAgo;
     double used, setMin, freeMin, remain;
-    Result result;
+    Repair result;
     double usedAfter, remainAfter; // for UpdatedTo
 };
 
@@ -43,24 +43,24 @@ TEST_P(InUse, CheckRepairsTheUsage)
 
     const QVariantMap row = f.station(id);
     switch (c.result) {
-    case Result::Unchanged:
+    case Repair::Unchanged:
         EXPECT_EQ(row, before);
         EXPECT_TRUE(f.usageRecords().isEmpty());
         break;
-    case Result::Discarded:
+    case Repair::Discarded:
         EXPECT_TRUE(row[QStringLiteral("START")].isNull());
         EXPECT_EQ(row[QStringLiteral("STATUS")].toString(), StationStatus::BLANK);
         EXPECT_EQ(row[QStringLiteral("SETMIN")].toDouble(), 0);
         EXPECT_TRUE(f.usageRecords().isEmpty());
         break;
-    case Result::UpdatedTo:
+    case Repair::UpdatedTo:
         EXPECT_DOUBLE_EQ(row[QStringLiteral("USED")].toDouble(), c.usedAfter);
         EXPECT_DOUBLE_EQ(row[QStringLiteral("REMAIN")].toDouble(), c.remainAfter);
         EXPECT_EQ(row[QStringLiteral("START")], before[QStringLiteral("START")]);
         EXPECT_EQ(row[QStringLiteral("ADVPAY")].toDouble(), 20);
         EXPECT_TRUE(f.usageRecords().isEmpty());
         break;
-    case Result::EndedByCheck:
+    case Repair::EndedByCheck:
         EXPECT_TRUE(row[QStringLiteral("START")].isNull());
         EXPECT_EQ(row[QStringLiteral("STATUS")].toString(), StationStatus::TIMES_UP);
         EXPECT_EQ(f.usageRecords().size(), 1);
@@ -71,13 +71,13 @@ TEST_P(InUse, CheckRepairsTheUsage)
 }
 
 const CheckCase CHECK_CASES[] = {
-    {"InconsistentDiscarded", 5, 0, 30, 0, 25, Result::Discarded, 0, 0},
-    {"FreshStartLeft", 5, 0, 30, 0, 30, Result::Unchanged, 0, 0},
-    {"FreshStartWithFreeMinutesLeft", 5, 0, 30, 15, 45, Result::Unchanged, 0, 0},
-    {"NoBoughtMinutesLeft", 5, 0, 0, 0, 25, Result::Unchanged, 0, 0},
-    {"BroughtUpToDate", 20, 12.5, 30, 0, 17.5, Result::UpdatedTo, 20, 10},
-    {"RunOutWhileDownWaitsForTheTick", 45, 12.5, 30, 0, 17.5, Result::UpdatedTo, 45, -15},
-    {"AlreadyRunOutEndedAtOnce", 45, 31, 30, 0, -1, Result::EndedByCheck, 0, 0},
+    {"InconsistentDiscarded", 5, 0, 30, 0, 25, Repair::Discarded, 0, 0},
+    {"FreshStartLeft", 5, 0, 30, 0, 30, Repair::Unchanged, 0, 0},
+    {"FreshStartWithFreeMinutesLeft", 5, 0, 30, 15, 45, Repair::Unchanged, 0, 0},
+    {"NoBoughtMinutesLeft", 5, 0, 0, 0, 25, Repair::Unchanged, 0, 0},
+    {"BroughtUpToDate", 20, 12.5, 30, 0, 17.5, Repair::UpdatedTo, 20, 10},
+    {"RunOutWhileDownWaitsForTheTick", 45, 12.5, 30, 0, 17.5, Repair::UpdatedTo, 45, -15},
+    {"AlreadyRunOutEndedAtOnce", 45, 31, 30, 0, -1, Repair::EndedByCheck, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(StationTableCheck, InUse, ::testing::ValuesIn(CHECK_CASES),

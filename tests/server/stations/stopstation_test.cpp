@@ -282,10 +282,9 @@ TEST(StopStation, MembersInAnotherDatabaseAreDeductedWithTheRecord)
     TempCafe accounts;
     f.context.account = accounts.db();
     QString error;
-    ASSERT_TRUE(runStatement(accounts.db(),
-                             QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, "
-                                            "INITIALTIME) VALUES ('ana', 'x', 120, 300)"),
-                             {}, &error));
+    ASSERT_TRUE(succeeded(runStatement(accounts.db(),
+                                       QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, "
+                                                      "INITIALTIME) VALUES ('ana', 'x', 120, 300)")), &error));
     const qint64 id = f.addStationInUse(QStringLiteral("PC1"), 45,
                                         {{PcColumn::SETMIN, 999999}, {PcColumn::USED, 45},
                                          {PcColumn::REMAIN, 999954},

@@ -75,7 +75,7 @@ protected:
     void exec(const QString &sql, const QVariantList &values = {})
     {
         QString error;
-        EXPECT_TRUE(runStatement(cafe.db(), sql, values, &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     QVariant field(const QString &pcNo, const QString &column)

@@ -82,7 +82,7 @@ TEST_F(SqliteFile, ValuesAreBoundNeverSpliced)
     ASSERT_TRUE(runStatement(db, QStringLiteral("INSERT INTO T (A, B) VALUES (?, ?)"), {nasty, 1.5}));
     EXPECT_EQ(single(db, QStringLiteral("SELECT A FROM T WHERE B = ?"), {1.5}).toString(), nasty);
 
-    EXPECT_FALSE(runStatement(db, QStringLiteral("INSERT INTO MISSING VALUES (?)"), {1}, &error));
+    EXPECT_FALSE(succeeded(runStatement(db, QStringLiteral("INSERT INTO MISSING VALUES (?)"), {1}), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("MISSING"))) << error.toStdString();
 }
 

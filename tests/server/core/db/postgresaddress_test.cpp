@@ -20,9 +20,8 @@ TEST_P(AcceptedAddress, GivesItsParts)
 {
     const AcceptedCase &c = GetParam();
     EXPECT_TRUE(isPostgresAddress(c.text));
-    QString error;
-    const auto address = parsePostgresAddress(c.text, &error);
-    ASSERT_TRUE(address) << error.toStdString();
+    const Result<PostgresAddress> address = parsePostgresAddress(c.text);
+    ASSERT_TRUE(address) << address.error().toStdString();
     EXPECT_EQ(address->user, c.user);
     EXPECT_EQ(address->host, c.host);
     EXPECT_EQ(address->port, c.port);
@@ -51,8 +50,9 @@ class RefusedAddress : public testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedAddress, SaysWhyAndNeverShowsAPassword)
 {
     const RefusedCase &c = GetParam();
-    QString error;
-    EXPECT_FALSE(parsePostgresAddress(c.text, &error));
+    const Result<PostgresAddress> address = parsePostgresAddress(c.text);
+    EXPECT_FALSE(address);
+    const QString error = address.error();
     EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
     EXPECT_FALSE(error.contains(u"s3cret"_s)) << error.toStdString();
 }
