@@ -2,6 +2,7 @@
 
 #include "server/billing/consoletabpreparations.h"
 #include "server/comms/listenercontrols.h"
+#include "server/comms/remotecommands.h"
 #include "server/comms/requesthandler.h"
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/server/listeners.h"
@@ -9,13 +10,15 @@
 #include "server/core/frmmain.h"
 #include "server/stations/stationactions.h"
 #include "server/stations/stationoperations.h"
+#include "server/web/api/adminapi.h"
 #include "server/web/webconsole.h"
 
 #include <QLayout>
 
 InstalledListeners installListenerControls(frmMain &console, ServerContext &context,
                                            StationOperations &operations,
-                                           const AdministratorsView &administrators)
+                                           const AdministratorsView &administrators,
+                                           ClientChannel &channel)
 {
     InstalledListeners installed;
     installed.listeners = new Listeners(context, &console);
@@ -26,11 +29,17 @@ InstalledListeners installListenerControls(frmMain &console, ServerContext &cont
     // The web console answers on the web listener with the same station operations.
     auto *web = new WebConsole(installed.listeners->web(), context, operations, installed.listeners);
     // The web's Transfer is the console's: the same transfer, with the station grid held.
+    AdminApiServices admin{context, operations, {}, new RemoteCommands(context, channel, operations, web)};
     if (auto *actions = console.findChild<StationActions *>()) {
         web->stationPage().setTransfer([actions](qint64 sourceId, const QString &target) {
             actions->transferStation(sourceId, target);
         });
+        admin.transfer = [actions](qint64 sourceId, const QString &target) {
+            return actions->transferStation(sourceId, target);
+        };
     }
+    // The administration pages and API answer on the same listener.
+    web->setAdminApi(new AdminApi(admin, web));
     QObject::connect(installed.requests, &RequestHandler::stationsChanged, &operations,
                      &StationOperations::stationsChanged);
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 class AdministratorsView;
+class ClientChannel;
 class Listeners;
 class RequestHandler;
 class StationOperations;
@@ -27,4 +28,5 @@ struct InstalledListeners {
 // connection count. Everything installed belongs to the console.
 InstalledListeners installListenerControls(frmMain &console, ServerContext &context,
                                            StationOperations &operations,
-                                           const AdministratorsView &administrators);
+                                           const AdministratorsView &administrators,
+                                           ClientChannel &channel);

@@ -196,7 +196,8 @@ std::optional<StartupError> ServerStartup::loadConsole()
     prepareCommandSocket();
     prepareStations(billing.tab);
     const InstalledListeners listeners =
-        installListenerControls(*m_console, m_context, *m_stations, *m_administrators);
+        installListenerControls(*m_console, m_context, *m_stations, *m_administrators,
+                                *m_channel);
     // A server that cannot listen would run half: counting time for stations it cannot hear,
     // perhaps beside another copy that holds the ports. It says so and ends instead.
     if (!listeners.startFailure.isEmpty())

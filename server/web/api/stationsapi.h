@@ -1,0 +1,9 @@
+#pragma once
+
+class ApiRouter;
+struct AdminApiServices;
+
+// The stations' routes: the list, start, stop, pause, continue, transfer and the remote
+// commands of one station. Each runs the console's own operation with the web user as
+// administrator and answers with the station's new state.
+void addStationRoutes(ApiRouter &router, AdminApiServices &services);
