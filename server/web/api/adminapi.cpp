@@ -48,6 +48,8 @@ AdminApi::AdminApi(const AdminApiServices &services, QObject *parent)
     , m_failures(*services.context.clock)
     , m_descriptions(makeChargeDescriptions(m_services.context, this))
 {
+    // The pages live in a static library, whose resources are registered by hand.
+    Q_INIT_RESOURCE(adminpages);
     addSessionRoutes();
     addStationRoutes(m_router, m_services);
     addBillRoutes(m_router, m_services, *m_descriptions);
