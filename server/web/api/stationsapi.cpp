@@ -66,9 +66,18 @@ HttpResponse start(AdminApiServices &services, const ApiCall &call)
         return HttpResponse::error(400, input.error());
     if (kind != QLatin1String("additional") && kind != QLatin1String("free"))
         return HttpResponse::error(400, QStringLiteral("\"kind\" must be \"additional\" or \"free\"."));
+    const bool free = kind == QLatin1String("free");
     ConsoleInputs inputs = webInputs(services, call.user);
     inputs.minutesBox = QString::number(minutes, 'g', 15);
-    inputs.minuteKind = kind == QLatin1String("free") ? MinuteKind::Free : MinuteKind::Additional;
+    inputs.minuteKind = free ? MinuteKind::Free : MinuteKind::Additional;
+    // An idle station's paid minutes are its initial minutes, set before the start as the
+    // station page's "Adjust Initial" sets them; the minutes box adds to a running usage.
+    if (!row->inUse() && !free && minutes > 0) {
+        QString error;
+        if (!PcTable::update(services.context.cafe, row->id, {{PcColumn::SETMIN, minutes}}, &error))
+            return HttpResponse::error(500, QStringLiteral("The minutes could not be written: ") + error);
+        inputs.minutesBox = QStringLiteral("0");
+    }
     services.stations.StartStation(row->id, rate ? qint16(roundWhole(*rate)) : qint16(0), inputs);
     return stateOf(services, row->id);
 }
