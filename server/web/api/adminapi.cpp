@@ -51,7 +51,7 @@ AdminApi::AdminApi(const AdminApiServices &services, QObject *parent)
     // The pages live in a static library, whose resources are registered by hand.
     Q_INIT_RESOURCE(adminpages);
     addSessionRoutes();
-    addStationRoutes(m_router, m_services);
+    addStationRoutes(m_router, m_services, *this);
     addBillRoutes(m_router, m_services, *m_descriptions);
     addMemberRoutes(m_router, m_services, *this);
     addSettingsRoutes(m_router, m_services, *m_descriptions);

@@ -11,6 +11,7 @@
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
 #include "server/web/api/stationjson.h"
+#include "server/web/stationlistcache.h"
 
 #include <QJsonArray>
 
@@ -41,15 +42,19 @@ ConsoleInputs webInputs(const AdminApiServices &services, const QString &user)
     return inputs;
 }
 
-HttpResponse listStations(const AdminApiServices &services)
+HttpResponse listStations(const AdminApiServices &services, StationListCache &cache)
 {
+    if (const std::optional<QByteArray> kept = cache.fresh())
+        return HttpResponse::file(QByteArrayLiteral("application/json"), *kept);
     const std::optional<QList<PcRow>> rows = PcTable::readAll(services.context.cafe, PcOrder::ByPcNo);
     if (!rows)
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
     QJsonArray list;
     for (const PcRow &row : *rows)
         list.append(stationJson(row));
-    return HttpResponse::json(list);
+    HttpResponse response = HttpResponse::json(list);
+    cache.keep(response.body);
+    return response;
 }
 
 HttpResponse start(AdminApiServices &services, const ApiCall &call)
@@ -207,17 +212,23 @@ HttpResponse command(AdminApiServices &services, const ApiCall &call)
 
 } // namespace
 
-void addStationRoutes(ApiRouter &router, AdminApiServices &services)
+void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &owner)
 {
     using Sync = ApiRouter::SyncHandler;
     AdminApiServices *s = &services;
+    auto *cache = new StationListCache(services.stations, &owner);
     router.add("GET", QStringLiteral("/api/v1/stations"), RouteAccess::LoggedIn,
-               Sync([s](const ApiCall &) { return listStations(*s); }));
+               Sync([s, cache](const ApiCall &) { return listStations(*s, *cache); }));
     const std::pair<const char *, HttpResponse (*)(AdminApiServices &, const ApiCall &)> actions[] = {
         {"/start", start},       {"/stop", stop},         {"/pause", pause},
         {"/continue", resume},   {"/transfer", transfer}, {"/command", command},
     };
     for (const auto &[suffix, action] : actions)
         router.add("POST", STATION_PATH + QLatin1String(suffix), RouteAccess::LoggedIn,
-                   Sync([s, action](const ApiCall &call) { return action(*s, call); }));
+                   Sync([s, action, cache](const ApiCall &call) {
+                       // Whatever the action did, the next list is read afresh.
+                       const HttpResponse response = action(*s, call);
+                       cache->forget();
+                       return response;
+                   }));
 }
