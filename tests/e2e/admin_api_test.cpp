@@ -215,6 +215,16 @@ TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
     EXPECT_STATUS(post(admin, "/api/v1/members", {{u"username"_s, u"LENA"_s}, {u"password"_s, u"x"_s}}), 409);
     EXPECT_EQ(get(admin, "/api/v1/members").json().array().size(), 1);
 
+    // The station list: a station added, renamed and removed.
+    answer = post(admin, "/api/v1/stations", {{u"pcno"_s, u"PC04"_s}, {u"ip"_s, u"127.0.0.9"_s}});
+    EXPECT_STATUS(answer, 200);
+    EXPECT_EQ(value(u"SELECT IP FROM PC WHERE PCNO = 'PC04'"_s).toString().trimmed(), u"127.0.0.9"_s);
+    EXPECT_STATUS(post(admin, "/api/v1/stations/PC04/rename", {{u"pcno"_s, u"Corner"_s}}), 200);
+    EXPECT_EQ(value(u"SELECT IP FROM PC WHERE PCNO = 'Corner'"_s).toString().trimmed(), u"127.0.0.9"_s);
+    EXPECT_STATUS(post(admin, "/api/v1/stations/PC03/rename", {{u"pcno"_s, u"Busy"_s}}), 409);
+    EXPECT_STATUS(web.send("DELETE", "/api/v1/stations/Corner", {}, {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}}), 200);
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM PC"_s).toInt(), 3);
+
     // A remote command, the settings, the activity log and a report.
     EXPECT_STATUS(post(admin, "/api/v1/stations/PC02/command", {{u"command"_s, u"freeze"_s}}), 200);
     EXPECT_STATUS(get(admin, "/api/v1/charges-list"), 200);
@@ -261,6 +271,12 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
         {"not the chief administrator", "GET", "/api/v1/members", {}, {{"Cookie", maria.cookie}}, 403},
         {"a member added by another", "POST", "/api/v1/members", R"({"username":"eve","password":"pw"})",
          {{"Cookie", maria.cookie}, {"X-CSRF-Token", maria.csrf}, {"Content-Type", json}}, 403},
+        {"a station added by another", "POST", "/api/v1/stations", R"({"pcno":"PC09","ip":"127.0.0.9"})",
+         {{"Cookie", maria.cookie}, {"X-CSRF-Token", maria.csrf}, {"Content-Type", json}}, 403},
+        {"a station removed by another", "DELETE", "/api/v1/stations/PC02", {},
+         {{"Cookie", maria.cookie}, {"X-CSRF-Token", maria.csrf}}, 403},
+        {"an unknown station removed", "DELETE", "/api/v1/stations/PC99", {},
+         {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}}, 404},
         {"a form post", "POST", "/api/v1/stations/PC01/start", "minutes=30",
          {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}, {"Content-Type", "text/plain"}}, 415},
     };
@@ -302,6 +318,10 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
         {"a member without password", "/api/v1/members", R"({"username": "eve"})", 400},
         {"a member named with a tab", "/api/v1/members", "{\"username\": \"e\\tve\", \"password\": \"pw\"}", 400},
         {"a new password for nobody", "/api/v1/members/nobody/password", R"({"password": "pw"})", 404},
+        {"a station named as another", "/api/v1/stations", R"({"pcno": "PC02", "ip": "127.0.0.9"})", 400},
+        {"a station without address", "/api/v1/stations", R"({"pcno": "PC09"})", 400},
+        {"a station at a host name", "/api/v1/stations", R"({"pcno": "PC09", "ip": "evil.example"})", 400},
+        {"a station renamed as another", "/api/v1/stations/PC01/rename", R"({"pcno": "PC02"})", 400},
         {"an unknown global variable", "/api/v1/global-variables/NO_SUCH", R"({"value": "1"})", 404},
     };
     for (const auto &c : bodies) {

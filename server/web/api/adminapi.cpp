@@ -15,6 +15,7 @@
 #include "server/web/api/logapi.h"
 #include "server/web/api/membersapi.h"
 #include "server/web/api/settingsapi.h"
+#include "server/web/api/stationlistapi.h"
 #include "server/web/api/stationsapi.h"
 
 #include <QJsonDocument>
@@ -52,6 +53,7 @@ AdminApi::AdminApi(const AdminApiServices &services, QObject *parent)
     Q_INIT_RESOURCE(adminpages);
     addSessionRoutes();
     addStationRoutes(m_router, m_services, *this);
+    addStationListRoutes(m_router, m_services);
     addBillRoutes(m_router, m_services, *m_descriptions);
     addMemberRoutes(m_router, m_services, *this);
     addSettingsRoutes(m_router, m_services, *m_descriptions);
