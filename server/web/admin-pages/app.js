@@ -55,7 +55,10 @@ function loggedIn(session) {
   say('Logged in as ' + user);
   show('board');
   clearInterval(pollTimer);
-  pollTimer = setInterval(() => run(refreshBoard), POLL_MS);
+  pollTimer = setInterval(() => run(async () => {
+    await refreshBoard();
+    if (!$('log').hidden) await loadLog();
+  }), POLL_MS);
   run(refreshBoard);
 }
 
@@ -208,6 +211,23 @@ async function loadSettings() {
     cell(tr, money(p.unit_price));
     return tr;
   }));
+  const list = await get('stations');
+  $('station-rows').replaceChildren(...list.map((station) => {
+    const tr = document.createElement('tr');
+    cell(tr, station.pcno);
+    cell(tr, station.ip);
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'Remove';
+    button.setAttribute('aria-label', 'Remove ' + station.pcno);
+    button.addEventListener('click', () => run(async () => {
+      await call('DELETE', 'stations/' + encodeURIComponent(station.pcno));
+      say(station.pcno + ' removed');
+      await loadSettings();
+    }));
+    cell(tr, '').appendChild(button);
+    return tr;
+  }));
   const rates = await get('rates');
   $('default-rate').textContent = rates.default_rate_per_hour;
   $('rate-rows').replaceChildren(...rates.rates.map((r) => {
@@ -306,6 +326,16 @@ function wire() {
     });
   });
   $('print').addEventListener('click', () => window.print());
+  $('station-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const values = formValues(event.target);
+    run(async () => {
+      await post('stations', { pcno: values.pcno, ip: values.ip });
+      say('Station ' + values.pcno + ' added');
+      event.target.reset();
+      await loadSettings();
+    });
+  });
   $('member-form').addEventListener('submit', (event) => {
     event.preventDefault();
     const values = formValues(event.target);
