@@ -87,7 +87,7 @@ protected:
     {
         QString all;
         for (const QString &table : {u"PC"_s, u"BILLOTHERS"_s, u"CASH"_s, u"ACCOUNTING"_s, u"MEMBERS"_s,
-                                     u"INITVAR"_s, u"USERS"_s}) {
+                                     u"INITVAR"_s, u"USERS"_s, u"OTHERSDESC"_s}) {
             QSqlQuery query(cafe.db());
             query.exec(u"SELECT * FROM "_s + table);
             all += table + u":\n"_s;
@@ -227,7 +227,13 @@ TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
 
     // A remote command, the settings, the activity log and a report.
     EXPECT_STATUS(post(admin, "/api/v1/stations/PC02/command", {{u"command"_s, u"freeze"_s}}), 200);
-    EXPECT_STATUS(get(admin, "/api/v1/charges-list"), 200);
+    answer = post(admin, "/api/v1/charges-list", {{u"description"_s, u"Printing"_s}, {u"unit_price"_s, 2}});
+    EXPECT_STATUS(answer, 200);
+    EXPECT_TRUE(answer.body.contains("Printing"));
+    EXPECT_EQ(value(u"SELECT UNITPRICE FROM OTHERSDESC WHERE DESCRIPT = 'Printing'"_s).toDouble(), 2);
+    EXPECT_STATUS(post(admin, "/api/v1/charges-list", {{u"description"_s, u"Printing"_s}, {u"unit_price"_s, 3}}), 409);
+    EXPECT_STATUS(web.send("DELETE", "/api/v1/charges-list/Printing", {}, {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}}), 200);
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM OTHERSDESC"_s).toInt(), 0);
     EXPECT_STATUS(get(admin, "/api/v1/rates"), 200);
     EXPECT_STATUS(post(admin, "/api/v1/global-variables/RATEPERHR", {{u"value"_s, u"25"_s}}), 200);
     EXPECT_EQ(value(u"SELECT VAL FROM INITVAR WHERE ID = 'RATEPERHR'"_s).toString(), u"25"_s);
@@ -275,6 +281,10 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
          {{"Cookie", maria.cookie}, {"X-CSRF-Token", maria.csrf}, {"Content-Type", json}}, 403},
         {"a station removed by another", "DELETE", "/api/v1/stations/PC02", {},
          {{"Cookie", maria.cookie}, {"X-CSRF-Token", maria.csrf}}, 403},
+        {"a price added by another", "POST", "/api/v1/charges-list", R"({"description":"Tea","unit_price":1})",
+         {{"Cookie", maria.cookie}, {"X-CSRF-Token", maria.csrf}, {"Content-Type", json}}, 403},
+        {"an unknown price removed", "DELETE", "/api/v1/charges-list/Nothing", {},
+         {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}}, 404},
         {"an unknown station removed", "DELETE", "/api/v1/stations/PC99", {},
          {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}}, 404},
         {"a form post", "POST", "/api/v1/stations/PC01/start", "minutes=30",
@@ -322,6 +332,9 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
         {"a station without address", "/api/v1/stations", R"({"pcno": "PC09"})", 400},
         {"a station at a host name", "/api/v1/stations", R"({"pcno": "PC09", "ip": "evil.example"})", 400},
         {"a station renamed as another", "/api/v1/stations/PC01/rename", R"({"pcno": "PC02"})", 400},
+        {"a price of 41 characters", "/api/v1/charges-list",
+         "{\"description\": \"" + QByteArray(41, 'p') + "\", \"unit_price\": 1}", 400},
+        {"a price as text", "/api/v1/charges-list", R"({"description": "Tea", "unit_price": "1"})", 400},
         {"an unknown global variable", "/api/v1/global-variables/NO_SUCH", R"({"value": "1"})", 404},
     };
     for (const auto &c : bodies) {
