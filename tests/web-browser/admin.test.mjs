@@ -1,7 +1,8 @@
 // An operator's evening in the administration pages (/admin/) of `kuv --headless`: chromium
 // logs in, starts two stations, sees the board follow a change made elsewhere, pauses and
 // continues one, transfers one, adds two other charges, bills and saves with cash, adds a
-// member and tops up minutes, downloads a report PDF (read with pdftotext) and logs out. The
+// member and tops up minutes, keeps the price and station lists, downloads a report PDF (read
+// with pdftotext) and logs out. The
 // café database is read back with sqlite3 after each step.
 // KUV_SCREENSHOT_DIR, when set, receives the board, billing and members pages at desktop and
 // phone width.
@@ -170,6 +171,23 @@ describe('an operator in the administration pages', () => {
         await waitFor(() => cafe.sql("SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = 'lena'") === '90.0', 'the top-up');
         await page.locator('#member-rows td', { hasText: '90' }).waitFor();
         await screenshots('members');
+    });
+
+    test('keeps the price list and the station list', async () => {
+        await page.click('#nav [data-view=settings]');
+        await page.fill('#price-form input[name=description]', 'Printing');
+        await page.fill('#price-form input[name=unit_price]', '2');
+        await page.click('#price-form button[type=submit]');
+        await page.locator('#price-rows td', { hasText: 'Printing' }).waitFor();
+        assert.equal(cafe.sql("SELECT UNITPRICE FROM OTHERSDESC WHERE DESCRIPT = 'Printing'"), '2.0');
+
+        await page.fill('#station-form input[name=pcno]', 'PC04');
+        await page.fill('#station-form input[name=ip]', '127.0.0.14');
+        await page.click('#station-form button[type=submit]');
+        await page.locator('#station-rows td', { hasText: 'PC04' }).waitFor();
+        assert.equal(cafe.sql("SELECT IP FROM PC WHERE PCNO = 'PC04'"), '127.0.0.14');
+        await page.click('#station-rows button[aria-label="Remove PC04"]');
+        await waitFor(() => cafe.sql("SELECT COUNT(*) FROM PC WHERE PCNO = 'PC04'") === '0', 'PC04 removed');
     });
 
     test('downloads a report as PDF', async () => {

@@ -203,12 +203,27 @@ async function loadMembers() {
   }));
 }
 
+// A button that removes `name` with DELETE on `path` and shows the settings again.
+function removeButton(name, path) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = 'Remove';
+  button.setAttribute('aria-label', 'Remove ' + name);
+  button.addEventListener('click', () => run(async () => {
+    await call('DELETE', path);
+    say(name + ' removed');
+    await loadSettings();
+  }));
+  return button;
+}
+
 async function loadSettings() {
   const prices = await get('charges-list');
   $('price-rows').replaceChildren(...prices.map((p) => {
     const tr = document.createElement('tr');
     cell(tr, p.description);
     cell(tr, money(p.unit_price));
+    cell(tr, '').appendChild(removeButton(p.description, 'charges-list/' + encodeURIComponent(p.description)));
     return tr;
   }));
   const list = await get('stations');
@@ -216,16 +231,7 @@ async function loadSettings() {
     const tr = document.createElement('tr');
     cell(tr, station.pcno);
     cell(tr, station.ip);
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.textContent = 'Remove';
-    button.setAttribute('aria-label', 'Remove ' + station.pcno);
-    button.addEventListener('click', () => run(async () => {
-      await call('DELETE', 'stations/' + encodeURIComponent(station.pcno));
-      say(station.pcno + ' removed');
-      await loadSettings();
-    }));
-    cell(tr, '').appendChild(button);
+    cell(tr, '').appendChild(removeButton(station.pcno, 'stations/' + encodeURIComponent(station.pcno)));
     return tr;
   }));
   const rates = await get('rates');
@@ -326,6 +332,16 @@ function wire() {
     });
   });
   $('print').addEventListener('click', () => window.print());
+  $('price-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const values = formValues(event.target);
+    run(async () => {
+      await post('charges-list', { description: values.description, unit_price: Number(values.unit_price) });
+      say(values.description + ' added to the price list');
+      event.target.reset();
+      await loadSettings();
+    });
+  });
   $('station-form').addEventListener('submit', (event) => {
     event.preventDefault();
     const values = formValues(event.target);
