@@ -44,6 +44,9 @@ private:
     {
         ServerContext copy = context;
         copy.session = &m_session;
+        // The total is read off the screen in the browser: the counter's speaker, which
+        // announces the console's bill, stays quiet for every API read.
+        copy.announcer = nullptr;
         return copy;
     }
 
@@ -88,11 +91,6 @@ QJsonObject billJson(Bill &bill)
         {QStringLiteral("total"), amount(total)},
         {QStringLiteral("amount_in_words"), words},
     };
-}
-
-HttpResponse noStation(const QString &name)
-{
-    return HttpResponse::error(404, QStringLiteral("There is no station named \"%1\".").arg(name));
 }
 
 HttpResponse readBill(const AdminApiServices &services, ChargeDescriptions &descriptions,

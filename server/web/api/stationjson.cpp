@@ -37,3 +37,8 @@ std::optional<PcRow> stationNamed(const QSqlDatabase &cafe, const QString &name)
         return std::nullopt;
     return PcTable::findByPcNo(*rows, name);
 }
+
+HttpResponse noStation(const QString &name)
+{
+    return HttpResponse::error(404, QStringLiteral("There is no station named \"%1\".").arg(name));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/web/api/httpresponse.h"
+
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -15,3 +17,6 @@ QJsonObject stationJson(const PcRow &row);
 // The station whose name, trimmed, is `name`; nothing when there is none or the table
 // cannot be read.
 std::optional<PcRow> stationNamed(const QSqlDatabase &cafe, const QString &name);
+
+// The 404 answer for a station name that names none.
+HttpResponse noStation(const QString &name);

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int LONGEST_NAME = 20;
 
-HttpResponse noStation(const QString &name)
-{
-    return HttpResponse::error(404, QStringLiteral("There is no station named \"%1\".").arg(name));
-}
-
 // The name and address a request gives, each checked; nothing given stays as it is.
 struct StationNaming {
     std::optional<QString> name;

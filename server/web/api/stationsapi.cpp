@@ -22,11 +22,6 @@ namespace {
 const QString STATION_PATH = QStringLiteral("/api/v1/stations/{pcno}");
 constexpr double MOST_MINUTES = 100000;
 
-HttpResponse noStation(const QString &name)
-{
-    return HttpResponse::error(404, QStringLiteral("There is no station named \"%1\".").arg(name));
-}
-
 HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
 {
     const std::optional<PcRow> row = PcTable::read(services.context.cafe, stationId);
