@@ -167,9 +167,13 @@ describe('an operator in the administration pages', () => {
         assert.doesNotMatch(cafe.sql("SELECT PASSWORD FROM MEMBERS WHERE USERNAME = 'lena'"), /lena pw/);
 
         await row.locator('input[name=add]').fill('30');
-        await row.locator('button').click();
+        await row.locator('button', { hasText: 'Add minutes' }).click();
         await waitFor(() => cafe.sql("SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = 'lena'") === '90.0', 'the top-up');
         await page.locator('#member-rows td', { hasText: '90' }).waitFor();
+        const hash = cafe.sql("SELECT PASSWORD FROM MEMBERS WHERE USERNAME = 'lena'");
+        await page.locator('#member-rows tr', { hasText: 'lena' }).locator('input[name=password]').fill('new pw');
+        await page.locator('#member-rows tr', { hasText: 'lena' }).locator('button', { hasText: 'Set password' }).click();
+        await waitFor(() => cafe.sql("SELECT PASSWORD FROM MEMBERS WHERE USERNAME = 'lena'") !== hash, 'the new password');
         await screenshots('members');
     });
 

@@ -171,6 +171,31 @@ async function loadBill() {
   }));
 }
 
+// A one-field form of a member's row: `send` gets the field's value.
+function memberForm(type, name, label, caption, send, done) {
+  const form = document.createElement('form');
+  form.className = 'row';
+  const input = document.createElement('input');
+  input.type = type;
+  input.name = name;
+  input.required = true;
+  input.setAttribute('aria-label', label);
+  if (type === 'password') input.autocomplete = 'new-password';
+  const button = document.createElement('button');
+  button.type = 'submit';
+  button.textContent = caption;
+  form.append(input, button);
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    run(async () => {
+      await send(input.value);
+      say(done);
+      await loadMembers();
+    });
+  });
+  return form;
+}
+
 async function loadMembers() {
   const members = await get('members');
   $('member-rows').replaceChildren(...members.map((m) => {
@@ -178,27 +203,11 @@ async function loadMembers() {
     cell(tr, m.username);
     cell(tr, m.time_left);
     cell(tr, m.initial_time);
-    const td = cell(tr, '');
-    const form = document.createElement('form');
-    form.className = 'row';
-    const input = document.createElement('input');
-    input.type = 'number';
-    input.name = 'add';
-    input.required = true;
-    input.setAttribute('aria-label', 'Minutes to add for ' + m.username);
-    const button = document.createElement('button');
-    button.type = 'submit';
-    button.textContent = 'Add minutes';
-    form.append(input, button);
-    form.addEventListener('submit', (event) => {
-      event.preventDefault();
-      run(async () => {
-        await post('members/' + encodeURIComponent(m.username) + '/minutes', { add: Number(input.value) });
-        say('Minutes added for ' + m.username);
-        await loadMembers();
-      });
-    });
-    td.appendChild(form);
+    const member = 'members/' + encodeURIComponent(m.username);
+    cell(tr, '').appendChild(memberForm('number', 'add', 'Minutes to add for ' + m.username, 'Add minutes',
+      (value) => post(member + '/minutes', { add: Number(value) }), 'Minutes added for ' + m.username));
+    cell(tr, '').appendChild(memberForm('password', 'password', 'New password for ' + m.username, 'Set password',
+      (value) => post(member + '/password', { password: value }), 'Password set for ' + m.username));
     return tr;
   }));
 }
