@@ -127,13 +127,14 @@ describe('an operator in the administration pages', () => {
         assert.equal(cafe.sql("SELECT COUNT(*) FROM ACCOUNTING WHERE PCNO = 'PC01' AND ADMIN = 'admin'"), '1');
 
         await press('bill');
-        await page.locator('#billing').waitFor();
+        await waitFor(async () => (await page.locator('#bill-pcno').textContent()) === 'PC01', 'the bill of PC01');
         const charges = [['Coffee', '2', '15'], ['<img src=x onerror=alert(1)>', '1', '5']];
         for (const [description, qty, price] of charges) {
             await page.fill('#charge-form input[name=description]', description);
             await page.fill('#charge-form input[name=qty]', qty);
             await page.fill('#charge-form input[name=unit_price]', price);
-            await page.click('#charge-form button[type=submit]');
+            // Enter submits wherever the receipt above has pushed the button meanwhile.
+            await page.press('#charge-form input[name=unit_price]', 'Enter');
             await page.locator('#bill-lines td', { hasText: description }).waitFor();
         }
         assert.equal(cafe.sql("SELECT COUNT(*) FROM BILLOTHERS WHERE PCNO = 'PC01' AND PAID = 0 AND ADMIN = 'admin'"), '2');
@@ -143,12 +144,12 @@ describe('an operator in the administration pages', () => {
         const total = Number(await page.locator('#bill-total').textContent());
         assert.ok(total > 35, `total ${total}`);
         await page.fill('#save-form input[name=cash]', String(total - 1));
-        await page.click('#save-form button[type=submit]');
+        await page.press('#save-form input[name=cash]', 'Enter');
         await waitFor(async () => /short/.test(await page.locator('#message').textContent()), 'the refusal');
         assert.equal(cafe.sql('SELECT COUNT(*) FROM CASH'), '0');
 
         await page.fill('#save-form input[name=cash]', String(total + 50));
-        await page.click('#save-form button[type=submit]');
+        await page.press('#save-form input[name=cash]', 'Enter');
         await waitFor(async () => /Change 50\.00/.test(await page.locator('#bill-change').textContent()), 'the change');
         assert.equal(cafe.sql("SELECT ADMIN FROM CASH WHERE PCNO = 'PC01'"), 'admin');
         assert.equal(cafe.sql('SELECT COUNT(*) FROM BILLOTHERS WHERE PAID = 0'), '0');
