@@ -5,6 +5,9 @@
 // the file is read from disk and sent with the same header for every request. The difference
 // is what building the page from the station rows costs.
 //
+// The same for the administration API's station list (GET /api/v1/stations with a session
+// cookie) beside a static file of the same JSON.
+//
 // Run: web_station_page_benchmark. Each benchmark reports the median and the 99th
 // percentile of its rounds (microseconds) and the answer's size as counters; the station
 // page's ratio to the static file is printed at the end.
@@ -16,6 +19,7 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
 #include "server/stations/stationoperations.h"
+#include "server/web/api/adminapi.h"
 #include "server/web/webconsole.h"
 #include "server/web/webpageframe.h"
 #include "server/web/webrequestassembler.h"
@@ -103,6 +107,7 @@ private:
 struct Ports {
     quint16 web = 0;
     quint16 file = 0;
+    quint16 jsonFile = 0;
 };
 
 // The server side: the web console on the café and the static file listener, in one thread
@@ -119,6 +124,7 @@ public:
     Ports ports() { return m_ports.get_future().get(); }
     // The static file's path; the file is written by the benchmark once the page is known.
     QString filePath() const { return m_folder + QStringLiteral("/station-page.html"); }
+    QString jsonPath() const { return m_folder + QStringLiteral("/stations.json"); }
 
 protected:
     void run() override
@@ -132,11 +138,17 @@ protected:
         StationOperations operations(console.context, console.sender);
         Server web;
         WebConsole webConsole(web, console.context, operations);
+        AdminApi admin(AdminApiServices{console.context, operations, {}, nullptr});
+        webConsole.setAdminApi(&admin);
         web.StartServer(0, QStringLiteral("127.0.0.1"));
         Server files;
         StaticFile staticFile(files, filePath(), console.clock);
         files.StartServer(0, QStringLiteral("127.0.0.1"));
-        m_ports.set_value({quint16(web.ServerPort()), quint16(files.ServerPort())});
+        Server jsonFiles;
+        StaticFile staticJson(jsonFiles, jsonPath(), console.clock);
+        jsonFiles.StartServer(0, QStringLiteral("127.0.0.1"));
+        m_ports.set_value({quint16(web.ServerPort()), quint16(files.ServerPort()),
+                           quint16(jsonFiles.ServerPort())});
         exec();
     }
 
@@ -146,12 +158,17 @@ private:
     std::promise<Ports> m_ports;
 };
 
-// A browser's request: one POST, read to the close. The answer, or empty on failure.
-QByteArray fetch(quint16 port, const QByteArray &body)
+// A browser's form post.
+QByteArray formPost(const QByteArray &body)
 {
-    const QByteArray request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                               + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// One request, read to the close. The answer, or empty on failure.
+QByteArray fetch(quint16 port, const QByteArray &request)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return {};
@@ -182,7 +199,9 @@ struct Cafe {
     std::unique_ptr<ListenerThread> thread;
     Ports ports;
     QByteArray refresh; // the station page's "Refresh", with a session token
+    QByteArray apiStations; // GET /api/v1/stations with a session cookie
     qsizetype pageBytes = 0;
+    qsizetype jsonBytes = 0;
 
     Cafe()
     {
@@ -201,7 +220,7 @@ struct Cafe {
         thread = std::make_unique<ListenerThread>(dir.path(), created.databasePath);
         thread->start();
         ports = thread->ports();
-        if (!logIn())
+        if (!logIn() || !logInToApi())
             thread.reset();
     }
 
@@ -217,14 +236,14 @@ struct Cafe {
     // is the page as this first answer brings it, without the header.
     bool logIn()
     {
-        const QByteArray first = fetch(ports.web, "WEBUSERNAME=admin&WEBPASSWORD=" + ADMIN_PASSWORD.toLatin1());
+        const QByteArray first = fetch(ports.web, formPost("WEBUSERNAME=admin&WEBPASSWORD=" + ADMIN_PASSWORD.toLatin1()));
         static const QRegularExpression token(QStringLiteral("name='WEBPASSWORD' value='([0-9a-f]+)'"));
         const QString found = token.match(QString::fromLatin1(first)).captured(1);
         if (found.isEmpty()) {
             std::fprintf(stderr, "login refused\n");
             return false;
         }
-        refresh = "ACTION=1&SUBMIT=Refresh&WEBUSERNAME=admin&WEBPASSWORD=" + found.toLatin1();
+        refresh = formPost("ACTION=1&SUBMIT=Refresh&WEBUSERNAME=admin&WEBPASSWORD=" + found.toLatin1());
         const QByteArray page = fetch(ports.web, refresh);
         const qsizetype headerEnd = page.indexOf("\r\n\r\n");
         QFile file(thread->filePath());
@@ -235,22 +254,49 @@ struct Cafe {
         pageBytes = page.size();
         return true;
     }
+
+    // Logs in to the API once; the static JSON file is the station list as it first comes.
+    bool logInToApi()
+    {
+        const QByteArray body = R"({"user":"admin","password":")" + ADMIN_PASSWORD.toLatin1() + "\"}";
+        const QByteArray answer = fetch(ports.web, "POST /api/v1/session HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                   "Content-Type: application/json\r\nContent-Length: "
+                                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        static const QRegularExpression cookie(QStringLiteral("Set-Cookie: (kuv_session=[0-9a-f]+)"));
+        const QString found = cookie.match(QString::fromLatin1(answer)).captured(1);
+        if (found.isEmpty()) {
+            std::fprintf(stderr, "API login refused\n");
+            return false;
+        }
+        apiStations = "GET /api/v1/stations HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + found.toLatin1() + "\r\n\r\n";
+        const QByteArray list = fetch(ports.web, apiStations);
+        const qsizetype headerEnd = list.indexOf("\r\n\r\n");
+        QFile file(thread->jsonPath());
+        if (headerEnd < 0 || !list.contains("PC500") || !file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(list.mid(headerEnd + 4));
+        jsonBytes = list.size();
+        return true;
+    }
 };
 
 Cafe *g_cafe = nullptr;
 double g_pageMedian = 0;
 double g_fileMedian = 0;
+double g_apiMedian = 0;
+double g_jsonFileMedian = 0;
 
-void timeRounds(benchmark::State &state, quint16 port, const QByteArray &body, double &medianOut)
+void timeRounds(benchmark::State &state, quint16 port, const QByteArray &request, double &medianOut,
+                const QByteArray &ending = "</html>\r\n")
 {
     std::vector<double> micros;
     micros.reserve(ROUNDS);
     qsizetype bytes = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const QByteArray answer = fetch(port, body);
+        const QByteArray answer = fetch(port, request);
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-        if (!answer.endsWith("</html>\r\n")) {
+        if (!answer.endsWith(ending)) {
             state.SkipWithError("incomplete answer");
             return;
         }
@@ -278,6 +324,18 @@ void StaticFileOfTheSameSize(benchmark::State &state)
 }
 BENCHMARK(StaticFileOfTheSameSize)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+void ApiStations500(benchmark::State &state)
+{
+    timeRounds(state, g_cafe->ports.web, g_cafe->apiStations, g_apiMedian, "]");
+}
+BENCHMARK(ApiStations500)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void StaticJsonOfTheSameSize(benchmark::State &state)
+{
+    timeRounds(state, g_cafe->ports.jsonFile, g_cafe->apiStations, g_jsonFileMedian, "]");
+}
+BENCHMARK(StaticJsonOfTheSameSize)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -293,5 +351,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     if (g_pageMedian > 0 && g_fileMedian > 0)
         std::printf("median station page / median static file: %.2f\n", g_pageMedian / g_fileMedian);
+    if (g_apiMedian > 0 && g_jsonFileMedian > 0)
+        std::printf("median GET /api/v1/stations (%lld bytes) / median static file: %.2f\n",
+                    static_cast<long long>(made.jsonBytes), g_apiMedian / g_jsonFileMedian);
     return 0;
 }

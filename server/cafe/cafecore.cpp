@@ -36,6 +36,7 @@
 #include "server/people/autorun.h"
 #include "server/stations/closequestion.h"
 #include "server/stations/stationoperations.h"
+#include "server/web/api/adminapi.h"
 #include "server/web/webconsole.h"
 
 #include <QCoreApplication>
@@ -211,13 +212,17 @@ void CafeCore::prepareCommandSocket()
 std::optional<StartupError> CafeCore::startListeners()
 {
     m_listeners = new Listeners(m_context, this);
-    m_requests = new RequestHandler(m_context, *m_stations, *m_administrators, m_listeners);
+    m_requests = new RequestHandler(m_context, *m_stations, m_administrators->rows(), m_listeners);
     auto *queue = new RequestHandlerQueue(m_listeners->request(), *m_requests, m_listeners);
     queue->setSigning(m_context.signing);
     m_web = new WebConsole(m_listeners->web(), m_context, *m_stations, m_listeners);
-    m_web->stationPage().setTransfer([this](qint64 sourceId, const QString &target) {
-        transferUsage(sourceId, target);
-    });
+    const auto transfer = [this](qint64 sourceId, const QString &target) {
+        return transferUsage(sourceId, target);
+    };
+    m_web->stationPage().setTransfer(transfer);
+    // The administration pages and API answer on the same listener, with the same services.
+    m_web->setAdminApi(new AdminApi(
+        AdminApiServices{m_context, *m_stations, transfer, m_remoteCommands.get()}, m_web));
     connect(m_requests, &RequestHandler::stationsChanged, m_stations.get(),
             &StationOperations::stationsChanged);
     // A server that cannot listen would run half: counting time for stations it cannot hear,

@@ -1,40 +1,16 @@
 #include "server/console/billinginstaller.h"
 
 #include "server/console/billingtab.h"
-#include "server/billing/inventoryitems.h"
-#include "server/billing/inventoryjournal.h"
+#include "server/billing/billingsources.h"
+#include "server/billing/chargedescriptions.h"
 #include "server/billing/inventoryposting.h"
-#include "server/billing/othersdesclist.h"
 #include "server/console/othersdescpanel.h"
-#include "server/core/activitylog.h"
 #include "server/console/frmmain.h"
 #include "server/core/servercontext.h"
 #include "server/console/clientlogintab.h"
 #include "server/stations/stationgridmodel.h"
 
-
 namespace {
-
-// With an inventory database in use the descriptions come from its item master and saved
-// bills are posted to its journal; otherwise the café's own price list serves and nothing
-// is posted.
-ChargeDescriptions *makeChargeDescriptions(ServerContext &context, QObject *parent)
-{
-    if (context.inventoryInUse)
-        return new InventoryItems(context.inventory, parent);
-    return new OthersDescList(context.inventory, parent);
-}
-
-std::unique_ptr<InventoryPosting> makeInventoryPosting(ServerContext &context)
-{
-    if (!context.inventoryInUse)
-        return std::make_unique<NoInventoryPosting>();
-    ActivityLog *log = context.log;
-    return std::make_unique<InventoryJournal>(context.inventory, [log](const QString &line) {
-        if (log)
-            log->LogWindow(line);
-    });
-}
 
 // The bill is always the station grid's current row, and the grid shows what the tab writes
 // into the station rows.

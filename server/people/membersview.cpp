@@ -88,6 +88,18 @@ MemberSave MembersView::addMember(const MemberEntry &entry, QString *error)
     const QString userName = entry.userName.trimmed();
     if (userName.isEmpty() || FindMember(userName))
         return MemberSave::NothingDone;
+    const auto password = MemberTable::storedPassword(entry.password);
+    if (!password)
+        return failed(error, QStringLiteral("the password could not be hashed"));
+    return addHashedMember(entry, *password, error);
+}
+
+MemberSave MembersView::addHashedMember(const MemberEntry &entry, const QVariant &storedPassword,
+                                        QString *error)
+{
+    const QString userName = entry.userName.trimmed();
+    if (userName.isEmpty() || FindMember(userName))
+        return MemberSave::NothingDone;
     const std::optional<MemberNumbers> numbers = readNumbers(entry, error);
     if (!numbers)
         return MemberSave::Refused;
@@ -102,10 +114,7 @@ MemberSave MembersView::addMember(const MemberEntry &entry, QString *error)
             return MemberSave::Refused;
         }
     }
-    const auto password = MemberTable::storedPassword(entry.password);
-    if (!password)
-        return failed(error, QStringLiteral("the password could not be hashed"));
-    const MemberRecord row{userName, *password, numbers->timeLeft, numbers->initialTime};
+    const MemberRecord row{userName, storedPassword, numbers->timeLeft, numbers->initialTime};
     if (!MemberTable::insert(m_account, row, error))
         return MemberSave::Failed;
     logMinutes(row);

@@ -58,6 +58,10 @@ public:
     // ticket's number, in any case, is refused. The name is stored trimmed, the password as a hash, the two numbers as typed; a box that is not
     // a number refuses the whole entry.
     MemberSave addMember(const MemberEntry &entry, QString *error = nullptr);
+    // The same with the password already stored as `storedPassword` (hashed off the event
+    // loop); entry.password is not read.
+    MemberSave addHashedMember(const MemberEntry &entry, const QVariant &storedPassword,
+                               QString *error = nullptr);
 
     // Update: sets the password (unless the box is blank) and the two numbers of the member
     // named in the entry; nothing when the name is not a member.

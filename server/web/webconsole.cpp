@@ -9,6 +9,8 @@
 #include "server/core/hashworkers.h"
 #include "server/core/servercontext.h"
 #include "server/people/administratorpasswords.h"
+#include "server/web/api/adminapi.h"
+#include "server/web/api/httprequest.h"
 #include "server/web/webform.h"
 #include "server/web/webpageframe.h"
 
@@ -84,13 +86,42 @@ void WebConsole::forget(qint16 index)
     m_answering.remove(index);
 }
 
+bool WebConsole::allowedHost(const QString &address) const
+{
+    return m_context.varIni && m_context.varIni->FindValue(ALLOWED_HOSTS, address, QStringLiteral(","));
+}
+
+void WebConsole::refuseHost(const QString &address)
+{
+    m_context.log->LogWindow(QStringLiteral("Web access from :  / IP : ") + address
+                             + QStringLiteral(" is not allowed"));
+}
+
+void WebConsole::answerAdmin(qint16 index, const QByteArray &request, const QString &address)
+{
+    const bool allowed = allowedHost(address);
+    if (!allowed)
+        refuseHost(address);
+    const quint64 serial = m_open.value(index);
+    m_admin->answer(request, address, allowed, [this, index, serial](const HttpResponse &response) {
+        if (m_open.value(index) != serial)
+            return;
+        m_web.SendData(index, response.bytes());
+        forget(index);
+        m_web.CloseSocket(index);
+    });
+}
+
 void WebConsole::answer(qint16 index, const QByteArray &request, const QString &address)
 {
+    if (m_admin && AdminApi::serves(HttpRequest::pathOf(request))) {
+        answerAdmin(index, request, address);
+        return;
+    }
     const WebForm form = WebForm::parse(request);
     Login login;
-    if (!m_context.varIni || !m_context.varIni->FindValue(ALLOWED_HOSTS, address, QStringLiteral(","))) {
-        m_context.log->LogWindow(QStringLiteral("Web access from :  / IP : ") + address
-                                 + QStringLiteral(" is not allowed"));
+    if (!allowedHost(address)) {
+        refuseHost(address);
         login.page = WebPage::Refusal;
         respond(index, login, form, address);
         return;

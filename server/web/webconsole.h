@@ -16,6 +16,7 @@
 
 #include <optional>
 
+class AdminApi;
 class Server;
 class StationOperations;
 class WebForm;
@@ -44,6 +45,8 @@ public:
     void setRequestTimeout(int milliseconds);
     WebStationPage &stationPage() { return m_stationPage; }
     FailureBudget &failureBudget() { return m_failures; }
+    // The administration pages and API, which answer under their own paths on this listener.
+    void setAdminApi(AdminApi *admin) { m_admin = admin; }
 
 private:
     struct Login {
@@ -55,6 +58,9 @@ private:
     void dataArrival(qint16 index, const QByteArray &data, const QString &remoteIp);
     void forget(qint16 index);
     void answer(qint16 index, const QByteArray &request, const QString &address);
+    bool allowedHost(const QString &address) const;
+    void refuseHost(const QString &address);
+    void answerAdmin(qint16 index, const QByteArray &request, const QString &address);
     void checkPassword(qint16 index, const WebForm &form, Login login, const QString &password,
                        const QString &address);
     // What a worker found of a typed password: whether it matched, and for a match against
@@ -79,6 +85,7 @@ private:
     WebStationPage m_stationPage;
     WebUsageReport m_report;
     FailureBudget m_failures;
+    AdminApi *m_admin = nullptr;
     // The open connections, each with a serial that tells it from a later one under the same
     // index; those whose request is being answered read nothing more.
     QHash<qint16, quint64> m_open;

@@ -182,11 +182,17 @@ QString stationRow(const PcRow &row, const QString &colour, const QHash<QString,
 WebStationPage::WebStationPage(ServerContext &context, StationOperations &operations)
     : m_context(context)
     , m_operations(operations)
+    , m_rows(operations)
 {
+    // A station calling the staff stands out at once, as does the call's end.
+    if (m_context.calls)
+        QObject::connect(m_context.calls, &StationCalls::changed, &m_rows, &StationListCache::forget);
 }
 
 QString WebStationPage::runAction(const WebForm &form, const QString &user)
 {
+    // Whatever the action does, the page that follows shows the rows afresh.
+    m_rows.forget();
     const QString station = form.GetFormVariable(QStringLiteral("PCNO"));
     if (station.isEmpty())
         return QString();
@@ -254,17 +260,27 @@ QString WebStationPage::updateChanges(const PcRow &row, const WebForm &form)
 QStringList WebStationPage::pieces(const QString &user, const QString &token,
                                    const QString &message) const
 {
-    const QList<PcRow> stations = PcTable::readAll(m_context.cafe, PcOrder::ByPcNo).valueOr(QList<PcRow>());
     QStringList pieces;
     if (!message.isEmpty())
         pieces << QStringLiteral("<p><b>") + escapeHtml(message) + QStringLiteral("</b></p>") + CRLF;
-    pieces << buttonBar(user, token) << freeStations(stations) << tableHeading();
+    pieces << buttonBar(user, token) << stationRows();
+    pieces << QStringLiteral("</table></td></tr></table></form>") + CRLF;
+    return pieces;
+}
+
+QString WebStationPage::stationRows() const
+{
+    if (const std::optional<QByteArray> kept = m_rows.fresh())
+        return QString::fromLatin1(*kept);
+    const QList<PcRow> stations =
+        PcTable::readAll(m_context.cafe, PcOrder::ByPcNo).valueOr(QList<PcRow>());
+    QString text = freeStations(stations) + tableHeading();
     const QHash<QString, double> debts = memberDebtsAt(m_context.account, stations);
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const bool calling = m_context.calls && m_context.calls->isCalling(stations.at(i).pcNo);
-        pieces << stationRow(stations.at(i), calling ? CALLING_ROW_COLOUR : ROW_COLOURS[i % 2], debts,
-                             calling);
+        text += stationRow(stations.at(i), calling ? CALLING_ROW_COLOUR : ROW_COLOURS[i % 2], debts,
+                           calling);
     }
-    pieces << QStringLiteral("</table></td></tr></table></form>") + CRLF;
-    return pieces;
+    m_rows.keep(text.toLatin1());
+    return text;
 }

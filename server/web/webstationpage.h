@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/web/stationlistcache.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,10 +33,13 @@ public:
     QStringList pieces(const QString &user, const QString &token, const QString &message) const;
 
 private:
+    // The free stations' options, the table heading and a row per station.
+    QString stationRows() const;
     QString startStation(const PcRow &row, const WebForm &form, const QString &user);
     QString updateChanges(const PcRow &row, const WebForm &form);
 
     ServerContext &m_context;
     StationOperations &m_operations;
     Transfer m_transfer;
+    mutable StationListCache m_rows;
 };

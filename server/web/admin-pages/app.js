@@ -1,0 +1,388 @@
+// The administration pages: one page whose views are shown in turn. Every text from the
+// database goes in as textContent, never as markup.
+import { call, get, post, setToken } from '/admin/api.js';
+
+const $ = (id) => document.getElementById(id);
+const POLL_MS = 1000;
+let user = null;
+let selected = null;
+let stations = [];
+let pollTimer = null;
+let lastLog = 0;
+
+function say(text, isError = false) {
+  $('message').textContent = text;
+  $('message').className = isError ? 'error' : '';
+}
+
+function cell(row, text) {
+  const td = document.createElement('td');
+  td.textContent = text === null || text === undefined ? '' : String(text);
+  row.appendChild(td);
+  return td;
+}
+
+function money(value) { return value === null || value === undefined ? '' : Number(value).toFixed(2); }
+
+async function run(action) {
+  try {
+    await action();
+  } catch (error) {
+    if (error.status === 401) showLogin();
+    say(error.message, true);
+  }
+}
+
+function show(view) {
+  for (const section of document.querySelectorAll('.view')) section.hidden = section.id !== view;
+  for (const button of document.querySelectorAll('#nav [data-view]'))
+    button.setAttribute('aria-current', button.dataset.view === view ? 'page' : 'false');
+  const loaders = { billing: loadBill, members: loadMembers, settings: loadSettings, reports: loadReports, log: loadLog };
+  if (loaders[view]) run(loaders[view]);
+}
+
+function showLogin() {
+  user = null;
+  clearInterval(pollTimer);
+  $('nav').hidden = true;
+  show('login');
+}
+
+function loggedIn(session) {
+  user = session.user;
+  setToken(session.csrf);
+  $('nav').hidden = false;
+  say('Logged in as ' + user);
+  show('board');
+  clearInterval(pollTimer);
+  pollTimer = setInterval(() => run(async () => {
+    await refreshBoard();
+    if (!$('log').hidden) await loadLog();
+  }), POLL_MS);
+  run(refreshBoard);
+}
+
+function stateOf(station) {
+  if (station.paused) return 'paused';
+  return station.start ? 'busy' : 'idle';
+}
+
+function card(station) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'card';
+  button.dataset.pcno = station.pcno;
+  button.dataset.state = stateOf(station);
+  button.setAttribute('aria-pressed', String(station.pcno === selected));
+  const lines = [
+    ['name', station.pcno],
+    ['status', station.status],
+    ['member', station.member ? 'Member ' + station.member : ''],
+    ['used', 'Used ' + station.used_minutes + ' min'],
+    ['left', station.start ? 'Left ' + station.remaining_minutes + ' min' : ''],
+    ['bill', station.current_bill !== null ? 'Bill ' + money(station.current_bill) : ''],
+  ];
+  for (const [name, text] of lines) {
+    const span = document.createElement('span');
+    span.className = name;
+    span.textContent = text;
+    button.appendChild(span);
+  }
+  button.addEventListener('click', () => select(station.pcno));
+  return button;
+}
+
+async function refreshBoard() {
+  stations = await get('stations');
+  const cards = $('cards');
+  const focused = document.activeElement && document.activeElement.dataset ? document.activeElement.dataset.pcno : null;
+  cards.replaceChildren(...stations.map(card));
+  if (focused) {
+    const again = cards.querySelector(`[data-pcno="${CSS.escape(focused)}"]`);
+    if (again) again.focus();
+  }
+  fillStationChoices();
+}
+
+function fillStationChoices() {
+  const free = stations.filter((s) => !s.start && s.pcno !== selected);
+  replaceOptions($('transfer-to'), free.map((s) => s.pcno));
+  replaceOptions($('bill-station'), stations.map((s) => s.pcno), selected);
+}
+
+function replaceOptions(select, values, chosen) {
+  const keep = chosen || select.value;
+  const same = select.options.length === values.length && values.every((v, i) => select.options[i].value === v);
+  if (!same) {
+    select.replaceChildren(...values.map((value) => {
+      const option = document.createElement('option');
+      option.value = value;
+      option.textContent = value;
+      return option;
+    }));
+  }
+  if (values.includes(keep)) select.value = keep;
+}
+
+function select(pcno) {
+  selected = pcno;
+  $('panel').hidden = false;
+  $('panel-pcno').textContent = pcno;
+  for (const c of document.querySelectorAll('.card')) c.setAttribute('aria-pressed', String(c.dataset.pcno === pcno));
+  fillStationChoices();
+}
+
+function station(path) { return 'stations/' + encodeURIComponent(selected) + '/' + path; }
+
+async function loadBill() {
+  const pcno = $('bill-station').value || selected;
+  if (!pcno) return;
+  selected = pcno;
+  const bill = await get('stations/' + encodeURIComponent(pcno) + '/bill');
+  $('bill-pcno').textContent = bill.pcno;
+  $('bill-member').textContent = bill.member;
+  const rows = [];
+  for (const usage of bill.usage) {
+    const tr = document.createElement('tr');
+    cell(tr, 'Usage ' + usage.start);
+    cell(tr, usage.used_minutes + ' min');
+    cell(tr, money(usage.amount));
+    rows.push(tr);
+  }
+  for (const other of bill.others) {
+    const tr = document.createElement('tr');
+    cell(tr, other.description);
+    cell(tr, other.qty + ' x ' + money(other.unit_price));
+    cell(tr, money(other.amount));
+    rows.push(tr);
+  }
+  $('bill-lines').replaceChildren(...rows);
+  $('bill-usage').textContent = money(bill.usage_total);
+  $('bill-others').textContent = money(bill.others_total);
+  $('bill-advance').textContent = money(bill.advance_payment);
+  $('bill-total').textContent = money(bill.total);
+  $('bill-words').textContent = bill.amount_in_words;
+  const prices = await get('charges-list');
+  $('price-list').replaceChildren(...prices.map((p) => {
+    const option = document.createElement('option');
+    option.value = p.description;
+    option.dataset.price = p.unit_price;
+    return option;
+  }));
+}
+
+// A one-field form of a member's row: `send` gets the field's value.
+function memberForm(type, name, label, caption, send, done) {
+  const form = document.createElement('form');
+  form.className = 'row';
+  const input = document.createElement('input');
+  input.type = type;
+  input.name = name;
+  input.required = true;
+  input.setAttribute('aria-label', label);
+  if (type === 'password') input.autocomplete = 'new-password';
+  const button = document.createElement('button');
+  button.type = 'submit';
+  button.textContent = caption;
+  form.append(input, button);
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    run(async () => {
+      await send(input.value);
+      say(done);
+      await loadMembers();
+    });
+  });
+  return form;
+}
+
+async function loadMembers() {
+  const members = await get('members');
+  $('member-rows').replaceChildren(...members.map((m) => {
+    const tr = document.createElement('tr');
+    cell(tr, m.username);
+    cell(tr, m.time_left);
+    cell(tr, m.initial_time);
+    const member = 'members/' + encodeURIComponent(m.username);
+    cell(tr, '').appendChild(memberForm('number', 'add', 'Minutes to add for ' + m.username, 'Add minutes',
+      (value) => post(member + '/minutes', { add: Number(value) }), 'Minutes added for ' + m.username));
+    cell(tr, '').appendChild(memberForm('password', 'password', 'New password for ' + m.username, 'Set password',
+      (value) => post(member + '/password', { password: value }), 'Password set for ' + m.username));
+    return tr;
+  }));
+}
+
+// A button that removes `name` with DELETE on `path` and shows the settings again.
+function removeButton(name, path) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = 'Remove';
+  button.setAttribute('aria-label', 'Remove ' + name);
+  button.addEventListener('click', () => run(async () => {
+    await call('DELETE', path);
+    say(name + ' removed');
+    await loadSettings();
+  }));
+  return button;
+}
+
+async function loadSettings() {
+  const prices = await get('charges-list');
+  $('price-rows').replaceChildren(...prices.map((p) => {
+    const tr = document.createElement('tr');
+    cell(tr, p.description);
+    cell(tr, money(p.unit_price));
+    cell(tr, '').appendChild(removeButton(p.description, 'charges-list/' + encodeURIComponent(p.description)));
+    return tr;
+  }));
+  const list = await get('stations');
+  $('station-rows').replaceChildren(...list.map((station) => {
+    const tr = document.createElement('tr');
+    cell(tr, station.pcno);
+    cell(tr, station.ip);
+    cell(tr, '').appendChild(removeButton(station.pcno, 'stations/' + encodeURIComponent(station.pcno)));
+    return tr;
+  }));
+  const rates = await get('rates');
+  $('default-rate').textContent = rates.default_rate_per_hour;
+  $('rate-rows').replaceChildren(...rates.rates.map((r) => {
+    const tr = document.createElement('tr');
+    cell(tr, r.description);
+    cell(tr, r.rate_per_hour);
+    return tr;
+  }));
+}
+
+async function loadReports() {
+  const reports = await get('reports');
+  replaceOptions($('report-list'), reports.map((r) => r.period + ':' + r.path));
+  for (const option of $('report-list').options) {
+    const report = reports.find((r) => r.period + ':' + r.path === option.value);
+    option.textContent = report.name + (report.period === 'daily' ? ' (day)' : ' (month)');
+  }
+  if (!$('report-when').value) $('report-when').value = new Date().toISOString().slice(0, 10);
+}
+
+async function loadLog() {
+  const log = await get('log?since=' + lastLog);
+  lastLog = log.last;
+  for (const entry of log.entries) {
+    const li = document.createElement('li');
+    li.textContent = entry.at + '  ' + entry.message;
+    $('log-rows').prepend(li);
+  }
+}
+
+function formValues(form) { return Object.fromEntries(new FormData(form).entries()); }
+
+function wire() {
+  $('login-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const values = formValues(event.target);
+    run(async () => loggedIn(await post('session', { user: values.user, password: values.password })));
+  });
+  $('logout').addEventListener('click', () => run(async () => {
+    await call('DELETE', 'session');
+    say('Logged out');
+    showLogin();
+  }));
+  for (const button of document.querySelectorAll('#nav [data-view]'))
+    button.addEventListener('click', () => show(button.dataset.view));
+  $('start-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const values = formValues(event.target);
+    const body = { minutes: Number(values.minutes || 0), kind: values.kind };
+    if (values.rate !== '') body.rate_per_hour = Number(values.rate);
+    run(async () => { await post(station('start'), body); say(selected + ' started'); await refreshBoard(); });
+  });
+  for (const button of document.querySelectorAll('#panel [data-action]')) {
+    button.addEventListener('click', () => {
+      if (button.dataset.action === 'bill') {
+        $('bill-station').value = selected;
+        show('billing');
+        return;
+      }
+      run(async () => { await post(station(button.dataset.action)); say(selected + ': ' + button.dataset.action); await refreshBoard(); });
+    });
+  }
+  $('transfer-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const to = $('transfer-to').value;
+    run(async () => { await post(station('transfer'), { to }); say(selected + ' moved to ' + to); select(to); await refreshBoard(); });
+  });
+  $('command-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const command = formValues(event.target).command;
+    run(async () => { await post(station('command'), { command }); say(command + ' sent to ' + selected); });
+  });
+  $('bill-station').addEventListener('change', () => run(loadBill));
+  $('charge-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const values = formValues(event.target);
+    run(async () => {
+      await post('stations/' + encodeURIComponent($('bill-station').value) + '/charges',
+        { description: values.description, qty: Number(values.qty), unit_price: Number(values.unit_price) });
+      event.target.reset();
+      await loadBill();
+    });
+  });
+  $('charge-form').elements.description.addEventListener('change', (event) => {
+    const option = [...$('price-list').options].find((o) => o.value === event.target.value);
+    if (option) $('charge-form').elements.unit_price.value = option.dataset.price;
+  });
+  $('save-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const cash = Number(formValues(event.target).cash);
+    run(async () => {
+      const saved = await post('stations/' + encodeURIComponent($('bill-station').value) + '/bill', { cash_received: cash });
+      $('bill-change').textContent = 'Cash ' + money(cash) + ' · Change ' + money(saved.change);
+      say('Bill saved, change ' + money(saved.change));
+      await refreshBoard();
+    });
+  });
+  $('print').addEventListener('click', () => window.print());
+  $('price-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const values = formValues(event.target);
+    run(async () => {
+      await post('charges-list', { description: values.description, unit_price: Number(values.unit_price) });
+      say(values.description + ' added to the price list');
+      event.target.reset();
+      await loadSettings();
+    });
+  });
+  $('station-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const values = formValues(event.target);
+    run(async () => {
+      await post('stations', { pcno: values.pcno, ip: values.ip });
+      say('Station ' + values.pcno + ' added');
+      event.target.reset();
+      await loadSettings();
+    });
+  });
+  $('member-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const values = formValues(event.target);
+    run(async () => {
+      await post('members', { username: values.username, password: values.password, time_left: Number(values.time_left || 0) });
+      say('Member ' + values.username + ' added');
+      event.target.reset();
+      await loadMembers();
+    });
+  });
+  $('report-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const [period, path] = $('report-list').value.split(/:(.*)/s);
+    const when = $('report-when').value.trim();
+    const query = period === 'daily' ? 'date=' + encodeURIComponent(when) : 'month=' + encodeURIComponent(when.slice(0, 7));
+    const url = path + '?' + query;
+    $('report-download').href = url;
+    $('report-download').hidden = false;
+    $('report-frame').src = url;
+    $('report-frame').hidden = false;
+  });
+}
+
+wire();
+get('session').then(loggedIn, () => showLogin());

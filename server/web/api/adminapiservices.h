@@ -1,0 +1,23 @@
+#pragma once
+
+#include "server/comms/transferusage.h"
+
+#include <QString>
+
+#include <functional>
+
+class RemoteCommands;
+class StationOperations;
+struct ServerContext;
+
+// What the administration API works with: the server's long-lived services, handed in by
+// the one place that makes the web listener, so they can be wired to another owner there.
+struct AdminApiServices {
+    ServerContext &context;
+    StationOperations &stations;
+    // Moves the usage of a station (by key) to the station named target, as the console's
+    // "&Transfer" does.
+    std::function<TransferOutcome(qint64 sourceId, const QString &target)> transfer;
+    // The remote commands; none where the server has no command channel.
+    RemoteCommands *commands = nullptr;
+};

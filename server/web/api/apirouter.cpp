@@ -1,0 +1,54 @@
+#include "server/web/api/apirouter.h"
+
+void ApiRouter::add(const QByteArray &method, const QString &pattern, RouteAccess access,
+                    Handler handler)
+{
+    m_routes.append(Route{method, pattern, access, std::move(handler)});
+}
+
+void ApiRouter::add(const QByteArray &method, const QString &pattern, RouteAccess access,
+                    SyncHandler handler)
+{
+    add(method, pattern, access,
+        Handler([handler = std::move(handler)](const ApiCall &call, const HttpReply &reply) {
+            reply(handler(call));
+        }));
+}
+
+std::optional<QStringList> ApiRouter::matchPattern(const QString &pattern, const QString &path)
+{
+    const QStringList wanted = pattern.split(QLatin1Char('/'));
+    const QStringList given = path.split(QLatin1Char('/'));
+    if (wanted.size() != given.size())
+        return std::nullopt;
+    QStringList params;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const QString &part = wanted.at(i);
+        if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'))) {
+            if (given.at(i).isEmpty())
+                return std::nullopt;
+            params.append(given.at(i));
+        } else if (part != given.at(i)) {
+            return std::nullopt;
+        }
+    }
+    return params;
+}
+
+ApiRouter::Match ApiRouter::match(const QByteArray &method, const QString &path) const
+{
+    Match found;
+    for (const Route &route : m_routes) {
+        const std::optional<QStringList> params = matchPattern(route.pattern, path);
+        if (!params)
+            continue;
+        if (route.method != method) {
+            found.otherMethod = true;
+            continue;
+        }
+        found.route = &route;
+        found.params = *params;
+        return found;
+    }
+    return found;
+}

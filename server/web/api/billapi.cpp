@@ -1,0 +1,207 @@
+#include "server/web/api/billapi.h"
+
+#include "server/billing/amountinwords.h"
+#include "server/billing/bill.h"
+#include "server/billing/billingsources.h"
+#include "server/core/dateserial.h"
+#include "server/billing/inventoryposting.h"
+#include "server/billing/othercharges.h"
+#include "server/billing/otherchargesmodel.h"
+#include "server/billing/unpaidusagemodel.h"
+#include "common/clock.h"
+#include "server/core/servercontext.h"
+#include "server/stations/pcrow.h"
+#include "server/stations/stationoperations.h"
+#include "server/web/api/adminapiservices.h"
+#include "server/web/api/apirouter.h"
+#include "server/web/api/jsoninput.h"
+#include "server/web/api/stationjson.h"
+
+#include <QJsonArray>
+
+#include <memory>
+
+namespace {
+
+constexpr double MOST_QUANTITY = 100000;
+constexpr double MOST_PRICE = 1e9;
+
+// The bill of one station opened for the web user, who is its administrator.
+class WebBill
+{
+public:
+    WebBill(const AdminApiServices &services, ChargeDescriptions &descriptions, const QString &user)
+        : m_session{user}
+        , m_context(webContext(services.context))
+        , m_posting(makeInventoryPosting(m_context))
+        , m_bill(m_context, descriptions, *m_posting)
+    {
+    }
+    Bill &bill() { return m_bill; }
+
+private:
+    ServerContext webContext(const ServerContext &context)
+    {
+        ServerContext copy = context;
+        copy.session = &m_session;
+        // The total is read off the screen in the browser: the counter's speaker, which
+        // announces the console's bill, stays quiet for every API read.
+        copy.announcer = nullptr;
+        return copy;
+    }
+
+    ConsoleSession m_session;
+    ServerContext m_context;
+    std::unique_ptr<InventoryPosting> m_posting;
+    Bill m_bill;
+};
+
+QJsonValue amount(const std::optional<Money> &money)
+{
+    return money ? QJsonValue(money->toDouble()) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject billJson(Bill &bill)
+{
+    QJsonArray usage;
+    for (const UnpaidUsage &row : bill.usage().rows())
+        usage.append(QJsonObject{{QStringLiteral("start"), row.start.toString(Qt::ISODate)},
+                                 {QStringLiteral("used_minutes"), row.usedMins},
+                                 {QStringLiteral("pause_minutes"), row.pauseMin},
+                                 {QStringLiteral("amount"), row.amount}});
+    QJsonArray others;
+    for (const OtherCharge &charge : bill.charges().rows())
+        others.append(QJsonObject{{QStringLiteral("description"), charge.description},
+                                  {QStringLiteral("qty"), charge.qty},
+                                  {QStringLiteral("unit_price"), charge.unitPrice},
+                                  {QStringLiteral("amount"), charge.amount}});
+    const std::optional<Money> total = bill.total();
+    const QString words = total && *total > Money()
+        ? AmountInWords(WholeAmount(total->roundedWhole().wholePart())).trimmed()
+        : QString();
+    return QJsonObject{
+        {QStringLiteral("pcno"), bill.stationNumber().trimmed()},
+        {QStringLiteral("member"), bill.member().trimmed()},
+        {QStringLiteral("running"), bill.stationUse() == StationUse::Running},
+        {QStringLiteral("usage"), usage},
+        {QStringLiteral("others"), others},
+        {QStringLiteral("usage_total"), amount(bill.usageTotal())},
+        {QStringLiteral("others_total"), amount(bill.othersTotal())},
+        {QStringLiteral("advance_payment"), bill.advancePayment().toDouble()},
+        {QStringLiteral("total"), amount(total)},
+        {QStringLiteral("amount_in_words"), words},
+    };
+}
+
+HttpResponse readBill(const AdminApiServices &services, ChargeDescriptions &descriptions,
+                      const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    WebBill web(services, descriptions, call.user);
+    web.bill().open(row->id);
+    return HttpResponse::json(billJson(web.bill()));
+}
+
+// The charge row and its quantity go in together or not at all.
+bool addCharge(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
+{
+    QSqlDatabase db = cafe;
+    if (!db.transaction()) {
+        *error = QStringLiteral("no transaction");
+        return false;
+    }
+    std::optional<QList<OtherCharge>> open;
+    bool ok = OtherCharges::add(cafe, charge, error)
+              && (open = OtherCharges::readOpen(cafe, charge.pcNo, error)).has_value();
+    if (ok) {
+        OtherCharge added = charge;
+        for (const OtherCharge &row : *open)
+            added.key = std::max(added.key, row.key);
+        ok = added.key > 0 && OtherCharges::update(cafe, added, error);
+    }
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+HttpResponse chargeAdded(const AdminApiServices &services, ChargeDescriptions &descriptions,
+                         const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    JsonInput input(call.body);
+    OtherCharge charge;
+    charge.description = input.text(QStringLiteral("description"), 50);
+    charge.qty = input.number(QStringLiteral("qty"), 0, MOST_QUANTITY);
+    charge.unitPrice = input.number(QStringLiteral("unit_price"), 0, MOST_PRICE);
+    if (!input.ok())
+        return HttpResponse::error(400, input.error());
+    charge.pcNo = row->pcNo;
+    charge.admin = call.user;
+    charge.member = row->member;
+    charge.amount = charge.qty * charge.unitPrice;
+    charge.start = toDateSerial(services.context.clock->now());
+    QString error;
+    if (!addCharge(services.context.cafe, charge, &error))
+        return HttpResponse::error(500, QStringLiteral("The charge could not be added: ") + error);
+    return readBill(services, descriptions, call);
+}
+
+HttpResponse saved(const AdminApiServices &services, ChargeDescriptions &descriptions,
+                   const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    JsonInput input(call.body);
+    const double cash = input.number(QStringLiteral("cash_received"), 0, MOST_PRICE);
+    if (!input.ok())
+        return HttpResponse::error(400, input.error());
+    WebBill web(services, descriptions, call.user);
+    Bill &bill = web.bill();
+    bill.open(row->id);
+    if (bill.stationUse() == StationUse::Running)
+        return HttpResponse::error(409, QStringLiteral("The station is still in use: stop it first."));
+    const QString cashText = QString::number(cash, 'f', 2);
+    const std::optional<Money> change = bill.change(cashText);
+    if (!change)
+        return HttpResponse::error(400, Money::OUT_OF_RANGE_MESSAGE);
+    const std::optional<Money> total = bill.total();
+    if (total && *total > Money() && *change < Money())
+        return HttpResponse::error(409, QStringLiteral("The cash received is short of the total."));
+    const SaveResult result = bill.save(cashText);
+    switch (result.outcome) {
+    case SaveOutcome::Saved:
+    case SaveOutcome::NothingOwed:
+        Q_EMIT services.stations.stationsChanged();
+        return HttpResponse::json(QJsonObject{{QStringLiteral("change"), amount(result.change)},
+                                              {QStringLiteral("total"), amount(total)}});
+    case SaveOutcome::Refused:
+        return HttpResponse::error(409, result.message.isEmpty()
+                                            ? QStringLiteral("The bill cannot be saved.")
+                                            : result.message);
+    case SaveOutcome::Failed:
+        break;
+    }
+    return HttpResponse::error(500, QStringLiteral("The bill could not be saved: ") + result.message);
+}
+
+} // namespace
+
+void addBillRoutes(ApiRouter &router, AdminApiServices &services, ChargeDescriptions &descriptions)
+{
+    using Sync = ApiRouter::SyncHandler;
+    AdminApiServices *s = &services;
+    ChargeDescriptions *d = &descriptions;
+    const QString bill = QStringLiteral("/api/v1/stations/{pcno}/bill");
+    router.add("GET", bill, RouteAccess::LoggedIn,
+               Sync([s, d](const ApiCall &call) { return readBill(*s, *d, call); }));
+    router.add("POST", bill, RouteAccess::LoggedIn,
+               Sync([s, d](const ApiCall &call) { return saved(*s, *d, call); }));
+    router.add("POST", QStringLiteral("/api/v1/stations/{pcno}/charges"), RouteAccess::LoggedIn,
+               Sync([s, d](const ApiCall &call) { return chargeAdded(*s, *d, call); }));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "server/web/api/httpresponse.h"
+
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+struct PcRow;
+
+// A station as the API shows it: its name, address, status, member and the times and
+// amounts of its usage, numbers as JSON numbers, START as local ISO 8601 time or null.
+QJsonObject stationJson(const PcRow &row);
+
+// The station whose name, trimmed, is `name`; nothing when there is none or the table
+// cannot be read.
+std::optional<PcRow> stationNamed(const QSqlDatabase &cafe, const QString &name);
+
+// The 404 answer for a station name that names none.
+HttpResponse noStation(const QString &name);

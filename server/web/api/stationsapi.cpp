@@ -1,0 +1,229 @@
+#include "server/web/api/stationsapi.h"
+
+#include "common/rounding.h"
+#include "server/comms/remotecommands.h"
+#include "server/core/servercontext.h"
+#include "server/stations/pausestation.h"
+#include "server/stations/pcrow.h"
+#include "server/stations/pctable.h"
+#include "server/stations/stationoperations.h"
+#include "server/web/api/adminapiservices.h"
+#include "server/web/api/apirouter.h"
+#include "server/web/api/jsoninput.h"
+#include "server/web/api/stationjson.h"
+#include "server/web/stationlistcache.h"
+
+#include <QJsonArray>
+
+#include <limits>
+
+namespace {
+
+const QString STATION_PATH = QStringLiteral("/api/v1/stations/{pcno}");
+constexpr double MOST_MINUTES = 100000;
+
+HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
+{
+    const std::optional<PcRow> row = PcTable::read(services.context.cafe, stationId);
+    if (!row)
+        return HttpResponse::error(500, QStringLiteral("The station could not be read."));
+    return HttpResponse::json(stationJson(*row));
+}
+
+ConsoleInputs webInputs(const AdminApiServices &services, const QString &user)
+{
+    ConsoleInputs inputs = services.stations.currentInputs();
+    inputs.userName = user;
+    return inputs;
+}
+
+HttpResponse listStations(const AdminApiServices &services, StationListCache &cache)
+{
+    if (const std::optional<QByteArray> kept = cache.fresh())
+        return HttpResponse::file(QByteArrayLiteral("application/json"), *kept);
+    const std::optional<QList<PcRow>> rows = PcTable::readAll(services.context.cafe, PcOrder::ByPcNo);
+    if (!rows)
+        return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
+    QJsonArray list;
+    for (const PcRow &row : *rows)
+        list.append(stationJson(row));
+    HttpResponse response = HttpResponse::json(list);
+    cache.keep(response.body);
+    return response;
+}
+
+HttpResponse start(AdminApiServices &services, const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    JsonInput input(call.body);
+    const double minutes = input.optionalNumber(QStringLiteral("minutes"), 0, MOST_MINUTES).value_or(0);
+    const QString kind = input.optionalText(QStringLiteral("kind"), 20).value_or(QStringLiteral("additional"));
+    const std::optional<double> rate = input.optionalNumber(QStringLiteral("rate_per_hour"), 0,
+                                                            std::numeric_limits<qint16>::max());
+    if (!input.ok())
+        return HttpResponse::error(400, input.error());
+    if (kind != QLatin1String("additional") && kind != QLatin1String("free"))
+        return HttpResponse::error(400, QStringLiteral("\"kind\" must be \"additional\" or \"free\"."));
+    const bool free = kind == QLatin1String("free");
+    ConsoleInputs inputs = webInputs(services, call.user);
+    inputs.minutesBox = QString::number(minutes, 'g', 15);
+    inputs.minuteKind = free ? MinuteKind::Free : MinuteKind::Additional;
+    // An idle station's paid minutes are its initial minutes, set before the start as the
+    // station page's "Adjust Initial" sets them; the minutes box adds to a running usage.
+    if (!row->inUse() && !free && minutes > 0) {
+        QString error;
+        if (!PcTable::update(services.context.cafe, row->id, {{PcColumn::SETMIN, minutes}}, &error))
+            return HttpResponse::error(500, QStringLiteral("The minutes could not be written: ") + error);
+        inputs.minutesBox = QStringLiteral("0");
+    }
+    services.stations.StartStation(row->id, rate ? qint16(roundWhole(*rate)) : qint16(0), inputs);
+    return stateOf(services, row->id);
+}
+
+HttpResponse stop(AdminApiServices &services, const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    if (!row->inUse())
+        return HttpResponse::error(409, QStringLiteral("The station is not in use."));
+    services.stations.StopStation(row->id, webInputs(services, call.user));
+    return stateOf(services, row->id);
+}
+
+HttpResponse pause(AdminApiServices &services, const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    switch (PauseStation(services.context, row->id)) {
+    case PauseOutcome::Paused:
+        Q_EMIT services.stations.stationsChanged();
+        return stateOf(services, row->id);
+    case PauseOutcome::AlreadyPaused:
+        return HttpResponse::error(409, QStringLiteral("The station is paused already."));
+    case PauseOutcome::NotInUse:
+        return HttpResponse::error(409, QStringLiteral("The station is not in use."));
+    case PauseOutcome::Failed:
+        break;
+    }
+    return HttpResponse::error(500, QStringLiteral("The station could not be paused."));
+}
+
+// A paused usage goes on as the console's Start goes on with it: without further minutes.
+HttpResponse resume(AdminApiServices &services, const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    if (!row->paused())
+        return HttpResponse::error(409, QStringLiteral("The station is not paused."));
+    services.stations.StartStation(row->id, 0, webInputs(services, call.user));
+    return stateOf(services, row->id);
+}
+
+HttpResponse transfer(AdminApiServices &services, const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    JsonInput input(call.body);
+    const QString target = input.text(QStringLiteral("to"));
+    if (!input.ok())
+        return HttpResponse::error(400, input.error());
+    const std::optional<PcRow> to = stationNamed(services.context.cafe, target);
+    if (!to)
+        return noStation(target);
+    if (!services.transfer)
+        return HttpResponse::error(409, QStringLiteral("Transfers are not available."));
+    switch (services.transfer(row->id, target)) {
+    case TransferOutcome::Transferred:
+        return stateOf(services, to->id);
+    case TransferOutcome::SourceIdle:
+        return HttpResponse::error(409, QStringLiteral("The station is not in use."));
+    case TransferOutcome::TargetNotFound:
+        return noStation(target);
+    case TransferOutcome::TargetNotFree:
+        return HttpResponse::error(409, QStringLiteral("The station %1 is not free.").arg(target));
+    case TransferOutcome::Failed:
+        break;
+    }
+    return HttpResponse::error(500, QStringLiteral("The usage could not be moved."));
+}
+
+// The commands of the quick-access menu, and those of the Send Control list by its text.
+struct CommandName {
+    const char *name;
+    std::optional<QuickCommand> quick;
+    const char *controlText;
+};
+
+const CommandName COMMANDS[] = {
+    {"shutdown", QuickCommand::Shutdown, nullptr},
+    {"restart", QuickCommand::Restart, nullptr},
+    {"refresh", QuickCommand::Refresh, nullptr},
+    {"enable-login", QuickCommand::EnableLogin, nullptr},
+    {"freeze", std::nullopt, "Freeze client computer"},
+    {"unfreeze", std::nullopt, "UnFreeze client computer"},
+    {"restart-program", std::nullopt, "Restart client program"},
+    {"start-program", std::nullopt, "Start client program"},
+};
+
+int controlIndex(const char *text)
+{
+    const QList<ControlEntry> &entries = controlEntries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).listText == QLatin1String(text))
+            return int(i);
+    }
+    return -1;
+}
+
+HttpResponse command(AdminApiServices &services, const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    JsonInput input(call.body);
+    const QString name = input.text(QStringLiteral("command"), 40);
+    if (!input.ok())
+        return HttpResponse::error(400, input.error());
+    if (!services.commands)
+        return HttpResponse::error(409, QStringLiteral("Remote commands are not available."));
+    for (const CommandName &known : COMMANDS) {
+        if (name != QLatin1String(known.name))
+            continue;
+        if (known.quick)
+            services.commands->Send(*known.quick, row->id, webInputs(services, call.user));
+        else
+            services.commands->SendControl(controlIndex(known.controlText), WalkScope::SelectedOnly,
+                                           row->pcNo.trimmed());
+        return stateOf(services, row->id);
+    }
+    return HttpResponse::error(400, QStringLiteral("There is no command \"%1\".").arg(name));
+}
+
+} // namespace
+
+void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &owner)
+{
+    using Sync = ApiRouter::SyncHandler;
+    AdminApiServices *s = &services;
+    auto *cache = new StationListCache(services.stations, &owner);
+    router.add("GET", QStringLiteral("/api/v1/stations"), RouteAccess::LoggedIn,
+               Sync([s, cache](const ApiCall &) { return listStations(*s, *cache); }));
+    const std::pair<const char *, HttpResponse (*)(AdminApiServices &, const ApiCall &)> actions[] = {
+        {"/start", start},       {"/stop", stop},         {"/pause", pause},
+        {"/continue", resume},   {"/transfer", transfer}, {"/command", command},
+    };
+    for (const auto &[suffix, action] : actions)
+        router.add("POST", STATION_PATH + QLatin1String(suffix), RouteAccess::LoggedIn,
+                   Sync([s, action, cache](const ApiCall &call) {
+                       // Whatever the action did, the next list is read afresh.
+                       const HttpResponse response = action(*s, call);
+                       cache->forget();
+                       return response;
+                   }));
+}
