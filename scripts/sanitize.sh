@@ -17,7 +17,8 @@ EXCLUDED_LABELS='^(postgres|x11|no-sanitize)$'
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKUV_SANITIZE=ON >/dev/null
 # The test executables of those areas, and the programs that some of their tests start.
 cmake --build "$BUILD" -j2 --target kuv kuvupgrade kuvupdater client \
-  kuv_tests_common kuv_tests_upgrade kuv_tests_server kuv_tests_updater kuv_tests_client
+  kuv_tests_common kuv_tests_upgrade kuv_tests_server_core_db kuv_tests_server kuv_tests_updater \
+  kuv_tests_client
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}

@@ -7,18 +7,17 @@
 #include "server/console/remotecommandsmenu.h"
 #include "server/stations/stationgridmodel.h"
 
-#include <QLayout>
 
 void installClientUtilities(frmMain &console, CafeCore &cafe)
 {
     ClientLoginTab *stations = console.clientLoginTab();
     QWidget *page = console.tab(ConsoleTab::ClientUtilities);
-    if (!stations || !page || !page->layout())
+    if (!stations)
         return;
     auto *tab = new ClientUtilitiesTab(cafe.remoteCommands(), cafe.securitySettings(),
                                        cafe.programLists(), cafe.channel(),
                                        [stations] { return stations->stations().currentStation(); },
                                        page);
-    page->layout()->addWidget(tab);
+    console.addPanel(ConsoleTab::ClientUtilities, tab);
     connectQuickAccess(*stations, cafe.remoteCommands(), [tab] { return tab->remoteControlScope(); });
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,14 @@ TEST(ServerStartup, HeadlessServerLoadsNoWidgetsAndAConsoleRunIsHandedOver)
         },
         ProgramProcess::DEFAULT_WAIT_MS))
         << QFileInfo(exe).symLinkTarget().toStdString();
+    // Ended once it listens, which is after it has taken over the termination signals.
+    EXPECT_TRUE(ProgramProcess::waitUntil(
+        [] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress(LOOPBACK_SERVER_IP), quint16(port(PortId::Request)));
+            return probe.waitForConnected(200);
+        },
+        ProgramProcess::DEFAULT_WAIT_MS));
     console.sendSignal(SIGTERM);
     EXPECT_EQ(console.waitForExit(), 0);
 }

@@ -6,7 +6,7 @@
 #include "server/core/activitylog.h"
 #include "server/core/hashworkers.h"
 #include "server/core/servercontext.h"
-#include "server/people/administratorsview.h"
+#include "server/people/administratorpasswords.h"
 #include "server/core/consolerights.h"
 #include "server/web/api/adminpages.h"
 #include "server/web/api/billapi.h"
@@ -142,14 +142,15 @@ void AdminApi::logIn(const ApiCall &call, const HttpReply &reply)
         return reply(HttpResponse::error(400, input.error()));
     m_services.context.log->LogWindow(QStringLiteral("Web access : ") + logText(user)
                                       + QStringLiteral(" / IP : ") + call.address);
-    AdministratorsView administrators(m_services.context.cafe);
-    if (!administrators.openEveryone())
+    const Result<QList<AdministratorRow>> administrators =
+        AdministratorPasswords::readEveryone(m_services.context.cafe);
+    if (!administrators)
         return reply(HttpResponse::error(500, QStringLiteral("The administrators could not be read.")));
     const QString address = call.address;
     HashWorkers::run<bool>(
         this,
-        [rows = administrators.rows(), user, password] {
-            return AdministratorsView::findMatchIn(rows, user, password).has_value();
+        [rows = *administrators, user, password] {
+            return AdministratorPasswords::findMatch(rows, user, password).has_value();
         },
         [this, user, address, reply](const bool &matched) {
             passwordChecked(user, address, matched, reply);

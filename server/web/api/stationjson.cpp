@@ -32,7 +32,7 @@ QJsonObject stationJson(const PcRow &row)
 
 std::optional<PcRow> stationNamed(const QSqlDatabase &cafe, const QString &name)
 {
-    const std::optional<QList<PcRow>> rows = PcTable::readAll(cafe, PcOrder::ByPcNo);
+    const Result<QList<PcRow>> rows = PcTable::readAll(cafe, PcOrder::ByPcNo);
     if (!rows || name.trimmed().isEmpty())
         return std::nullopt;
     return PcTable::findByPcNo(*rows, name);

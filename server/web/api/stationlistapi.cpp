@@ -41,20 +41,20 @@ StationNaming namingOf(const QJsonObject &body, const QSqlDatabase &cafe, std::o
     return naming;
 }
 
-bool writeNaming(const QSqlDatabase &cafe, qint64 id, const StationNaming &naming, QString *error)
+Result<void> writeNaming(const QSqlDatabase &cafe, qint64 id, const StationNaming &naming)
 {
     PcFields fields;
     if (naming.name)
         fields.append({PcColumn::PCNO, *naming.name});
     if (naming.ip)
         fields.append({PcColumn::IP, *naming.ip});
-    return PcTable::update(cafe, id, fields, error);
+    return PcTable::update(cafe, id, fields);
 }
 
 HttpResponse stateOf(const AdminApiServices &services, qint64 id)
 {
     Q_EMIT services.stations.stationsChanged();
-    const std::optional<PcRow> row = PcTable::read(services.context.cafe, id);
+    const Result<PcRow> row = PcTable::read(services.context.cafe, id);
     return row ? HttpResponse::json(stationJson(*row))
                : HttpResponse::error(500, QStringLiteral("The station could not be read."));
 }
@@ -68,10 +68,10 @@ HttpResponse added(const AdminApiServices &services, const ApiCall &call)
     if (!naming.name || !naming.ip)
         return HttpResponse::error(400, QStringLiteral("Give the new station's \"pcno\" and \"ip\"."));
     // As the console adds one: the placeholder "New Host", then its name and address.
-    QString error;
-    const std::optional<qint64> id = PcTable::addPlaceholder(cafe, &error);
-    if (!id || !writeNaming(cafe, *id, naming, &error))
-        return HttpResponse::error(500, QStringLiteral("The station could not be added: ") + error);
+    const Result<qint64> id = PcTable::addPlaceholder(cafe);
+    const Result<void> named = id ? writeNaming(cafe, *id, naming) : failureOf(id);
+    if (!named)
+        return HttpResponse::error(500, QStringLiteral("The station could not be added: ") + named.error());
     return stateOf(services, *id);
 }
 
@@ -85,9 +85,9 @@ HttpResponse renamed(const AdminApiServices &services, const ApiCall &call)
     const StationNaming naming = namingOf(call.body, services.context.cafe, row->id);
     if (!naming.error.isEmpty())
         return HttpResponse::error(400, naming.error);
-    QString error;
-    if (!writeNaming(services.context.cafe, row->id, naming, &error))
-        return HttpResponse::error(500, QStringLiteral("The station could not be written: ") + error);
+    const Result<void> named = writeNaming(services.context.cafe, row->id, naming);
+    if (!named)
+        return HttpResponse::error(500, QStringLiteral("The station could not be written: ") + named.error());
     return stateOf(services, row->id);
 }
 

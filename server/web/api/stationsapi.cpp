@@ -24,7 +24,7 @@ constexpr double MOST_MINUTES = 100000;
 
 HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
 {
-    const std::optional<PcRow> row = PcTable::read(services.context.cafe, stationId);
+    const Result<PcRow> row = PcTable::read(services.context.cafe, stationId);
     if (!row)
         return HttpResponse::error(500, QStringLiteral("The station could not be read."));
     return HttpResponse::json(stationJson(*row));
@@ -41,7 +41,7 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
 {
     if (const std::optional<QByteArray> kept = cache.fresh())
         return HttpResponse::file(QByteArrayLiteral("application/json"), *kept);
-    const std::optional<QList<PcRow>> rows = PcTable::readAll(services.context.cafe, PcOrder::ByPcNo);
+    const Result<QList<PcRow>> rows = PcTable::readAll(services.context.cafe, PcOrder::ByPcNo);
     if (!rows)
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
     QJsonArray list;
@@ -73,9 +73,11 @@ HttpResponse start(AdminApiServices &services, const ApiCall &call)
     // An idle station's paid minutes are its initial minutes, set before the start as the
     // station page's "Adjust Initial" sets them; the minutes box adds to a running usage.
     if (!row->inUse() && !free && minutes > 0) {
-        QString error;
-        if (!PcTable::update(services.context.cafe, row->id, {{PcColumn::SETMIN, minutes}}, &error))
-            return HttpResponse::error(500, QStringLiteral("The minutes could not be written: ") + error);
+        const Result<void> written =
+            PcTable::update(services.context.cafe, row->id, {{PcColumn::SETMIN, minutes}});
+        if (!written)
+            return HttpResponse::error(500, QStringLiteral("The minutes could not be written: ")
+                                                + written.error());
         inputs.minutesBox = QStringLiteral("0");
     }
     services.stations.StartStation(row->id, rate ? qint16(roundWhole(*rate)) : qint16(0), inputs);

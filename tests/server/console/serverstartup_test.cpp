@@ -251,6 +251,8 @@ TEST(ServerStartupInProcess, TabsShowWhatIsCurrentWhenEntered)
 {
     StartedServer server;
     ASSERT_FALSE(server.startup.run().has_value()) << server.prompter.texts().join(u'|').toStdString();
+    // The only station: the start's placeholder row gives way to it.
+    ASSERT_TRUE(runStatement(server.cafe.db(), QStringLiteral("DELETE FROM PC")));
     ASSERT_TRUE(runStatement(server.cafe.db(),
                              QStringLiteral("INSERT INTO PC (PCNO, IP, STATUS) "
                                             "VALUES ('PC07', '127.0.0.9', 'OPEN')")));
