@@ -39,15 +39,14 @@ bool fillStations(const QSqlDatabase &db)
 {
     for (int i = 0; i < STATIONS; ++i) {
         const bool inUse = i % 2 == 0;
-        QString error;
-        if (!runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, START, SETMIN, STATUS, "
+        const Result<void> inserted = runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, START, SETMIN, STATUS, "
                                              "RATEPERHOUR) VALUES (?, ?, ?, 600, ?, 20)"),
                           {QStringLiteral("PC%1").arg(i + 1, 3, 10, QLatin1Char('0')),
                            QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250),
                            inUse ? QVariant(QStringLiteral("2026-12-15 10:00:00")) : QVariant(),
-                           inUse ? QStringLiteral("STARTED") : QStringLiteral("STOP")},
-                          &error)) {
-            std::fprintf(stderr, "station: %s\n", qPrintable(error));
+                           inUse ? QStringLiteral("STARTED") : QStringLiteral("STOP")});
+        if (!inserted) {
+            std::fprintf(stderr, "station: %s\n", qPrintable(inserted.error()));
             return false;
         }
     }
@@ -79,10 +78,10 @@ bool makeCafe(const QString &folder)
         return false;
     ctlReg registry(ctlReg::defaultFilePath(folder));
     ServerRegistry::write(registry, ServerRegistry::SERVER_IP, QStringLiteral("127.0.0.1"));
-    QString error;
-    const QSqlDatabase db = openSqliteDatabase(QStringLiteral("bench-fill"), created.databasePath, &error);
     bool filled = false;
     {
+        QString error;
+        const QSqlDatabase db = openSqliteDatabase(QStringLiteral("bench-fill"), created.databasePath, &error);
         SqlTransaction transaction(db);
         filled = fillStations(db) && fillUsageRecords(db) && transaction.commit();
     }
@@ -114,6 +113,7 @@ Round runOnce(const QString &program, const QString &folder)
     env.insert(QStringLiteral("KUV_PORT_OFFSET"), PORT_OFFSET);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     server.setProcessEnvironment(env);
+    server.setReadChannel(QProcess::StandardError);
     QByteArray err;
     QElapsedTimer timer;
     timer.start();
