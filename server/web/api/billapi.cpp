@@ -4,11 +4,13 @@
 #include "server/billing/bill.h"
 #include "server/billing/billingsources.h"
 #include "server/core/dateserial.h"
+#include "server/core/db/sqltransaction.h"
 #include "server/billing/inventoryposting.h"
 #include "server/billing/othercharges.h"
 #include "server/billing/otherchargesmodel.h"
 #include "server/billing/unpaidusagemodel.h"
 #include "common/clock.h"
+#include "common/result.h"
 #include "server/core/servercontext.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/stationoperations.h"
@@ -105,26 +107,26 @@ HttpResponse readBill(const AdminApiServices &services, ChargeDescriptions &desc
 }
 
 // The charge row and its quantity go in together or not at all.
-bool addCharge(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
+Result<void> addCharge(const QSqlDatabase &cafe, const OtherCharge &charge)
 {
-    QSqlDatabase db = cafe;
-    if (!db.transaction()) {
-        *error = QStringLiteral("no transaction");
-        return false;
-    }
+    SqlTransaction transaction(cafe);
+    if (!transaction.isActive())
+        return Failure{transaction.error()};
+    QString error;
     std::optional<QList<OtherCharge>> open;
-    bool ok = OtherCharges::add(cafe, charge, error)
-              && (open = OtherCharges::readOpen(cafe, charge.pcNo, error)).has_value();
-    if (ok) {
-        OtherCharge added = charge;
-        for (const OtherCharge &row : *open)
-            added.key = std::max(added.key, row.key);
-        ok = added.key > 0 && OtherCharges::update(cafe, added, error);
-    }
-    if (ok && db.commit())
-        return true;
-    db.rollback();
-    return false;
+    if (!OtherCharges::add(cafe, charge, &error)
+        || !(open = OtherCharges::readOpen(cafe, charge.pcNo, &error)).has_value())
+        return Failure{error};
+    OtherCharge added = charge;
+    for (const OtherCharge &row : *open)
+        added.key = std::max(added.key, row.key);
+    if (added.key <= 0)
+        return Failure{QStringLiteral("the new charge was not found")};
+    if (!OtherCharges::update(cafe, added, &error))
+        return Failure{error};
+    if (!transaction.commit())
+        return Failure{transaction.error()};
+    return {};
 }
 
 HttpResponse chargeAdded(const AdminApiServices &services, ChargeDescriptions &descriptions,
@@ -145,9 +147,9 @@ HttpResponse chargeAdded(const AdminApiServices &services, ChargeDescriptions &d
     charge.member = row->member;
     charge.amount = charge.qty * charge.unitPrice;
     charge.start = toDateSerial(services.context.clock->now());
-    QString error;
-    if (!addCharge(services.context.cafe, charge, &error))
-        return HttpResponse::error(500, QStringLiteral("The charge could not be added: ") + error);
+    const Result<void> added = addCharge(services.context.cafe, charge);
+    if (!added)
+        return HttpResponse::error(500, QStringLiteral("The charge could not be added: ") + added.error());
     return readBill(services, descriptions, call);
 }
 
