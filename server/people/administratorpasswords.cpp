@@ -78,4 +78,24 @@ Result<void> writeHash(const QSqlDatabase &cafe, const AdministratorRow &was, co
     return {};
 }
 
+PasswordVerdict checkPassword(const QList<AdministratorRow> &rows, const QString &userName,
+                              const QString &password)
+{
+    PasswordVerdict verdict;
+    const std::optional<int> row = findMatch(rows, userName, password);
+    verdict.matched = row.has_value();
+    if (row && holdsClearText(rows.at(*row))) {
+        verdict.clearTextRow = rows.at(*row);
+        verdict.hash = hashPassword(password.trimmed());
+    }
+    return verdict;
+}
+
+Result<void> storeHashOf(const QSqlDatabase &cafe, const PasswordVerdict &verdict)
+{
+    if (!verdict.clearTextRow || verdict.hash.isEmpty())
+        return {};
+    return writeHash(cafe, *verdict.clearTextRow, verdict.hash);
+}
+
 } // namespace AdministratorPasswords

@@ -42,4 +42,21 @@ bool holdsClearText(const AdministratorRow &row);
 // still holds what `was` holds.
 Result<void> writeHash(const QSqlDatabase &cafe, const AdministratorRow &was, const QString &hash);
 
+// What a worker found of a typed password: whether it matched, and for a match against an
+// old clear-text row, that row and the hash to store in its place.
+struct PasswordVerdict {
+    bool matched = false;
+    std::optional<AdministratorRow> clearTextRow;
+    QString hash;
+};
+
+// findMatch, and the hash of the password when the matching row still holds it in clear
+// text, so that a café used only through a browser loses its clear-text passwords too.
+// Pure: safe on any thread (the hash is the slow part).
+PasswordVerdict checkPassword(const QList<AdministratorRow> &rows, const QString &userName,
+                              const QString &password);
+
+// Back on the database's thread: stores the verdict's hash, if it has one.
+Result<void> storeHashOf(const QSqlDatabase &cafe, const PasswordVerdict &verdict);
+
 } // namespace AdministratorPasswords

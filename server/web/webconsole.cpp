@@ -158,32 +158,18 @@ void WebConsole::checkPassword(qint16 index, const WebForm &form, Login login,
         return;
     }
     const quint64 serial = m_open.value(index);
-    HashWorkers::run<WebPasswordVerdict>(
+    // A café used only through the web console gets its old clear-text passwords hashed at
+    // their first login here, as the console login does.
+    HashWorkers::run<AdministratorPasswords::PasswordVerdict>(
         this,
         [rows = std::move(administrators).value(), user = login.user, password] {
-            WebPasswordVerdict verdict;
-            const std::optional<int> row = AdministratorPasswords::findMatch(rows, user, password);
-            verdict.matched = row.has_value();
-            // A café used only through the web console gets its old clear-text passwords
-            // hashed at their first login here, as the console login does.
-            if (row && AdministratorPasswords::holdsClearText(rows.at(*row))) {
-                verdict.clearTextRow = rows.at(*row);
-                verdict.hash = hashPassword(password.trimmed());
-            }
-            return verdict;
+            return AdministratorPasswords::checkPassword(rows, user, password);
         },
-        [this, index, serial, form, login, address](const WebPasswordVerdict &verdict) {
-            if (verdict.clearTextRow && !verdict.hash.isEmpty())
-                rehashClearText(*verdict.clearTextRow, verdict.hash);
+        [this, index, serial, form, login, address](const AdministratorPasswords::PasswordVerdict &verdict) {
+            if (const Result<void> stored = AdministratorPasswords::storeHashOf(m_context.cafe, verdict); !stored)
+                qCWarning(lcWeb) << "clear-text password left unhashed:" << stored.error();
             passwordChecked(index, serial, form, login, address, verdict.matched);
         });
-}
-
-void WebConsole::rehashClearText(const AdministratorRow &was, const QString &hash)
-{
-    // Written only while the administrator is as the check saw it.
-    if (const Result<void> written = AdministratorPasswords::writeHash(m_context.cafe, was, hash); !written)
-        qCWarning(lcWeb) << "clear-text password left unhashed:" << written.error();
 }
 
 void WebConsole::passwordChecked(qint16 index, quint64 serial, const WebForm &form, Login login,

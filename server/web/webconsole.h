@@ -63,16 +63,8 @@ private:
     void answerAdmin(qint16 index, const QByteArray &request, const QString &address);
     void checkPassword(qint16 index, const WebForm &form, Login login, const QString &password,
                        const QString &address);
-    // What a worker found of a typed password: whether it matched, and for a match against
-    // an old clear-text row, that row and the hash to store in its place.
-    struct WebPasswordVerdict {
-        bool matched = false;
-        std::optional<AdministratorRow> clearTextRow;
-        QString hash;
-    };
     void passwordChecked(qint16 index, quint64 serial, const WebForm &form, Login login,
                          const QString &address, bool matched);
-    void rehashClearText(const AdministratorRow &was, const QString &hash);
     // The page the logged-in user's button asks for.
     static WebPage chosenPage(const WebForm &form);
     void respond(qint16 index, const Login &login, const WebForm &form, const QString &address);

@@ -351,6 +351,18 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
     EXPECT_EQ(tables(), before);
 }
 
+// A café used only through the browser: an administrator's clear-text password from an
+// older release is stored as a hash at the first API login, which goes on working.
+TEST_F(AdminApiTest, ALoginRewritesAClearTextPasswordAsAHash)
+{
+    exec(u"INSERT INTO USERS (USERNAME, PASSWORD) VALUES ('old', 'plain pw')"_s);
+    logIn(u"old"_s, u"plain pw"_s);
+    const QString stored = value(u"SELECT PASSWORD FROM USERS WHERE USERNAME = 'old'"_s).toString();
+    EXPECT_TRUE(isPasswordHash(stored)) << stored.toStdString();
+    EXPECT_TRUE(verifyPassword(stored, u"plain pw"_s));
+    logIn(u"old"_s, u"plain pw"_s);
+}
+
 TEST_F(AdminApiTest, OnlyAllowedAddressesAreAnswered)
 {
     HttpExchange stranger = web;

@@ -147,13 +147,17 @@ void AdminApi::logIn(const ApiCall &call, const HttpReply &reply)
     if (!administrators)
         return reply(HttpResponse::error(500, QStringLiteral("The administrators could not be read.")));
     const QString address = call.address;
-    HashWorkers::run<bool>(
+    // Old clear-text passwords are hashed at their first login, as at the console.
+    HashWorkers::run<AdministratorPasswords::PasswordVerdict>(
         this,
         [rows = *administrators, user, password] {
-            return AdministratorPasswords::findMatch(rows, user, password).has_value();
+            return AdministratorPasswords::checkPassword(rows, user, password);
         },
-        [this, user, address, reply](const bool &matched) {
-            passwordChecked(user, address, matched, reply);
+        [this, user, address, reply](const AdministratorPasswords::PasswordVerdict &verdict) {
+            if (const Result<void> stored = AdministratorPasswords::storeHashOf(m_services.context.cafe, verdict);
+                !stored)
+                qCWarning(lcAdmin) << "clear-text password left unhashed:" << stored.error();
+            passwordChecked(user, address, verdict.matched, reply);
         });
 }
 
