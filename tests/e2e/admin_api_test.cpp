@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlError>
@@ -349,6 +351,31 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
     EXPECT_STATUS(get(admin, "/api/v1/no-such-path"), 404);
     EXPECT_STATUS(web.send("PUT", "/api/v1/stations", {}, {{"Cookie", admin.cookie}}), 405);
     EXPECT_EQ(tables(), before);
+}
+
+// The chief administrator adds a named rate as the rates grid adds one; nobody else may,
+// and a rate without a description or a number is refused with nothing written.
+TEST_F(AdminApiTest, TheChiefAdministratorAddsANamedRate)
+{
+    const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    const Login maria = logIn(u"maria"_s, u"maria-pw"_s);
+    const int before = value(u"SELECT COUNT(*) FROM RATES"_s).toInt();
+    const QJsonObject night{{u"description"_s, u"Night"_s}, {u"rate_per_hour"_s, 15}};
+    EXPECT_STATUS(post(maria, "/api/v1/rates", night), 403);
+    EXPECT_STATUS(post(admin, "/api/v1/rates", QJsonObject{{u"description"_s, u" "_s}, {u"rate_per_hour"_s, 15}}), 400);
+    EXPECT_STATUS(post(admin, "/api/v1/rates",
+                       QJsonObject{{u"description"_s, u"Night"_s}, {u"rate_per_hour"_s, u"fifteen"_s}}),
+                  400);
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM RATES"_s).toInt(), before);
+
+    const HttpAnswer added = post(admin, "/api/v1/rates", night);
+    EXPECT_STATUS(added, 200);
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM RATES"_s).toInt(), before + 1);
+    EXPECT_DOUBLE_EQ(value(u"SELECT RATE FROM RATES WHERE DESCRIPT = 'Night'"_s).toDouble(), 15.0);
+    const QJsonArray listed = added.json().object().value(u"rates"_s).toArray();
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const QJsonValue &rate) {
+        return rate.toObject().value(u"description"_s).toString() == u"Night"_s;
+    })) << added.body.toStdString();
 }
 
 // A café used only through the browser: an administrator's clear-text password from an

@@ -5,6 +5,7 @@
 #include "server/core/globalvariables.h"
 #include "server/core/servercontext.h"
 #include "server/stations/rates.h"
+#include "server/stations/ratesmodel.h"
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int LONGEST_VALUE = 100;
+constexpr double HIGHEST_RATE = 100000;
 
 HttpResponse priceList(ChargeDescriptions &descriptions)
 {
@@ -92,6 +94,29 @@ HttpResponse rates(const AdminApiServices &services)
         {QStringLiteral("rates"), list}});
 }
 
+// A named rate added as the Administration tab's rates grid adds one: typed into its empty
+// line, the description first and then the rate, each written and logged at once.
+HttpResponse rateAdded(const AdminApiServices &services, const ApiCall &call)
+{
+    JsonInput input(call.body);
+    const QString description = input.text(QStringLiteral("description"), RatesModel::DESCRIPTION_MAX_LENGTH);
+    const double rate = input.number(QStringLiteral("rate_per_hour"), 0, HIGHEST_RATE);
+    if (!input.ok())
+        return HttpResponse::error(400, input.error());
+    if (description.trimmed().isEmpty())
+        return HttpResponse::error(400, QStringLiteral("Give the rate a \"description\"."));
+    RatesModel model(services.context.cafe, RatesEditing::Editable);
+    model.setLog(services.context.log);
+    QString error;
+    if (!model.refresh(&error))
+        return HttpResponse::error(500, QStringLiteral("The rates could not be read: ") + error);
+    const int added = model.rowCount() - 1;
+    if (!model.setData(model.index(added, RatesModel::Description), description)
+        || !model.setData(model.index(added, RatesModel::Rate), QString::number(rate, 'f', 4)))
+        return HttpResponse::error(500, QStringLiteral("The rate could not be written."));
+    return rates(services);
+}
+
 HttpResponse variable(const AdminApiServices &services, const ApiCall &call)
 {
     QString error;
@@ -135,6 +160,8 @@ void addSettingsRoutes(ApiRouter &router, AdminApiServices &services, ChargeDesc
                Sync([d](const ApiCall &call) { return priceRemoved(*d, call); }));
     router.add("GET", QStringLiteral("/api/v1/rates"), RouteAccess::LoggedIn,
                Sync([s](const ApiCall &) { return rates(*s); }));
+    router.add("POST", QStringLiteral("/api/v1/rates"), RouteAccess::Chief,
+               Sync([s](const ApiCall &call) { return rateAdded(*s, call); }));
     router.add("GET", QStringLiteral("/api/v1/global-variables/{name}"), RouteAccess::LoggedIn,
                Sync([s](const ApiCall &call) { return variable(*s, call); }));
     router.add("POST", QStringLiteral("/api/v1/global-variables/{name}"), RouteAccess::Chief,
