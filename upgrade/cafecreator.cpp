@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+namespace kuvupgrade {
+
 namespace {
 
 constexpr const char *VAR_INI = "var.ini";
@@ -54,16 +56,16 @@ QString databasePathFromVarIni(const QString &folder, const QString &iniPath, QS
         *error = QStringLiteral("Database name not defined in VAR.INI! (%1)").arg(iniPath);
         return {};
     }
-    if (isPostgresAddress(name))
+    if (kuv::isPostgresAddress(name))
         return name;
     return QDir::cleanPath(folder + QLatin1Char('/') + name);
 }
 
 bool fillFirstRows(const QSqlDatabase &db, const QString &passwordHash, QString *error)
 {
-    return succeeded(runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
+    return succeeded(kuv::runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
                                   {QLatin1String(TIMER_INTERVAL_ID), QLatin1String(TIMER_INTERVAL_DEFAULT)}), error)
-        && succeeded(runStatement(db, QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
+        && succeeded(kuv::runStatement(db, QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
                                   {QLatin1String(ADMIN_USER_NAME), passwordHash}), error);
 }
 
@@ -81,19 +83,19 @@ BuildOutcome buildDatabase(const QString &path, const QString &passwordHash, QSt
     const QString connection = newConnectionName();
     bool built = false;
     {
-        const QSqlDatabase db = createSqliteDatabase(connection, path, error);
+        const QSqlDatabase db = kuv::createSqliteDatabase(connection, path, error);
         if (!db.isValid())
             return BuildOutcome::NotCreated;
-        built = createCafeSchema(db, error) && fillFirstRows(db, passwordHash, error);
+        built = kuv::createCafeSchema(db, error) && fillFirstRows(db, passwordHash, error);
     }
-    closeDatabase(connection);
+    kuv::closeDatabase(connection);
     return built ? BuildOutcome::Built : BuildOutcome::HalfMade;
 }
 
 bool holdsCafeTables(const QSqlDatabase &db)
 {
-    for (const CafeTable &table : cafeLayout()) {
-        if (tableExists(db, table.name))
+    for (const kuv::CafeTable &table : kuv::cafeLayout()) {
+        if (kuv::tableExists(db, table.name))
             return true;
     }
     return false;
@@ -107,17 +109,17 @@ BuildOutcome buildOnPostgres(const QString &address, const QString &programFolde
     const QString connection = newConnectionName();
     BuildOutcome outcome = BuildOutcome::NotCreated;
     {
-        const QSqlDatabase db = openCafeDatabase(connection, address, programFolder, error);
+        const QSqlDatabase db = kuv::openCafeDatabase(connection, address, programFolder, error);
         if (db.isValid() && holdsCafeTables(db))
             *error = QStringLiteral("Database %1 already holds café tables; it was left as it is")
                          .arg(address);
-        else if (db.isValid() && createCafeSchema(db, error))
+        else if (db.isValid() && kuv::createCafeSchema(db, error))
             outcome = fillFirstRows(db, passwordHash, error) ? BuildOutcome::Built
                                                              : BuildOutcome::HalfMade;
         if (outcome == BuildOutcome::HalfMade)
-            dropCafeSchema(db);
+            kuv::dropCafeSchema(db);
     }
-    closeDatabase(connection);
+    kuv::closeDatabase(connection);
     return outcome;
 }
 
@@ -148,7 +150,7 @@ CreateResult createCafeDatabase(const QString &programFolder,
     const QString path = databasePathFromVarIni(programFolder, iniPath, &error);
     if (path.isEmpty())
         return failure(error);
-    const bool onPostgres = isPostgresAddress(path);
+    const bool onPostgres = kuv::isPostgresAddress(path);
     if (!onPostgres && QFileInfo::exists(path))
         return failure(QStringLiteral("Database %1 already exists; it was left as it is").arg(path));
 
@@ -176,3 +178,5 @@ CreateResult createCafeDatabase(const QString &programFolder,
     return CreateResult{true, QStringLiteral("Created café database %1").arg(path), path,
                         adminPassword ? QString() : password};
 }
+
+} // namespace kuvupgrade

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace kuvupgrade {
+
 // Creating a new, empty café database in the program folder ("kuvupgrade --create").
 
 inline constexpr const char *DEFAULT_DATABASE_NAME = "kuv.db";
@@ -30,3 +32,5 @@ CreateResult createCafeDatabase(const QString &programFolder,
 // A random password of GENERATED_PASSWORD_LENGTH characters from an alphabet without
 // look-alikes (no 0/O, 1/l/I).
 QString generatePassword();
+
+} // namespace kuvupgrade

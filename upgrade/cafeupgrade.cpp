@@ -11,6 +11,8 @@
 
 #include <QUuid>
 
+namespace kuvupgrade {
+
 namespace {
 
 const QString STEP_SAVEPOINT = QStringLiteral("upgrade_step");
@@ -36,7 +38,7 @@ CafeUpgrade::CafeUpgrade(const Clock &clock)
 CafeUpgrade::~CafeUpgrade()
 {
     m_db = QSqlDatabase();
-    closeDatabase(m_connection);
+    kuv::closeDatabase(m_connection);
 }
 
 bool CafeUpgrade::open(const QString &location, QString *error, const QString &programFolder)
@@ -45,7 +47,7 @@ bool CafeUpgrade::open(const QString &location, QString *error, const QString &p
         *error = QStringLiteral("A database is open already");
         return false;
     }
-    m_db = openCafeDatabase(m_connection, location, programFolder, error);
+    m_db = kuv::openCafeDatabase(m_connection, location, programFolder, error);
     if (!m_db.isValid())
         return false;
     m_databasePath = location;
@@ -66,7 +68,7 @@ UpgradeResult CafeUpgrade::run(const StepReport &report)
     const auto leftAsItWas = [&backup](const QString &why) {
         return failure(why + QStringLiteral(" The database was left as it was."), backup);
     };
-    SqlTransaction transaction(m_db);
+    kuv::SqlTransaction transaction(m_db);
     if (!transaction.isActive())
         return leftAsItWas(QStringLiteral("Cannot begin the upgrade: %1.").arg(transaction.error()));
     for (const UpgradeStep &step : upgradeSteps()) {
@@ -80,7 +82,7 @@ UpgradeResult CafeUpgrade::run(const StepReport &report)
 
 QString CafeUpgrade::takeBackup(const StepReport &report, QString *why)
 {
-    if (engineOf(m_db) != SqlEngine::Sqlite) {
+    if (kuv::engineOf(m_db) != kuv::SqlEngine::Sqlite) {
         report(QStringLiteral("Backup copy: none (the database is upgraded in one transaction; "
                               "take a copy with the server's own tools first)"));
         return {};
@@ -108,14 +110,14 @@ bool CafeUpgrade::runStep(const UpgradeStep &step, const StepReport &report, QSt
     // A step that may fail runs inside a savepoint, so its failure takes back only what the
     // step itself did; if even that cannot be taken back, the transaction is lost.
     QString error;
-    if (!succeeded(runStatement(m_db, QStringLiteral("SAVEPOINT ") + STEP_SAVEPOINT), &error))
+    if (!succeeded(kuv::runStatement(m_db, QStringLiteral("SAVEPOINT ") + STEP_SAVEPOINT), &error))
         return stepFailed(error);
     const StepOutcome outcome = step.run(m_db);
     if (outcome.isFailed()
-        && !succeeded(runStatement(m_db, QStringLiteral("ROLLBACK TO ") + STEP_SAVEPOINT), &error))
+        && !succeeded(kuv::runStatement(m_db, QStringLiteral("ROLLBACK TO ") + STEP_SAVEPOINT), &error))
         return stepFailed(outcome.detail + QStringLiteral(", and it could not be taken back: ")
                           + error);
-    if (!succeeded(runStatement(m_db, QStringLiteral("RELEASE ") + STEP_SAVEPOINT), &error))
+    if (!succeeded(kuv::runStatement(m_db, QStringLiteral("RELEASE ") + STEP_SAVEPOINT), &error))
         return stepFailed(error);
     report(stepLine(step,
                     outcome.isFailed()
@@ -123,3 +125,5 @@ bool CafeUpgrade::runStep(const UpgradeStep &step, const StepReport &report, QSt
                         : outcome.detail));
     return true;
 }
+
+} // namespace kuvupgrade

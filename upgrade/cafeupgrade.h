@@ -9,6 +9,8 @@
 
 class Clock;
 
+namespace kuvupgrade {
+
 inline constexpr const char *UPGRADE_DONE_MESSAGE = "KUV DATABASE Upgrade DONE";
 
 struct UpgradeResult {
@@ -52,3 +54,5 @@ private:
     QString m_databasePath;
     QSqlDatabase m_db;
 };
+
+} // namespace kuvupgrade

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace kuvupgrade {
+
 namespace {
 
 constexpr int TITLE_POINT_SIZE = 24;
@@ -73,3 +75,5 @@ void frmUpgrade::showResult(const UpgradeResult &result)
     connect(box, &QMessageBox::finished, this, [this, exitCode] { Q_EMIT finished(exitCode); });
     box->open();
 }
+
+} // namespace kuvupgrade

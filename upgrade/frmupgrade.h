@@ -3,9 +3,12 @@
 #include <QString>
 #include <QWidget>
 
-class CafeUpgrade;
 class QMessageBox;
 class QPushButton;
+
+namespace kuvupgrade {
+
+class CafeUpgrade;
 struct UpgradeResult;
 
 // The upgrade tool's window: a title, the date label and one button that runs the upgrade
@@ -32,3 +35,5 @@ private:
 
 // "KUV Database Upgrade  " followed by the version.
 QString upgradeWindowCaption(const QString &version);
+
+} // namespace kuvupgrade

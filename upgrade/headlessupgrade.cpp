@@ -4,11 +4,13 @@
 #include "upgrade/upgradedatabasechoice.h"
 #include "upgrade/upgradeexitcode.h"
 
+namespace kuvupgrade {
+
 int runHeadlessUpgrade(const QString &programFolder, const QString &developmentFolder,
                        const Clock &clock, QTextStream &out, QTextStream &err)
 {
     const UpgradeDatabaseChoice choice = chooseUpgradeDatabase(programFolder, developmentFolder);
-    for (const CollectingPrompter::Message &message : choice.messages)
+    for (const kuv::CollectingPrompter::Message &message : choice.messages)
         err << message.text << Qt::endl;
     if (!choice.path)
         return EXIT_FAILED;
@@ -29,3 +31,5 @@ int runHeadlessUpgrade(const QString &programFolder, const QString &developmentF
     out << result.message << Qt::endl;
     return EXIT_OK;
 }
+
+} // namespace kuvupgrade

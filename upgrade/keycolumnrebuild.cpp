@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuvupgrade {
+
 namespace {
 
 const QString REBUILT_SUFFIX = QStringLiteral("_UPGRADE_NEW");
@@ -25,7 +27,7 @@ QString quotedName(QString name)
 std::optional<QList<ExistingColumn>> existingColumns(const QSqlDatabase &db, const QString &table,
                                                      QString *why)
 {
-    auto query = runQuery(
+    auto query = kuv::runQuery(
         db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)"),
         {table});
     if (!succeeded(query, why))
@@ -49,7 +51,7 @@ std::optional<QList<ExistingColumn>> existingColumns(const QSqlDatabase &db, con
 std::optional<QStringList> dependentObjects(const QSqlDatabase &db, const QString &table,
                                             QString *why)
 {
-    auto query = runQuery(db,
+    auto query = kuv::runQuery(db,
                           QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
                                          "'trigger') AND UPPER(tbl_name) = ? AND sql IS NOT NULL"),
                           {table.toUpper()});
@@ -61,22 +63,22 @@ std::optional<QStringList> dependentObjects(const QSqlDatabase &db, const QStrin
     return statements;
 }
 
-bool inLayout(const CafeTable &layout, const QString &column)
+bool inLayout(const kuv::CafeTable &layout, const QString &column)
 {
-    for (const CafeColumn &known : layout.columns) {
+    for (const kuv::CafeColumn &known : layout.columns) {
         if (known.name.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
-QStringList rebuildStatements(const CafeTable &layout, const QList<ExistingColumn> &existing,
+QStringList rebuildStatements(const kuv::CafeTable &layout, const QList<ExistingColumn> &existing,
                               const QStringList &dependents)
 {
     const QString rebuilt = layout.name + REBUILT_SUFFIX;
     QStringList definitions;
-    for (const CafeColumn &column : layout.columns)
-        definitions.append(columnDefinition(SqlEngine::Sqlite, column));
+    for (const kuv::CafeColumn &column : layout.columns)
+        definitions.append(kuv::columnDefinition(kuv::SqlEngine::Sqlite, column));
     QStringList copied;
     for (const ExistingColumn &column : existing) {
         if (!inLayout(layout, column.name))
@@ -99,11 +101,11 @@ QStringList rebuildStatements(const CafeTable &layout, const QList<ExistingColum
 
 QString keyColumnOf(const QString &table)
 {
-    const CafeTable *layout = cafeTable(table);
+    const kuv::CafeTable *layout = kuv::cafeTable(table);
     if (!layout)
         return {};
-    for (const CafeColumn &column : layout->columns) {
-        if (column.type == ColumnType::Counter)
+    for (const kuv::CafeColumn &column : layout->columns) {
+        if (column.type == kuv::ColumnType::Counter)
             return column.name;
     }
     return {};
@@ -111,9 +113,9 @@ QString keyColumnOf(const QString &table)
 
 StepOutcome addKeyColumn(const QSqlDatabase &db, const QString &table)
 {
-    const CafeTable *layout = cafeTable(table);
+    const kuv::CafeTable *layout = kuv::cafeTable(table);
     Q_ASSERT(layout && !keyColumnOf(table).isEmpty());
-    if (columnExists(db, table, keyColumnOf(table)))
+    if (kuv::columnExists(db, table, keyColumnOf(table)))
         return StepOutcome::nothingToDo(QStringLiteral("column there already"));
     QString why;
     const auto existing = existingColumns(db, table, &why);
@@ -125,8 +127,10 @@ StepOutcome addKeyColumn(const QSqlDatabase &db, const QString &table)
     if (!dependents)
         return StepOutcome::failed(why);
     for (const QString &statement : rebuildStatements(*layout, *existing, *dependents)) {
-        if (!succeeded(runStatement(db, statement), &why))
+        if (!succeeded(kuv::runStatement(db, statement), &why))
             return StepOutcome::failed(QStringLiteral("%1: %2").arg(statement, why));
     }
     return StepOutcome::done(QStringLiteral("table rebuilt with the key column"));
 }
+
+} // namespace kuvupgrade

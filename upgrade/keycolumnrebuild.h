@@ -2,6 +2,8 @@
 
 #include "upgrade/upgradestep.h"
 
+namespace kuvupgrade {
+
 // Gives a table of an older database the key column that the current layout has for it
 // (PC and BILLOTHERS have no key of their own). SQLite cannot add a key column to a table,
 // so the table is rebuilt: a new table in the current layout (columns that the layout does
@@ -13,3 +15,5 @@ StepOutcome addKeyColumn(const QSqlDatabase &db, const QString &table);
 
 // The key column of the layout's table, or "" when it has none.
 QString keyColumnOf(const QString &table);
+
+} // namespace kuvupgrade

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+using namespace kuvupgrade;
+
 namespace {
 
 const QString PROGRAM_NAME = QStringLiteral("kuvupgrade");
@@ -150,10 +152,10 @@ int runWithoutWindow(const QString &folder)
     return runHeadlessUpgrade(folder, developmentFolder(), clock, out, err);
 }
 
-void showMessage(const CollectingPrompter::Message &message)
+void showMessage(const kuv::CollectingPrompter::Message &message)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
-    if (message.icon == Prompter::Icon::Critical)
+    if (message.icon == kuv::Prompter::Icon::Critical)
         icon = QMessageBox::Critical;
     QMessageBox(icon, message.title.isEmpty() ? PROGRAM_NAME : message.title, message.text,
                 QMessageBox::Ok)
@@ -164,13 +166,13 @@ void showMessage(const CollectingPrompter::Message &message)
 bool openWindow(const QString &folder, CafeUpgrade &upgrade, std::unique_ptr<frmUpgrade> &window)
 {
     const UpgradeDatabaseChoice choice = chooseUpgradeDatabase(folder, developmentFolder());
-    for (const CollectingPrompter::Message &message : choice.messages)
+    for (const kuv::CollectingPrompter::Message &message : choice.messages)
         showMessage(message);
     if (!choice.path)
         return false;
     QString error;
     if (!upgrade.open(*choice.path, &error, folder)) {
-        showMessage({error, QString(), Prompter::Icon::Critical});
+        showMessage({error, QString(), kuv::Prompter::Icon::Critical});
         return false;
     }
     window = std::make_unique<frmUpgrade>(upgrade, VERSION);

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace kuvupgrade {
+
 namespace {
 
 enum class Reserve { Made, Taken, Failed };
@@ -53,7 +55,7 @@ QString backupDatabase(const QSqlDatabase &db, const QString &databasePath, cons
         // VACUUM INTO writes a consistent copy through the open connection, so rows that
         // the server left in the write-ahead log are in the copy too; it fills an empty file.
         QString why;
-        if (!succeeded(runStatement(db, QStringLiteral("VACUUM INTO ?"), {path}), &why)) {
+        if (!succeeded(kuv::runStatement(db, QStringLiteral("VACUUM INTO ?"), {path}), &why)) {
             QFile::remove(path);
             *error = QStringLiteral("Cannot write the backup copy %1: %2").arg(path, why);
             return {};
@@ -64,3 +66,5 @@ QString backupDatabase(const QSqlDatabase &db, const QString &databasePath, cons
         = QStringLiteral("Cannot find a free name for the backup copy beside %1").arg(databasePath);
     return {};
 }
+
+} // namespace kuvupgrade

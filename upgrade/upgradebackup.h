@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuvupgrade {
+
 // The copy of the café database that the upgrade takes before it changes anything.
 
 inline constexpr int BACKUP_NAME_ATTEMPTS = 100;
@@ -17,3 +19,5 @@ QString backupBaseName(const QString &databasePath, const QDateTime &when);
 // transaction. Returns the copy's path, or "" with *error set; a failed copy is removed.
 QString backupDatabase(const QSqlDatabase &db, const QString &databasePath, const QDateTime &when,
                        QString *error);
+
+} // namespace kuvupgrade

@@ -5,15 +5,19 @@
 
 #include <QDir>
 
+namespace kuvupgrade {
+
 UpgradeDatabaseChoice chooseUpgradeDatabase(const QString &programFolder,
                                             const QString &developmentFolder)
 {
     getvarini varIni;
     varIni.ReadFile(QDir(programFolder).filePath(QStringLiteral("var.ini")));
-    CollectingPrompter messages;
+    kuv::CollectingPrompter messages;
     UpgradeDatabaseChoice choice;
-    choice.path = locateCafeDatabase(varIni, programFolder, developmentFolder, messages);
+    choice.path = kuv::locateCafeDatabase(varIni, programFolder, developmentFolder, messages);
     varIni.CloseFile();
     choice.messages = messages.messages();
     return choice;
 }
+
+} // namespace kuvupgrade

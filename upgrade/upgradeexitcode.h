@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kuvupgrade {
+
 // The exit statuses of kuvupgrade, for administrators' scripts.
 enum UpgradeExitCode {
     EXIT_OK = 0,
@@ -7,3 +9,5 @@ enum UpgradeExitCode {
     EXIT_USAGE = 2, // the command line asked for nothing the program can do
     EXIT_ALREADY_RUNNING = 3, // another kuvupgrade works on the same program folder
 };
+
+} // namespace kuvupgrade

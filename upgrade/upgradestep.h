@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace kuvupgrade {
+
 // One step of the upgrade of an older café database.
 
 struct StepOutcome {
@@ -33,3 +35,5 @@ struct UpgradeStep {
     OnFailure onFailure = OnFailure::StopUpgrade;
     std::function<StepOutcome(const QSqlDatabase &)> run;
 };
+
+} // namespace kuvupgrade

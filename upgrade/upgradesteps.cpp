@@ -5,6 +5,8 @@
 #include "server/core/db/cafeschema.h"
 #include "upgrade/keycolumnrebuild.h"
 
+namespace kuvupgrade {
+
 namespace {
 
 using OnFailure = UpgradeStep::OnFailure;
@@ -14,9 +16,9 @@ constexpr const char *TIMER_INTERVAL = "TIMERINTERVAL";
 constexpr const char *TIMER_INTERVAL_FIRST_VALUE = "20000";
 constexpr const char *DOT_MATRIX_PRINTING = "Dot Matrix Printing";
 
-const CafeTable &layoutTable(const char *name)
+const kuv::CafeTable &layoutTable(const char *name)
 {
-    const CafeTable *table = cafeTable(QLatin1String(name));
+    const kuv::CafeTable *table = kuv::cafeTable(QLatin1String(name));
     Q_ASSERT(table);
     return *table;
 }
@@ -24,7 +26,7 @@ const CafeTable &layoutTable(const char *name)
 StepOutcome runDefinition(const QSqlDatabase &db, const QString &statement, const QString &doneText)
 {
     QString why;
-    if (!succeeded(runStatement(db, statement), &why))
+    if (!succeeded(kuv::runStatement(db, statement), &why))
         return StepOutcome::failed(why);
     return StepOutcome::done(doneText);
 }
@@ -32,10 +34,10 @@ StepOutcome runDefinition(const QSqlDatabase &db, const QString &statement, cons
 // The column as the current layout defines it, so an upgraded table equals a new one.
 QString addColumnStatement(const QSqlDatabase &db, const char *table, const char *column)
 {
-    const CafeColumn *definition = cafeColumn(layoutTable(table), QLatin1String(column));
+    const kuv::CafeColumn *definition = kuv::cafeColumn(layoutTable(table), QLatin1String(column));
     Q_ASSERT(definition);
     return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-        .arg(QLatin1String(table), columnDefinition(engineOf(db), *definition));
+        .arg(QLatin1String(table), kuv::columnDefinition(kuv::engineOf(db), *definition));
 }
 
 QString addColumnLabel(const char *table, const char *column)
@@ -48,7 +50,7 @@ UpgradeStep addColumnIfMissing(int number, const char *table, const char *column
 {
     return {number, addColumnLabel(table, column), OnFailure::StopUpgrade,
             [table, column](const QSqlDatabase &db) {
-                if (columnExists(db, QLatin1String(table), QLatin1String(column)))
+                if (kuv::columnExists(db, QLatin1String(table), QLatin1String(column)))
                     return StepOutcome::nothingToDo(QStringLiteral("column there already"));
                 return runDefinition(db, addColumnStatement(db, table, column),
                                      QStringLiteral("column added"));
@@ -68,7 +70,7 @@ UpgradeStep createTable(int number, const char *table)
 {
     return {number, QStringLiteral("CREATE TABLE %1").arg(QLatin1String(table)), OnFailure::Skip,
             [table](const QSqlDatabase &db) {
-                return runDefinition(db, createTableStatement(engineOf(db), layoutTable(table)),
+                return runDefinition(db, kuv::createTableStatement(kuv::engineOf(db), layoutTable(table)),
                                      QStringLiteral("table created"));
             }};
 }
@@ -79,7 +81,7 @@ UpgradeStep createIndex(int number, const char *table, const char *column)
             QStringLiteral("CREATE INDEX %1_%2").arg(QLatin1String(table), QLatin1String(column)),
             OnFailure::Skip, [table, column](const QSqlDatabase &db) {
                 return runDefinition(
-                    db, createIndexStatement(layoutTable(table), QLatin1String(column)),
+                    db, kuv::createIndexStatement(layoutTable(table), QLatin1String(column)),
                     QStringLiteral("index created"));
             }};
 }
@@ -98,7 +100,7 @@ StepOutcome update(const QSqlDatabase &db, const QString &sql, const QVariantLis
                    qsizetype *rows)
 {
     QString why;
-    const auto query = runQuery(db, sql, values);
+    const auto query = kuv::runQuery(db, sql, values);
     if (!succeeded(query, &why))
         return StepOutcome::failed(why);
     *rows = query->numRowsAffected();
@@ -150,7 +152,7 @@ StepOutcome addRowUnlessPresent(const QSqlDatabase &db, const QString &table,
               "INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %4 = ?)")
               .arg(table, columns.join(QLatin1String(", ")), placeholders, columns.first());
     QString why;
-    const auto query = runQuery(db, sql, values + QVariantList{values.first()});
+    const auto query = kuv::runQuery(db, sql, values + QVariantList{values.first()});
     if (!succeeded(query, &why))
         return StepOutcome::failed(why);
     if (query->numRowsAffected() == 0)
@@ -221,3 +223,5 @@ const QList<UpgradeStep> &upgradeSteps()
     static const QList<UpgradeStep> steps = buildSteps();
     return steps;
 }
+
+} // namespace kuvupgrade

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace kuvupgrade {
+
 // The steps that bring an older café database to the current layout, in the order they
 // run: the guarded column additions and the data steps (1 to 9), the statements that are
 // skipped when they fail (10 to 24), the key columns of PC and BILLOTHERS (25, 26), and the
@@ -11,3 +13,5 @@
 // pause and rate note columns (31, 32), added where missing.
 // Each step is safe to run again on a database that has it already.
 const QList<UpgradeStep> &upgradeSteps();
+
+} // namespace kuvupgrade

@@ -2,9 +2,13 @@
 
 #include "server/stations/pctable.h"
 
+namespace kuv {
+
 bool settleAdvancePayment(const QSqlDatabase &cafe, qint64 stationId, Money used, QString *error)
 {
     if (used == Money())
         return true;
     return succeeded(PcTable::settleAdvancePayment(cafe, stationId, used.toDouble()), error);
 }
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kuv {
+
 namespace {
 
 const std::array<const char *, 19> UNITS = {
@@ -67,3 +69,5 @@ QString AmountInWords(WholeAmount n)
         words += QLatin1String(UNITS[size_t(n - 1)]);
     return words;
 }
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // A whole amount exact far beyond 64 bits: the words cover amounts up to 10^24.
 using WholeAmount = __int128;
 
@@ -13,3 +15,5 @@ QString AmountInWords(WholeAmount n);
 
 // 10^exponent as a WholeAmount, for exponents 0 to 38.
 WholeAmount powerOfTen(int exponent);
+
+} // namespace kuv

@@ -15,6 +15,8 @@
 #include "server/core/servercontext.h"
 #include "server/stations/pctable.h"
 
+namespace kuv {
+
 namespace {
 
 std::optional<Money> wholeTotalOf(const QList<double> &amounts)
@@ -231,3 +233,5 @@ QString Bill::adminName() const
     const QString name = m_context.session ? m_context.session->userName : QString();
     return name.trimmed().isEmpty() ? ConsoleSession::NOBODY : name;
 }
+
+} // namespace kuv

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 struct BillToSave;
 class ChargeDescriptions;
 class InventoryPosting;
@@ -107,3 +109,5 @@ private:
     std::optional<Money> m_othersTotal = Money();
     bool m_saved = false;
 };
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include "server/billing/amountinwords.h"
 
+namespace kuv {
+
 namespace BillArithmetic {
 
 std::optional<Money> runningWholeTotal(const QList<Money> &amounts)
@@ -31,3 +33,5 @@ QString billAnnouncement(const QString &stationNumber, Money total)
 }
 
 } // namespace BillArithmetic
+
+} // namespace kuv

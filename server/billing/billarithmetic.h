@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The sums of a bill.
 namespace BillArithmetic {
 
@@ -25,3 +27,5 @@ std::optional<Money> changeOrBalance(Money advancePayment, Money cashReceived, M
 QString billAnnouncement(const QString &stationNumber, Money total);
 
 } // namespace BillArithmetic
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
 
+namespace kuv {
+
 ChargeDescriptions *makeChargeDescriptions(ServerContext &context, QObject *parent)
 {
     if (context.inventoryInUse)
@@ -24,3 +26,5 @@ std::unique_ptr<InventoryPosting> makeInventoryPosting(ServerContext &context)
             log->LogWindow(line);
     });
 }
+
+} // namespace kuv

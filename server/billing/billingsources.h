@@ -2,9 +2,12 @@
 
 #include <memory>
 
+class QObject;
+
+namespace kuv {
+
 class ChargeDescriptions;
 class InventoryPosting;
-class QObject;
 struct ServerContext;
 
 // Where bills get their charge descriptions and post their sales: with an inventory
@@ -13,3 +16,5 @@ struct ServerContext;
 // console's Billing tab and the web administration make theirs here alike.
 ChargeDescriptions *makeChargeDescriptions(ServerContext &context, QObject *parent);
 std::unique_ptr<InventoryPosting> makeInventoryPosting(ServerContext &context);
+
+} // namespace kuv

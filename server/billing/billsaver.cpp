@@ -7,6 +7,8 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
 
+namespace kuv {
+
 namespace {
 
 bool markUsagePaid(const QSqlDatabase &cafe, const QList<qint64> &ids, QString *error)
@@ -87,3 +89,5 @@ std::optional<QList<OtherCharge>> saveBill(const QSqlDatabase &cafe, const BillT
         *error = why;
     return std::nullopt;
 }
+
+} // namespace kuv

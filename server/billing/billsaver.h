@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class InventoryPosting;
 
 // One CASH row: the cash taken for one saved bill.
@@ -49,3 +51,5 @@ QString transactionReference(const QDateTime &saveTime);
 // inventory does not take it the bill stays saved, and *error tells why.
 std::optional<QList<OtherCharge>> saveBill(const QSqlDatabase &cafe, const BillToSave &bill,
                                            InventoryPosting &posting, QString *error = nullptr);
+
+} // namespace kuv

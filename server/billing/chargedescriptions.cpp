@@ -3,6 +3,8 @@
 #include "common/numbermask.h"
 #include "server/billing/plainnumber.h"
 
+namespace kuv {
+
 namespace {
 
 bool sameIds(const QList<ChargeDescription> &a, const QList<ChargeDescription> &b)
@@ -67,3 +69,5 @@ void ChargeDescriptions::setEntries(const QList<ChargeDescription> &entries)
     if (!m_entries.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
+
+} // namespace kuv

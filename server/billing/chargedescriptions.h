@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // One description a charge can be given, with its price.
 struct ChargeDescription {
     qint64 id = 0;
@@ -53,3 +55,5 @@ protected:
 
     QList<ChargeDescription> m_entries;
 };
+
+} // namespace kuv

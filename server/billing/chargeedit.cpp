@@ -4,6 +4,8 @@
 #include "common/val.h"
 #include "server/billing/plainnumber.h"
 
+namespace kuv {
+
 namespace ChargeEdit {
 
 std::optional<QString> refusedNegative(ChargeColumn column, const QString &text,
@@ -60,3 +62,5 @@ std::optional<ChargeFigures> afterUpdate(ChargeColumn column, const ChargeFigure
 }
 
 } // namespace ChargeEdit
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The columns of the other-charges grid `grdOTHERS`, by index.
 enum class ChargeColumn { Description = 0, Qty = 1, UnitPrice = 2, Amount = 3, Paid = 4 };
 
@@ -49,3 +51,5 @@ std::optional<Money> chargeAmount(double qty, double unitPrice);
 std::optional<ChargeFigures> afterUpdate(ChargeColumn column, const ChargeFigures &typed);
 
 } // namespace ChargeEdit
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 
+namespace kuv {
+
 namespace {
 
 QString itemListQuery(SqlEngine engine)
@@ -82,3 +84,5 @@ std::optional<InventoryItem> InventoryItems::FindInvItem(const QString &descript
     }
     return std::nullopt;
 }
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 
+namespace kuv {
+
 // One item of the inventory's item master (INVM) as the descriptions list shows it.
 struct InventoryItem {
     QString id;
@@ -39,3 +41,5 @@ private:
     QSqlDatabase m_db;
     QList<InventoryItem> m_items; // parallel to the entries
 };
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace kuv {
+
 namespace {
 
 struct ItemAtPosting {
@@ -169,3 +171,5 @@ QVariant InventoryJournal::journalDate(const QDateTime &when) const
         return toDbDateTime(when);
     return when;
 }
+
+} // namespace kuv

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+namespace kuv {
+
 // The sales journal of the inventory database. The postings of a save are held until the
 // café side of the save has committed; publish() then writes each bill as one journal header
 // (INVJH) with one journal line (INVJI) per charge and the items' stock decrease (INVM), all
@@ -68,3 +70,5 @@ private:
     bool m_currentComplete = false;
     QList<JournalEntry> m_waiting;
 };
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace kuv {
+
 struct OtherCharge;
 
 // Where a saved bill's other charges go besides the café database: the sales journal of
@@ -50,3 +52,5 @@ public:
         return true;
     }
 };
+
+} // namespace kuv

@@ -6,6 +6,9 @@
 
 #ifdef KUV_HAVE_MULTIMEDIA
 #include <QSoundEffect>
+
+namespace kuv {
+
 #endif
 
 KeySound keySoundFor(int key)
@@ -58,3 +61,5 @@ void KeySoundPlayer::play(KeySound sound)
     Q_UNUSED(sound);
 #endif
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 class QSoundEffect;
 
+namespace kuv {
+
 // The sounds of the cash field's keys: Backspace plays "back.wav", Enter "CASHREG.WAV" and
 // any other key "type.wav", each from the program folder.
 enum class KeySound { Back, CashRegister, Type };
@@ -27,3 +29,5 @@ private:
     QString m_programFolder;
     QMap<KeySound, QSoundEffect *> m_effects;
 };
+
+} // namespace kuv

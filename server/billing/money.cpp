@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace kuv {
+
 const QString Money::OUT_OF_RANGE_MESSAGE =
     QStringLiteral("Amount out of range! Amounts from -99999999999999.99 to 99999999999999.99 "
                    "are accepted.");
@@ -95,3 +97,5 @@ QString Money::text(NumberMask mask) const
 {
     return formatNumber(toDouble(), mask);
 }
+
+} // namespace kuv

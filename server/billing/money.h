@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // An amount of money counted in ten-thousandths of the currency unit, the precision of the
 // currency columns. Bill totals are sums of many such amounts; holding them as 64-bit whole
 // counts keeps every sum exact. Amounts are limited to MAX_UNITS either side of zero, so a
@@ -55,3 +57,5 @@ private:
 
     qint64 m_units = 0;
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/tablekeys.h"
 
+namespace kuv {
+
 namespace OtherCharges {
 
 namespace {
@@ -74,3 +76,5 @@ bool markPaid(const QSqlDatabase &cafe, qint64 key, QString *error)
 }
 
 } // namespace OtherCharges
+
+} // namespace kuv

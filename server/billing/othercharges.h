@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // An other charge: something besides computer time sold to a station's customer (printing,
 // a drink), one BILLOTHERS row, unpaid until the station's bill is saved.
 struct OtherCharge {
@@ -39,3 +41,5 @@ bool remove(const QSqlDatabase &cafe, qint64 key, QString *error = nullptr);
 bool markPaid(const QSqlDatabase &cafe, qint64 key, QString *error = nullptr);
 
 } // namespace OtherCharges
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include "server/billing/chargedescriptions.h"
 #include "server/billing/plainnumber.h"
 
+namespace kuv {
+
 namespace {
 
 const char *const HEADINGS[] = {"Description", "Qty", "Unit Price", "Amount", "Paid"};
@@ -182,3 +184,5 @@ std::optional<ChargeFigures> OtherChargesModel::typedFigures(const OtherCharge &
         return std::nullopt;
     return figures;
 }
+
+} // namespace kuv

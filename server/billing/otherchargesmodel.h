@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class ChargeDescriptions;
 
 // The open charges of the bill, for the grid `grdOTHERS`: "Description", "Qty", "Unit
@@ -62,3 +64,5 @@ private:
     QList<OtherCharge> m_rows;
     bool m_descriptionEditable = true;
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 #include "common/rounding.h"
 #include "server/core/db/sqlrunner.h"
 
+namespace kuv {
+
 namespace {
 
 const QString UNIT_PRICE_EXPECTED =
@@ -96,3 +98,5 @@ bool OthersDescList::write(int row, const ChargeDescription &entry, QString *err
     return succeeded(runStatement(m_db, QStringLiteral("UPDATE OTHERSDESC SET DESCRIPT = ?, UNITPRICE = ? WHERE ID = ?"),
                                   {entry.description, entry.unitPrice, entry.id}), error);
 }
+
+} // namespace kuv

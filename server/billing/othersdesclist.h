@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 
+namespace kuv {
+
 // The café's own price list for other charges (table OTHERSDESC), maintained by typing into
 // the Administration tab's grid: a cell edit is written at once, a description or price
 // typed into the empty last row adds an entry, and removeEntry deletes one. A chosen text
@@ -39,3 +41,5 @@ private:
 
     QSqlDatabase m_db;
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace kuv {
+
 namespace {
 
 constexpr int DECIMALS = 4;
@@ -23,3 +25,5 @@ QString plainNumber(double value)
     }
     return text;
 }
+
+} // namespace kuv

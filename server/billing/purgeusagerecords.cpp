@@ -10,6 +10,8 @@
 #include "server/core/statustext.h"
 #include "server/core/reportfilter.h"
 
+namespace kuv {
+
 namespace {
 
 bool isCurrentMonth(const QDate &calendar, const QDate &today)
@@ -62,3 +64,5 @@ PurgeOutcome purgeUsageRecords(ServerContext &context, const QDate &calendar)
     context.status->clear();
     return outcome;
 }
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+namespace kuv {
+
 struct ServerContext;
 
 // What became of a purge.
@@ -26,3 +28,5 @@ inline const QString FAILED = QStringLiteral("The Accounting file was not purged
 // Other charges and cash records stay. The current month is never purged. The delete is one
 // transaction: either the whole month goes, or nothing and the administrator is told.
 PurgeOutcome purgeUsageRecords(ServerContext &context, const QDate &calendar);
+
+} // namespace kuv

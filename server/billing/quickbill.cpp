@@ -16,6 +16,8 @@
 #include "server/stations/rates.h"
 #include "server/stations/stationoperations.h"
 
+namespace kuv {
+
 namespace {
 
 const QString NOT_SAVED = QStringLiteral("The quick bill was not saved: ");
@@ -171,3 +173,5 @@ bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QStri
     }
     return true;
 }
+
+} // namespace kuv

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class StationOperations;
 struct CashRecord;
 struct ServerContext;
@@ -78,3 +80,5 @@ private:
     qint64 m_stationId = 0;
     QuickBillFigures m_figures;
 };
+
+} // namespace kuv

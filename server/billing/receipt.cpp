@@ -8,6 +8,8 @@
 #include <QTextTable>
 #include <QTextTableFormat>
 
+namespace kuv {
+
 namespace {
 
 const QString TITLE = QStringLiteral("Receipt");
@@ -76,3 +78,5 @@ void layOutReceipt(const Receipt &receipt, QTextDocument &document)
     addRow(*lines, {QStringLiteral("Change"), QString(), amountText(receipt.change)});
     cursor.movePosition(QTextCursor::End);
 }
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 
 class QTextDocument;
 
+namespace kuv {
+
 // One line of a receipt: a usage or an other charge, and what it cost.
 struct ReceiptLine {
     QString description;
@@ -35,3 +37,5 @@ struct Receipt {
 // The receipt laid out on a narrow page, as text only: every name reaches it as text, never
 // as markup.
 void layOutReceipt(const Receipt &receipt, QTextDocument &document);
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/stations/usagecharge.h"
 
+namespace kuv {
+
 namespace UnpaidUsageRecords {
 
 std::optional<QList<UnpaidUsage>> read(const QSqlDatabase &cafe, const QString &stationNumber,
@@ -38,3 +40,5 @@ bool markPaid(const QSqlDatabase &cafe, qint64 id, QString *error)
 }
 
 } // namespace UnpaidUsageRecords
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // A usage record that a bill still has to settle: an anonymous usage of the station, not
 // yet paid. Members' usage is prepaid time and never part of a bill.
 struct UnpaidUsage {
@@ -31,3 +33,5 @@ std::optional<QList<UnpaidUsage>> read(const QSqlDatabase &cafe, const QString &
 bool markPaid(const QSqlDatabase &cafe, qint64 id, QString *error = nullptr);
 
 } // namespace UnpaidUsageRecords
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+namespace kuv {
+
 namespace {
 
 const char *const HEADINGS[] = {"Start", "Actual Used Mins", "Pause Mins", "Rate/Hour", "Amount",
@@ -75,3 +77,5 @@ QVariant UnpaidUsageModel::headerData(int section, Qt::Orientation orientation, 
         return {};
     return QString::fromLatin1(HEADINGS[section]);
 }
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QList>
 
+namespace kuv {
+
 // The unpaid usage records of the bill, for the grid `grdUsage`: "Start", "Actual Used
 // Mins", "Pause Mins", "Rate/Hour" (the rate charged, "mixed" where the minutes were charged
 // at more than one), "Amount" (as Php money) and "Paid". Nothing is typed into it.
@@ -30,3 +32,5 @@ public:
 private:
     QList<UnpaidUsage> m_rows;
 };
+
+} // namespace kuv

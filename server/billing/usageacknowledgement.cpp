@@ -5,6 +5,8 @@
 #include "server/stations/pctable.h"
 #include "server/stations/stationstatus.h"
 
+namespace kuv {
+
 bool acknowledgeFinishedUsage(ServerContext &context, qint64 stationId, QString *error)
 {
     const Result<PcRow> row = PcTable::read(context.cafe, stationId);
@@ -15,3 +17,5 @@ bool acknowledgeFinishedUsage(ServerContext &context, qint64 stationId, QString 
     return succeeded(PcTable::update(context.cafe, stationId, {{PcColumn::STATUS, StationStatus::OPEN}}),
                      error);
 }
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 struct ServerContext;
 
 // Acknowledging a finished usage: once the operator works in the bill's usage grid, a
@@ -9,3 +11,5 @@ struct ServerContext;
 // Returns whether the station's row was changed; *error is set when it could not be read or
 // written.
 bool acknowledgeFinishedUsage(ServerContext &context, qint64 stationId, QString *error = nullptr);
+
+} // namespace kuv

@@ -42,6 +42,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace kuv {
+
 namespace {
 
 const QString CAFE_CONNECTION_NAME = QStringLiteral("kuv-cafe");
@@ -160,7 +162,7 @@ std::optional<StartupError> CafeCore::openCafeDatabase()
     if (!path)
         return StartupError{};
     QString error;
-    m_context.cafe = ::openCafeDatabase(CAFE_CONNECTION_NAME, *path, m_options.programFolder,
+    m_context.cafe = kuv::openCafeDatabase(CAFE_CONNECTION_NAME, *path, m_options.programFolder,
                                         &error);
     if (!m_context.cafe.isValid() || !m_context.cafe.isOpen())
         return StartupError{QStringLiteral("Café database"), error};
@@ -267,3 +269,5 @@ void CafeCore::ShutDown()
     m_tick->switchOff();
     QCoreApplication::exit(0);
 }
+
+} // namespace kuv

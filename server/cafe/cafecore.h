@@ -10,27 +10,30 @@
 #include <memory>
 #include <optional>
 
+class Clock;
+class SingleInstance;
+class ctlReg;
+class getvarini;
+
+namespace kuv {
+
 class ActivityLog;
 class AdministratorsView;
 class Announcer;
 class ChannelStationSender;
 class ClientChannel;
-class Clock;
 class Listeners;
 class ProgramLists;
 class Prompter;
 class RemoteCommands;
 class RequestHandler;
 class SecuritySettings;
-class SingleInstance;
 class StationCalls;
 class StationOperations;
 class StationSigning;
 class StatusText;
 class TickTimer;
 class WebConsole;
-class ctlReg;
-class getvarini;
 
 // The café without a window: its databases and settings, the tick, the command socket, the
 // station operations, the listeners that answer the stations and the browsers, and the
@@ -112,3 +115,5 @@ private:
     WebConsole *m_web = nullptr;
     int m_tickIntervalMs = 0;
 };
+
+} // namespace kuv

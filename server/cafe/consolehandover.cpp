@@ -9,6 +9,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace kuv {
+
 namespace ConsoleHandover {
 
 namespace {
@@ -50,3 +52,5 @@ int handOver(char **argv)
 }
 
 } // namespace ConsoleHandover
+
+} // namespace kuv

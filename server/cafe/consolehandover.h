@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // The console (the server with its windows) is a program of its own, kuvconsole, so that
 // the café core alone, `kuv --headless`, loads no widget library. kuv hands a console run
 // over to it in the same process.
@@ -18,3 +20,5 @@ QString consoleProgram(const QString &ownFolder);
 int handOver(char **argv);
 
 } // namespace ConsoleHandover
+
+} // namespace kuv

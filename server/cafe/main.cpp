@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+using namespace kuv;
+
 int main(int argc, char **argv)
 {
     QStringList arguments;

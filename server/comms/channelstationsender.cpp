@@ -2,6 +2,8 @@
 
 #include "server/comms/clientchannel.h"
 
+namespace kuv {
+
 ChannelStationSender::ChannelStationSender(ClientChannel &channel)
     : m_channel(channel)
 {
@@ -17,3 +19,5 @@ void ChannelStationSender::setStationButtonsEnabled(bool enabled)
 {
     m_channel.SetStationButtons(enabled ? ButtonState::Enabled : ButtonState::Disabled);
 }
+
+} // namespace kuv

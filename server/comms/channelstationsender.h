@@ -2,6 +2,8 @@
 
 #include "server/stations/stationcommandsender.h"
 
+namespace kuv {
+
 class ClientChannel;
 
 // Carries the station operations' commands over the client channel: each datagram goes out
@@ -17,3 +19,5 @@ public:
 private:
     ClientChannel &m_channel;
 };
+
+} // namespace kuv

@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 
+namespace kuv {
+
 Q_LOGGING_CATEGORY(lcClientChannel, "kuv.clientchannel")
 
 ClientChannel::ClientChannel(StatusText &status, TickTimer &tick, QObject *parent)
@@ -165,3 +167,5 @@ void ClientChannel::readReplies()
             Q_EMIT replyReceived(*text, sender);
     }
 }
+
+} // namespace kuv

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+namespace kuv {
+
 class StationSigning;
 class StatusText;
 class TickTimer;
@@ -135,3 +137,5 @@ private:
     bool m_stationButtonsEnabled = true;
     bool m_abortConnectingVisible = false;
 };
+
+} // namespace kuv

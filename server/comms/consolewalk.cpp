@@ -6,6 +6,8 @@
 
 #include <QLoggingCategory>
 
+namespace kuv {
+
 Q_LOGGING_CATEGORY(lcConsoleWalk, "kuv.consolewalk")
 
 ConsoleWalk::ConsoleWalk(ServerContext &context, ClientChannel &channel)
@@ -32,3 +34,5 @@ void ConsoleWalk::walk(const WalkCommand &command, WalkScope scope, const QStrin
     }
     m_channel.WalkStations(*stations, command, scope, selectedName);
 }
+
+} // namespace kuv

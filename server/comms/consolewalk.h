@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 struct ServerContext;
 
 // The frame of a console operation that walks over the stations (Send Control, Send
@@ -27,3 +29,5 @@ private:
     ClientChannel &m_channel;
     TickPause m_tickPaused;
 };
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QNetworkInterface>
 
+namespace kuv {
+
 namespace {
 
 QHostAddress primaryAddress()
@@ -28,3 +30,5 @@ QHostAddress listenerAddress(const QString &serverIpSetting)
         return configured;
     return primaryAddress();
 }
+
+} // namespace kuv

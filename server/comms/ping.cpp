@@ -15,6 +15,8 @@
 #include <cstring>
 #include <optional>
 
+namespace kuv {
+
 Q_LOGGING_CATEGORY(lcPing, "kuv.ping")
 
 namespace {
@@ -267,3 +269,5 @@ QStringList HostAddresses(const QString &host)
 }
 
 } // namespace Ping
+
+} // namespace kuv

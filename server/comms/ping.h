@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace kuv {
+
 // Whether a station's computer answers at all, whatever its program is doing: one ICMP echo
 // request with the data "Echo This" and a short time-out.
 //
@@ -58,3 +60,5 @@ quint32 AddressValue(const QString &dotted);
 QStringList HostAddresses(const QString &host);
 
 } // namespace Ping
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
 
+namespace kuv {
+
 std::optional<QString> PingStation(ServerContext &context, qint64 stationId, int timeoutMs)
 {
     TickPause pause(*context.tick);
@@ -26,3 +28,5 @@ std::optional<QString> PingStation(ServerContext &context, qint64 stationId, int
     }
     return status;
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 struct ServerContext;
 
 // The quick-access menu's "Ping" on one station (by its PC key): pings its IP (trimmed),
@@ -14,3 +16,5 @@ struct ServerContext;
 // status. Returns the status written; nothing when the station cannot be read or written.
 std::optional<QString> PingStation(ServerContext &context, qint64 stationId,
                                    int timeoutMs = Ping::ECHO_TIMEOUT_MS);
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 #include "common/protocolrunningprograms.h"
 #include "server/comms/clientchannel.h"
 
+namespace kuv {
+
 namespace {
 
 QByteArray command(ProtocolCommand::Id id, const QString &argument = QString())
@@ -59,3 +61,4 @@ void ProgramLists::onReply(const QByteArray &datagram, const QHostAddress &)
     Q_EMIT runningProgramsChanged(m_running);
 }
 
+} // namespace kuv

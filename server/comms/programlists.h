@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace kuv {
+
 class ClientChannel;
 
 // The stations' program lists from the console: the selected station's allowed programs
@@ -43,3 +45,5 @@ private:
     ClientChannel &m_channel;
     QStringList m_running;
 };
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 #include "server/stations/stationoperations.h"
 #include "server/stations/stationslog.h"
 
+namespace kuv {
+
 std::optional<qint64> QuickStart(StationOperations &operations, const QSqlDatabase &cafe,
                                  const ConsoleInputs &inputs)
 {
@@ -22,3 +24,5 @@ std::optional<qint64> QuickStart(StationOperations &operations, const QSqlDataba
     }
     return std::nullopt;
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class StationOperations;
 
 // How long "&Quick Start" waits for each station's answer to its ping.
@@ -17,3 +19,5 @@ inline constexpr int QUICK_START_PING_MS = 500;
 // when none answered idle (or the table cannot be read), and then nothing changed.
 std::optional<qint64> QuickStart(StationOperations &operations, const QSqlDatabase &cafe,
                                  const ConsoleInputs &inputs);
+
+} // namespace kuv

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace kuv {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -156,3 +158,5 @@ void RemoteCommands::AcknowledgeCall(const QString &pcNo)
     if (m_context.calls && m_context.calls->acknowledge(pcNo))
         m_context.log->LogWindow(u"Call acknowledged -> "_s + pcNo);
 }
+
+} // namespace kuv

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+namespace kuv {
+
 class StationOperations;
 struct ServerContext;
 
@@ -68,3 +70,5 @@ private:
     ClientChannel &m_channel;
     StationOperations &m_operations;
 };
+
+} // namespace kuv

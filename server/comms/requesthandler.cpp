@@ -24,6 +24,8 @@
 
 #include <QLoggingCategory>
 
+namespace kuv {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcRequests, "kuv.requests")
@@ -475,3 +477,5 @@ Result<std::optional<PcRow>> RequestHandler::findStation(const QString &ip)
         return std::optional<PcRow>();
     return std::optional<PcRow>(rows->first());
 }
+
+} // namespace kuv

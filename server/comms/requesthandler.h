@@ -14,6 +14,9 @@
 #include <optional>
 
 class ProtocolRequest;
+
+namespace kuv {
+
 class StationOperations;
 struct PcRow;
 struct ServerContext;
@@ -148,3 +151,5 @@ private:
     FailureBudget m_failures;
     TicketLoginGuard m_ticketGuard;
 };
+
+} // namespace kuv

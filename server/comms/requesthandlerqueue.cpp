@@ -10,6 +10,8 @@
 
 #include <QLoggingCategory>
 
+namespace kuv {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcRequestQueue, "kuv.requests.queue")
@@ -301,3 +303,5 @@ void RequestHandlerQueue::drop(const QueuedPtr &queued)
     Q_EMIT requestDropped(queued->request.remoteIp);
     remove(queued);
 }
+
+} // namespace kuv

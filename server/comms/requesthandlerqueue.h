@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 
+namespace kuv {
+
 class Server;
 class StationSigning;
 
@@ -120,3 +122,5 @@ private:
     bool m_handling = false;
     QTimer m_next; // the next step's turn
 };
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include "common/protocolcommand.h"
 #include "server/comms/consolewalk.h"
 
+namespace kuv {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -62,3 +64,5 @@ void SecuritySettings::SendSetting(int index, SettingChoice choice, WalkScope sc
         sent = {setting.disableCommand, setting.disableLabel, WAIT_SECONDS};
     walk.walk(sent, scope, selectedName);
 }
+
+} // namespace kuv

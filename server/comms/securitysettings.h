@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace kuv {
+
 struct ServerContext;
 
 // One entry of the security settings list: what the list shows, and the command and status
@@ -42,3 +44,5 @@ private:
     ServerContext &m_context;
     ClientChannel &m_channel;
 };
+
+} // namespace kuv

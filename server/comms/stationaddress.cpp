@@ -2,6 +2,8 @@
 
 #include "server/stations/pctable.h"
 
+namespace kuv {
+
 std::optional<QList<StationAddress>> readStationAddresses(const QSqlDatabase &cafe, QString *error)
 {
     const Result<QList<PcRow>> rows = PcTable::readAll(cafe, PcOrder::ByKey);
@@ -13,3 +15,5 @@ std::optional<QList<StationAddress>> readStationAddresses(const QSqlDatabase &ca
         stations.append({row.pcNo, row.ip});
     return stations;
 }
+
+} // namespace kuv

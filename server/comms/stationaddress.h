@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // A station as a walk over the stations sees it: its name and the address its commands go
 // to, as the PC table holds them.
 struct StationAddress {
@@ -20,3 +22,5 @@ struct StationAddress {
 // when PC cannot be read.
 std::optional<QList<StationAddress>> readStationAddresses(const QSqlDatabase &cafe,
                                                           QString *error = nullptr);
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 
+namespace kuv {
+
 using namespace Qt::StringLiterals;
 using Direction = SignedMessage::Direction;
 
@@ -90,3 +92,5 @@ bool StationSigning::spokeUnsigned(const QString &stationIp) const
     QMutexLocker lock(&m_mutex);
     return m_unsigned.contains(stationIp);
 }
+
+} // namespace kuv

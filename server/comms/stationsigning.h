@@ -16,6 +16,8 @@
 
 class Clock;
 
+namespace kuv {
+
 // What the server signs and checks with the café key: the commands to station programs and
 // updaters, the stations' answers to them, the request listener's requests and replies, and
 // the check of each file the file listener sends. A café without a key speaks as
@@ -60,3 +62,5 @@ private:
     mutable QMutex m_mutex;
     QSet<QString> m_unsigned;
 };
+
+} // namespace kuv

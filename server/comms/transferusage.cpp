@@ -15,6 +15,8 @@
 #include "server/stations/stationstatus.h"
 #include "server/tickets/tickettable.h"
 
+namespace kuv {
+
 namespace {
 
 const QString CONNECTING = QStringLiteral("Wait socket connecting to ..... ");
@@ -165,3 +167,5 @@ void UsageTransfer::sendAndWait(const QString &ip, const QByteArray &datagram,
     m_context.status->setText(waitLabel);
     m_wait(WAIT_SECONDS);
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace kuv {
+
 class ClientChannel;
 struct ServerContext;
 
@@ -56,3 +58,5 @@ private:
     ClientChannel &m_channel;
     Wait m_wait;
 };
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include "server/comms/clientchannel.h"
 
+namespace kuv {
+
 AbortConnectingButton::AbortConnectingButton(ClientChannel &channel, QWidget *parent)
     : QPushButton(CAPTION, parent)
 {
@@ -11,3 +13,5 @@ AbortConnectingButton::AbortConnectingButton(ClientChannel &channel, QWidget *pa
             &AbortConnectingButton::setVisible);
     connect(this, &QPushButton::clicked, &channel, &ClientChannel::requestInterrupt);
 }
+
+} // namespace kuv

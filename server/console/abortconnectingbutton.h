@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+namespace kuv {
+
 class ClientChannel;
 
 // "Abort Connecting" (cmdInterruptNow): shown only while a walk over the stations runs, as
@@ -16,3 +18,5 @@ public:
 
     explicit AbortConnectingButton(ClientChannel &channel, QWidget *parent = nullptr);
 };
+
+} // namespace kuv

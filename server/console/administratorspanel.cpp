@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 namespace {
 
 constexpr int SHOWN_ADMINISTRATORS = 5;
@@ -82,3 +84,5 @@ void AdministratorsPanel::tabEntered()
         m_view.setCurrentRow(0);
     m_grdUsersGrid->viewport()->update();
 }
+
+} // namespace kuv

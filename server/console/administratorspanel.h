@@ -4,10 +4,13 @@
 
 #include <QWidget>
 
-class AdministratorsView;
-class PasswordChange;
 class QLineEdit;
 class QTableView;
+
+namespace kuv {
+
+class AdministratorsView;
+class PasswordChange;
 
 // The administrators' part of the Administration tab: the administrators grid
 // (grdUsersGrid, one column "Administrator Name", never the passwords) and the password
@@ -38,3 +41,5 @@ private:
     QTableView *m_grdUsersGrid = nullptr;
     QLineEdit *m_txtChgUserPassword = nullptr;
 };
+
+} // namespace kuv

@@ -10,6 +10,8 @@
 #include "server/console/clientlogintab.h"
 #include "server/stations/stationgridmodel.h"
 
+namespace kuv {
+
 namespace {
 
 // The bill is always the station grid's current row, and the grid shows what the tab writes
@@ -47,3 +49,5 @@ InstalledBilling installBilling(frmMain &console, ServerContext &context)
     followStationGrid(console, *tab);
     return InstalledBilling{tab};
 }
+
+} // namespace kuv

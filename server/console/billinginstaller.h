@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kuv {
+
 class BillingTab;
 class frmMain;
 struct ServerContext;
@@ -13,3 +15,5 @@ struct InstalledBilling {
 // charges into its "Administration" page, and lets the bill follow the station grid's
 // current row.
 InstalledBilling installBilling(frmMain &console, ServerContext &context);
+
+} // namespace kuv

@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 namespace {
 
 const QString ZERO_AMOUNT = QStringLiteral("0.00");
@@ -341,7 +343,7 @@ void BillingTab::acknowledgeFinishedUsage()
     if (!m_selected)
         return;
     QString error;
-    if (::acknowledgeFinishedUsage(m_context, *m_selected, &error))
+    if (kuv::acknowledgeFinishedUsage(m_context, *m_selected, &error))
         Q_EMIT stationsChanged();
     else if (!error.isEmpty())
         tell(error);
@@ -362,3 +364,5 @@ void BillingTab::tabEntered()
 {
     open();
 }
+
+} // namespace kuv

@@ -9,14 +9,17 @@
 #include <memory>
 #include <optional>
 
-class ChargeDescriptions;
-class InventoryPosting;
-class KeySoundPlayer;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+
+namespace kuv {
+
+class ChargeDescriptions;
+class InventoryPosting;
+class KeySoundPlayer;
 struct ServerContext;
 
 // The console's "Billing" tab: the bill of the selected station with its unpaid usage
@@ -97,3 +100,5 @@ private:
     QLineEdit *m_ratePerHour = nullptr;
     QPushButton *m_saveBill = nullptr;
 };
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 
+namespace kuv {
+
 ChargeCellDelegate::ChargeCellDelegate(OtherChargesModel &model, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_model(model)
@@ -40,3 +42,5 @@ void ChargeCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model
     if (auto *line = qobject_cast<QLineEdit *>(editor))
         model->setData(index, line->text(), Qt::EditRole);
 }
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+namespace kuv {
+
 class OtherChargesModel;
 
 // The cell editor of the other-charges grid: while the operator types, a refused negative
@@ -22,3 +24,5 @@ public:
 private:
     OtherChargesModel &m_model;
 };
+
+} // namespace kuv

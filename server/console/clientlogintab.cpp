@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 namespace {
 
 const QString STATION_GRID_TITLE = QStringLiteral("Client Login");
@@ -316,3 +318,5 @@ void ClientLoginTab::applyRights(const ConsoleRights &rights, InventoryUse)
 {
     m_grid->setEditRights(rights.stationNameAndAddressEditable(), rights.stationRowEditing());
 }
+
+} // namespace kuv

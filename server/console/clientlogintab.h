@@ -11,13 +11,16 @@
 
 #include <optional>
 
-class ClientChannel;
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+
+namespace kuv {
+
+class ClientChannel;
 class StationGrid;
 class StationGridModel;
 class StationOperations;
@@ -107,3 +110,5 @@ private:
     QAction *m_remove = nullptr;
     QPointer<frmRates> m_rateSelection;
 };
+
+} // namespace kuv

@@ -7,6 +7,7 @@
 #include "server/console/remotecommandsmenu.h"
 #include "server/stations/stationgridmodel.h"
 
+namespace kuv {
 
 void installClientUtilities(frmMain &console, CafeCore &cafe)
 {
@@ -21,3 +22,5 @@ void installClientUtilities(frmMain &console, CafeCore &cafe)
     console.addPanel(ConsoleTab::ClientUtilities, tab);
     connectQuickAccess(*stations, cafe.remoteCommands(), [tab] { return tab->remoteControlScope(); });
 }
+
+} // namespace kuv

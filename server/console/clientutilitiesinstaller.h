@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kuv {
+
 class CafeCore;
 class frmMain;
 
@@ -7,3 +9,5 @@ class frmMain;
 // quick-access menu's Enable Login, Restart, Refresh and Shutdown. The commands themselves
 // are the café core's.
 void installClientUtilities(frmMain &console, CafeCore &cafe);
+
+} // namespace kuv

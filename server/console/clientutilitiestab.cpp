@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -254,3 +256,5 @@ void ClientUtilitiesTab::tabEntered()
         m_selected->setText(station->pcNo);
     m_running->clear();
 }
+
+} // namespace kuv

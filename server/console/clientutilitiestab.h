@@ -10,8 +10,6 @@
 #include <functional>
 #include <optional>
 
-class ClientChannel;
-class ProgramLists;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -19,6 +17,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+
+namespace kuv {
+
+class ClientChannel;
+class ProgramLists;
 class RemoteCommands;
 class SecuritySettings;
 
@@ -90,3 +93,5 @@ private:
     QPushButton *m_listPrograms = nullptr;
     QPushButton *m_endTask = nullptr;
 };
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include "server/core/consolerights.h"
 
+namespace kuv {
+
 // A part of the console that follows the logins and the tabs: on each login it enables the
 // controls the rights grant it, and when its tab is entered it shows what is current. The
 // console tells every panel put on a tab through frmMain::addPanel.
@@ -17,3 +19,5 @@ public:
     }
     virtual void tabEntered() {}
 };
+
+} // namespace kuv

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 namespace {
 
 QLineEdit *addLineEdit(QFormLayout *form, const QString &label, const QString &objectName)
@@ -131,3 +133,5 @@ void DatabaseConfigTab::tabEntered()
     if (m_connectionCount)
         m_connected->setText(QString::number(m_connectionCount()) + CONNECTED_CLIENTS_SUFFIX);
 }
+
+} // namespace kuv

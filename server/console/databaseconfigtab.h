@@ -15,6 +15,8 @@ class QLineEdit;
 class QPushButton;
 class ctlReg;
 
+namespace kuv {
+
 // The Database Configuration tab: the connection settings of the account and the inventory
 // database, each in its own frame with its own Save button, under the label `Label15` that
 // shows how many stations are connected for a login. Saving writes the registry store
@@ -71,3 +73,5 @@ private:
     std::function<int()> m_connectionCount;
     QLabel *m_connected = nullptr;
 };
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+namespace kuv {
+
 namespace {
 
 // A window manager's title bar holds an icon and three buttons beside the title; a bold
@@ -19,3 +21,5 @@ void keepTitleWhole(QWidget &dialog)
     if (dialog.minimumWidth() < needed)
         dialog.setMinimumWidth(needed);
 }
+
+} // namespace kuv

@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 frmLoading::frmLoading(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmLoading"));
-    setStyleSheet(QStringLiteral("frmLoading { background: #1d3557; } QLabel { color: white; }"));
+    setStyleSheet(QStringLiteral("#frmLoading { background: #1d3557; } QLabel { color: white; }"));
     auto *layout = new QVBoxLayout(this);
     auto *picture = new QLabel(QStringLiteral("KUV"), this);
     picture->setObjectName(QStringLiteral("picLogo"));
@@ -23,3 +25,5 @@ frmLoading::frmLoading(QWidget *parent)
     layout->addWidget(caption);
     resize(360, 220);
 }
+
+} // namespace kuv

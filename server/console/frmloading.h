@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace kuv {
+
 // The window shown while the server starts: a picture and "KUV LOADING".
 class frmLoading : public QWidget
 {
@@ -9,3 +11,5 @@ class frmLoading : public QWidget
 public:
     explicit frmLoading(QWidget *parent = nullptr);
 };
+
+} // namespace kuv

@@ -13,6 +13,8 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 frmlogin::frmlogin(AdminLogin &login, QWidget *parent)
     : QMainWindow(parent)
     , m_login(login)
@@ -175,3 +177,5 @@ void frmlogin::closeEvent(QCloseEvent *event)
     event->accept();
     Q_EMIT shutdownRequested();
 }
+
+} // namespace kuv

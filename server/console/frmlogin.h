@@ -12,6 +12,8 @@ class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
 
+namespace kuv {
+
 // The login window: the only way to the console. While nobody is logged in the program
 // shows just its tray icon (tip "KUV SERVER"); a double click or the menu's "Open Window"
 // brings this window up. Where the desktop has no tray, trayiconme() shows the window
@@ -72,3 +74,5 @@ private:
     QMenu *m_fileMenu = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
 };
+
+} // namespace kuv

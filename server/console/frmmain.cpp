@@ -35,6 +35,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 namespace {
 
 const char *const TAB_CAPTIONS[] = {
@@ -467,3 +469,5 @@ void frmMain::rememberPlace()
         return;
     ServerRegistry::write(*m_context.registry, GEOMETRY_VALUE, geometryText(place));
 }
+
+} // namespace kuv

@@ -6,9 +6,6 @@
 #include <QMainWindow>
 #include <QPointer>
 
-class ClientLoginTab;
-class DatabaseConfigTab;
-class GlobalVariablesPanel;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -17,6 +14,12 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
+
+namespace kuv {
+
+class ClientLoginTab;
+class DatabaseConfigTab;
+class GlobalVariablesPanel;
 struct ServerContext;
 
 // The tabs of the console, by index.
@@ -112,3 +115,5 @@ private:
     };
     QList<PlacedPanel> m_panels;
 };
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+namespace kuv {
+
 frmPasswordConfirm::frmPasswordConfirm(PasswordChange &change, const QString &firstEntry,
                                        QWidget *parent)
     : QDialog(parent)
@@ -52,3 +54,5 @@ void frmPasswordConfirm::confirmed(PasswordChangeOutcome outcome)
         break;
     }
 }
+
+} // namespace kuv

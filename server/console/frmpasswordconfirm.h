@@ -7,6 +7,8 @@
 
 class QLineEdit;
 
+namespace kuv {
+
 // The confirmation of a password change: the new password typed a second time. Enter
 // stores it when both entries agree; otherwise the operator chooses to try again (the
 // window stays) or to give up (it closes, nothing written). The new password is hashed off
@@ -26,3 +28,5 @@ private:
     QString m_firstEntry;
     QLineEdit *m_txtNewPassword = nullptr;
 };
+
+} // namespace kuv

@@ -15,6 +15,8 @@
 
 #include <utility>
 
+namespace kuv {
+
 namespace {
 
 const QString TITLE = QStringLiteral("Quick Bill");
@@ -141,3 +143,5 @@ bool frmQuickBill::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace kuv

@@ -10,6 +10,9 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace kuv {
+
 class StationOperations;
 class TickHold;
 struct ServerContext;
@@ -64,3 +67,5 @@ private:
     QLabel *m_change = nullptr;
     QPushButton *m_saveBill = nullptr;
 };
+
+} // namespace kuv

@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 frmRates::frmRates(StationOperations &operations, const QSqlDatabase &cafe, TickTimer &tick,
                    qint64 stationId, QWidget *parent)
     : QDialog(parent)
@@ -69,3 +71,5 @@ bool frmRates::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace kuv

@@ -2,9 +2,12 @@
 
 #include <QDialog>
 
-class RatesModel;
 class QSqlDatabase;
 class QTableView;
+
+namespace kuv {
+
+class RatesModel;
 class StationOperations;
 class TickTimer;
 
@@ -35,3 +38,5 @@ private:
     RatesModel *m_rates = nullptr;
     QTableView *m_grid = nullptr;
 };
+
+} // namespace kuv

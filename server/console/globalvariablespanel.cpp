@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 GlobalVariablesPanel::GlobalVariablesPanel(const QSqlDatabase &cafe, QWidget *parent)
     : QWidget(parent)
     , m_model(new GlobalVariablesModel(cafe, this))
@@ -48,3 +50,5 @@ void GlobalVariablesPanel::applyRights(const ConsoleRights &rights, InventoryUse
 {
     m_grid->setEnabled(rights.isChief());
 }
+
+} // namespace kuv

@@ -4,9 +4,12 @@
 
 #include <QWidget>
 
-class GlobalVariablesModel;
 class QTableView;
 class QSqlDatabase;
+
+namespace kuv {
+
+class GlobalVariablesModel;
 
 // The global variables grid of the Administration tab: heading "Global Variable", the grid
 // `grdGlobalVar` with the columns "Variable" and "Value". The grid re-reads the table
@@ -34,3 +37,5 @@ private:
     GlobalVariablesModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
 };
+
+} // namespace kuv

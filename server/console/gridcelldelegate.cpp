@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionToolButton>
 
+namespace kuv {
+
 namespace {
 
 constexpr int BUTTON_MAX_WIDTH = 18;
@@ -88,3 +90,5 @@ bool GridCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
+namespace kuv {
+
 // The cell delegate of the café's grids. It can draw a small drop-down button at the right
 // end of the cells of some columns and report a click on it with the column's index, the
 // way the station grid offers its quick-access menu and the rate selection (a click
@@ -38,3 +40,5 @@ private:
     QList<int> m_buttonColumns;
     QList<QPair<int, int>> m_maxLengths;
 };
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace kuv {
+
 void keepCurrentCellAcrossResets(QAbstractItemView &view)
 {
     QAbstractItemModel *model = view.model();
@@ -23,3 +25,5 @@ void keepCurrentCellAcrossResets(QAbstractItemView &view)
         view.setCurrentIndex(model->index(row, column));
     });
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace kuv {
+
 namespace {
 
 template<typename Widget>
@@ -69,3 +71,5 @@ void ListenerControls::tabEntered()
 {
     m_address->setText(m_listeners.request().ServerIP());
 }
+
+} // namespace kuv

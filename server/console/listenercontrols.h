@@ -4,10 +4,13 @@
 
 #include <QWidget>
 
-class Listeners;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace kuv {
+
+class Listeners;
 
 // The request listener's controls on the Administration tab: the server address box
 // `TxtServerIP`, "Start Server" and "Stop Server", the state label `lblState` and the
@@ -32,3 +35,5 @@ private:
     QLabel *m_state;
     QLabel *m_serverIp;
 };
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include "server/console/frmmain.h"
 #include "server/console/listenercontrols.h"
 
+namespace kuv {
+
 void installListenerControls(frmMain &console, CafeCore &cafe)
 {
     Listeners &listeners = cafe.listeners();
@@ -16,3 +18,5 @@ void installListenerControls(frmMain &console, CafeCore &cafe)
     console.databaseConfigTab()->setConnectionCountSource(
         [&request] { return int(request.ConnectionCount()); });
 }
+
+} // namespace kuv

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace kuv;
+
 // The server with its console. kuv hands every run but an unattended one over to this
 // program; run with --headless it still builds its windows, unseen.
 int main(int argc, char **argv)

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+namespace kuv {
+
 namespace {
 
 // The member box re-reads the members whenever its list is opened, so a member added at
@@ -216,3 +218,5 @@ void MembersPanel::tabEntered()
     m_memberBox->setCurrentIndex(-1);
     m_memberBox->setEditText(QString());
 }
+
+} // namespace kuv

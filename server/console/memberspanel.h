@@ -6,15 +6,18 @@
 
 #include <functional>
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kuv {
+
 struct MemberEntry;
 struct MemberRecord;
 enum class MemberSave;
 class MembersView;
 class Prompter;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // The "Account Records" frame (fraAccountRecords, heading "KUV Prepaid System"): the member
 // box DataComboMember lists the members and takes a typed name; the Password, Timeleft and
@@ -65,3 +68,5 @@ private:
     QPushButton *m_new = nullptr;
     QPushButton *m_update = nullptr;
 };
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace kuv {
+
 namespace {
 
 QMessageBox::Icon boxIcon(Prompter::Icon icon)
@@ -63,3 +65,5 @@ void MessageBoxPrompter::notice(const QString &text, const QString &title)
     shown.box->setInformativeText(shown.count > 1 ? repeatText(shown.count) : QString());
     shown.box->show();
 }
+
+} // namespace kuv

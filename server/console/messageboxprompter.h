@@ -7,6 +7,8 @@
 
 class QMessageBox;
 
+namespace kuv {
+
 // Message boxes on the console's screen. A notice is a box that does not block: one per
 // title, showing the latest text and how many times a notice came since it was closed.
 class MessageBoxPrompter : public Prompter
@@ -26,3 +28,5 @@ private:
     };
     QHash<QString, Notice> m_notices;
 };
+
+} // namespace kuv

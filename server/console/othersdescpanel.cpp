@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 OthersDescPanel::OthersDescPanel(ChargeDescriptions &descriptions, bool inventoryInUse,
                                  Prompter &prompter, QWidget *parent)
     : QWidget(parent)
@@ -75,3 +77,5 @@ void OthersDescPanel::tabEntered()
 {
     m_descriptions.requery();
 }
+
+} // namespace kuv

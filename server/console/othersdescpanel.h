@@ -4,10 +4,13 @@
 
 #include <QWidget>
 
-class ChargeDescriptions;
-class Prompter;
 class QLabel;
 class QTableView;
+
+namespace kuv {
+
+class ChargeDescriptions;
+class Prompter;
 
 // The café's price list for other charges in the Administration tab: the heading `Label31`
 // above the grid `grdOthersDesc` ("Description", "Unit Price"). The grid is disabled until
@@ -38,3 +41,5 @@ private:
     QLabel *m_heading = nullptr;
     QTableView *m_grid = nullptr;
 };
+
+} // namespace kuv

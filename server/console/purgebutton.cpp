@@ -1,5 +1,7 @@
 #include "server/console/purgebutton.h"
 
+namespace kuv {
+
 PurgeButton::PurgeButton(ServerContext &context, std::function<QDate()> calendarDate,
                          QWidget *parent)
     : QPushButton(QStringLiteral("Purge Report for this month"), parent)
@@ -18,3 +20,5 @@ PurgeOutcome PurgeButton::purge()
     setEnabled(true);
     return outcome;
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace kuv {
+
 struct ServerContext;
 
 // "Purge Report for this month": purges the usage records of the month the report calendar
@@ -27,3 +29,5 @@ private:
     ServerContext &m_context;
     std::function<QDate()> m_calendarDate;
 };
+
+} // namespace kuv

@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 RateSchedulePanel::RateSchedulePanel(ServerContext &context, QWidget *parent)
     : QWidget(parent)
     , m_model(new RateScheduleModel(context.cafe, this))
@@ -38,3 +40,5 @@ void RateSchedulePanel::applyRights(const ConsoleRights &rights, InventoryUse)
 {
     m_grid->setEnabled(rights.isChief());
 }
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace kuv {
+
 class RateScheduleModel;
 struct ServerContext;
 
@@ -24,3 +26,5 @@ private:
     RateScheduleModel *m_model = nullptr;
     QWidget *m_grid = nullptr;
 };
+
+} // namespace kuv

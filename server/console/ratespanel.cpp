@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 RatesPanel::RatesPanel(ServerContext &context, QWidget *parent)
     : QWidget(parent)
     , m_model(new RatesModel(context.cafe, RatesEditing::Editable, this))
@@ -41,3 +43,5 @@ void RatesPanel::applyRights(const ConsoleRights &rights, InventoryUse)
 {
     m_grid->setEnabled(rights.isChief());
 }
+
+} // namespace kuv

@@ -4,8 +4,11 @@
 
 #include <QWidget>
 
-class RatesModel;
 class QTableView;
+
+namespace kuv {
+
+class RatesModel;
 struct ServerContext;
 
 // The rates grid `DataGridRates` of the Administration tab, where the café's named rates are
@@ -28,3 +31,5 @@ private:
     RatesModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
 };
+
+} // namespace kuv

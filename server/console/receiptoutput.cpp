@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
+namespace kuv {
 
 namespace {
 
@@ -96,3 +97,5 @@ ReceiptDelivery issueReceipt(ServerContext &context, Receipt receipt)
         context.status->setText(billSavedText(delivery));
     return delivery;
 }
+
+} // namespace kuv

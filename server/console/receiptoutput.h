@@ -3,6 +3,9 @@
 #include <QString>
 
 class QTextDocument;
+
+namespace kuv {
+
 struct Receipt;
 struct ServerContext;
 
@@ -27,3 +30,5 @@ QString billSavedText(const ReceiptDelivery &delivery);
 // After a save: the receipt, with the café's name (the organisation the machine is
 // registered to), goes to the printer or the receipts folder, and the status bar says so.
 ReceiptDelivery issueReceipt(ServerContext &context, Receipt receipt);
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QMenu>
 
+namespace kuv {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -78,3 +80,5 @@ void connectQuickAccess(ClientLoginTab &tab, RemoteCommands &commands, std::func
         });
     }
 }
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace kuv {
+
 class ClientLoginTab;
 class RemoteCommands;
 
@@ -12,3 +14,5 @@ class RemoteCommands;
 // message goes to every station when `scope` (the Client Utilities "All" box) says so.
 void connectQuickAccess(ClientLoginTab &tab, RemoteCommands &commands,
                         std::function<WalkScope()> scope);
+
+} // namespace kuv

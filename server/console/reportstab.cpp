@@ -17,6 +17,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 ReportsTab::ReportsTab(ServerContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
@@ -148,3 +150,5 @@ void ReportsTab::tabEntered()
 {
     m_calendar->setSelectedDate(m_context.clock->now().date());
 }
+
+} // namespace kuv

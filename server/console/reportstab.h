@@ -9,11 +9,14 @@
 #include <QMap>
 #include <QWidget>
 
-class PurgeButton;
 class QCalendarWidget;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+
+namespace kuv {
+
+class PurgeButton;
 class ReportWindow;
 struct ServerContext;
 
@@ -50,3 +53,5 @@ private:
     QMap<ReportLayoutId, ReportWindow *> m_windows;
     QWidget *m_purge = nullptr;
 };
+
+} // namespace kuv

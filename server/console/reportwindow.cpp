@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 namespace {
 
 const QString SAVE_TITLE = QStringLiteral("Save as PDF");
@@ -110,3 +112,5 @@ void ReportWindow::askAndSavePdf()
     if (!path.isEmpty())
         savePdf(path);
 }
+
+} // namespace kuv

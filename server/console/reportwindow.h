@@ -6,9 +6,12 @@
 
 #include <memory>
 
-class Prompter;
 class QPrintPreviewWidget;
 class QTextDocument;
+
+namespace kuv {
+
+class Prompter;
 
 // The window of one report layout: a print preview of the report with Print and Save as PDF.
 // One window per layout; showing another report in it replaces the one shown.
@@ -39,3 +42,5 @@ private:
     QPrintPreviewWidget *m_preview = nullptr;
     std::unique_ptr<QTextDocument> m_document;
 };
+
+} // namespace kuv

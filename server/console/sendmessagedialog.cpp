@@ -10,6 +10,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 using namespace Qt::StringLiterals;
 
 SendMessageDialog::SendMessageDialog(const QString &target, QWidget *parent)
@@ -64,3 +66,5 @@ std::optional<QString> SendMessageDialog::ask(const QString &target, QWidget *pa
         return std::nullopt;
     return dialog.text();
 }
+
+} // namespace kuv

@@ -8,6 +8,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace kuv {
+
 // "Send Message...": the operator types a message of at most MAX_MESSAGE_CHARACTERS for the
 // customer at a station (or at every station); "Send" is enabled while the text may go.
 class SendMessageDialog : public QDialog
@@ -29,3 +31,5 @@ private:
     QLabel *m_count;
     QPushButton *m_send;
 };
+
+} // namespace kuv

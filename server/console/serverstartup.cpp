@@ -30,6 +30,7 @@
 #include "server/stations/closequestion.h"
 #include "server/stations/stationoperations.h"
 
+namespace kuv {
 
 ServerStartup::ServerStartup(const ServerOptions &options, ProgramVersion version,
                              Prompter &prompter, const Clock &clock)
@@ -217,3 +218,5 @@ void ServerStartup::ShutDown()
 {
     m_cafe.ShutDown();
 }
+
+} // namespace kuv

@@ -10,11 +10,14 @@
 #include <memory>
 #include <optional>
 
+class Clock;
+
+namespace kuv {
+
 class AdminLogin;
 class BillingTab;
 class ChannelStationSender;
 class ClientChannel;
-class Clock;
 class PasswordChange;
 class Prompter;
 class StationOperations;
@@ -78,3 +81,5 @@ private:
     std::unique_ptr<PasswordChange> m_passwordChange;
     std::unique_ptr<frmlogin> m_login;
 };
+
+} // namespace kuv

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+namespace kuv {
+
 StationActions::StationActions(ClientLoginTab &tab, ServerContext &context,
                                StationOperations &operations, ClientChannel &channel,
                                UsageTransfer::Wait transferWait)
@@ -176,3 +178,5 @@ void StationActions::releaseStations()
     m_tab.refreshStations();
     m_tab.grid()->setEnabled(true);
 }
+
+} // namespace kuv

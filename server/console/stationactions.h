@@ -8,10 +8,13 @@
 
 #include <optional>
 
-class ClientChannel;
-class ClientLoginTab;
 class QAction;
 class QPushButton;
+
+namespace kuv {
+
+class ClientChannel;
+class ClientLoginTab;
 class StationOperations;
 class TransferTargetList;
 class frmQuickBill;
@@ -61,3 +64,5 @@ private:
     QPushButton *m_transferButton = nullptr;
     QPointer<frmQuickBill> m_quickBill;
 };
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
+namespace kuv {
+
 StationGrid::StationGrid(StationGridModel &model, QWidget *parent)
     : QTableView(parent)
     , m_model(model)
@@ -69,3 +71,5 @@ void StationGrid::showCursorRow()
     const int column = current.isValid() ? current.column() : 0;
     setCurrentIndex(m_model.index(row, column));
 }
+
+} // namespace kuv

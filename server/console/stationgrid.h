@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+namespace kuv {
+
 class GridCellDelegate;
 class StationGridModel;
 
@@ -45,3 +47,5 @@ private:
     GridCellDelegate *m_buttons = nullptr;
     bool m_rowEditing = false;
 };
+
+} // namespace kuv

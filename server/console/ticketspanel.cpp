@@ -24,6 +24,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace kuv {
+
 namespace {
 
 const QString TITLE = QStringLiteral("Tickets");
@@ -138,3 +140,5 @@ void TicketsPanel::applyRights(const ConsoleRights &rights, InventoryUse)
 {
     setEnabled(rights.isChief());
 }
+
+} // namespace kuv

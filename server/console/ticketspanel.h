@@ -10,6 +10,9 @@ class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 class QSpinBox;
+
+namespace kuv {
+
 class TicketsModel;
 struct ServerContext;
 
@@ -48,3 +51,5 @@ private:
     QDateEdit *m_lastDay = nullptr;
     SheetPlace m_sheetPlace;
 };
+
+} // namespace kuv

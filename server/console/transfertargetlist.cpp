@@ -1,5 +1,7 @@
 #include "server/console/transfertargetlist.h"
 
+namespace kuv {
+
 TransferTargetList::TransferTargetList(QWidget *parent)
     : QComboBox(parent)
 {
@@ -27,3 +29,5 @@ void TransferTargetList::showPopup()
         return;
     QComboBox::showPopup();
 }
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace kuv {
+
 // The transfer target list `lstboxAVAILPC`: a drop-down list of the stations a usage can move
 // to. A click on it first asks whether it may open, so that the list is filled with the
 // stations that are free at that moment, or not opened at all.
@@ -28,3 +30,5 @@ public:
 private:
     OpenCheck m_openCheck;
 };
+
+} // namespace kuv

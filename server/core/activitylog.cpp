@@ -3,6 +3,8 @@
 #include "common/clock.h"
 #include "common/dateformats.h"
 
+namespace kuv {
+
 ActivityLog::ActivityLog(const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
@@ -23,3 +25,5 @@ void ActivityLog::LogWindow(const QString &text)
     m_entries.prepend(entry);
     Q_EMIT entryAdded(entry);
 }
+
+} // namespace kuv

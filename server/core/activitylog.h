@@ -7,6 +7,8 @@
 
 class Clock;
 
+namespace kuv {
+
 // The server's one log: what every operation reports to the administrator. It is kept in
 // memory only; the list holds at most LIMIT entries and is emptied before the next one.
 class ActivityLog : public QObject
@@ -38,3 +40,5 @@ private:
     QList<Entry> m_entries;
     int m_counter = 0;
 };
+
+} // namespace kuv

@@ -1,5 +1,7 @@
 #include "server/core/activitylogecho.h"
 
+namespace kuv {
+
 namespace {
 
 QString escapedControls(const QString &text)
@@ -38,3 +40,5 @@ QString ActivityLogEcho::line(const ActivityLog::Entry &entry)
     return QStringLiteral("log: ") + entry.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         + QLatin1Char(' ') + escapedControls(entry.message);
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace kuv {
+
 // Copies every activity log entry to a stream, standard error in the server program, one
 // line an entry with a sortable time stamp, so that a terminal or a service manager's journal
 // keeps what the console's list shows (the list itself forgets after 101 entries).
@@ -23,3 +25,5 @@ public:
 private:
     std::FILE *m_stream;
 };
+
+} // namespace kuv

@@ -4,6 +4,9 @@
 
 #ifdef KUV_HAVE_SPEECH
 #include <QTextToSpeech>
+
+namespace kuv {
+
 #endif
 
 Q_LOGGING_CATEGORY(lcAnnouncer, "kuv.announcer")
@@ -76,3 +79,5 @@ void Announcer::AnnounceDateAndTime(const QString &usDate, const QString &clockT
     Announce(QStringLiteral("Today's date is! ") + usDate + QStringLiteral(".. ")
              + QStringLiteral(" Time is! ") + clockText);
 }
+
+} // namespace kuv

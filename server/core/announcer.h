@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace kuv {
+
 // Something that can say a text aloud.
 class Voice
 {
@@ -35,3 +37,5 @@ private:
     std::unique_ptr<Voice> m_voice;
     bool m_soundOn = false;
 };
+
+} // namespace kuv

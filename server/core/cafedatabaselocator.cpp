@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace kuv {
+
 namespace {
 
 QString withSeparator(const QString &folder)
@@ -54,3 +56,5 @@ std::optional<QString> locateCafeDatabase(getvarini &varIni, const QString &prog
     varIni.CloseFile();
     return std::nullopt;
 }
+
+} // namespace kuv

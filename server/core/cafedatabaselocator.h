@@ -4,11 +4,16 @@
 
 #include <optional>
 
-class Prompter;
 class getvarini;
+
+namespace kuv {
+
+class Prompter;
 
 // Finds the café database file named by DATABASENAME in var.ini: beside the program, else
 // in the development folder (when one is set). Tells the administrator what it could not
 // find; nothing is returned when the server cannot go on.
 std::optional<QString> locateCafeDatabase(getvarini &varIni, const QString &programFolder,
                                           const QString &developmentFolder, Prompter &prompter);
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace kuv {
+
 namespace {
 
 const QString SOURCE = QStringLiteral("Café database");
@@ -59,3 +61,4 @@ std::optional<StartupError> checkCafeWritable(const QSqlDatabase &cafe)
     return std::nullopt;
 }
 
+} // namespace kuv

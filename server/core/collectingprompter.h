@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace kuv {
+
 // Keeps what the administrator would be told, in order, and answers every question with
 // its default: for a program that shows the messages its own way afterwards.
 class CollectingPrompter : public Prompter
@@ -46,3 +48,5 @@ private:
     QList<Message> m_messages;
     QList<Message> m_notices;
 };
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QMetaType>
 #include <QString>
 
+namespace kuv {
+
 // What a console login grants. Only the chief administrator ("admin", whatever its letter
 // case and surrounding spaces) may edit station names and addresses, global variables,
 // rates, charge descriptions, members, the account database setting and the administrators,
@@ -47,4 +49,6 @@ private:
     AdminRank m_rank = AdminRank::Other;
 };
 
-Q_DECLARE_METATYPE(ConsoleRights)
+} // namespace kuv
+
+Q_DECLARE_METATYPE(kuv::ConsoleRights)

@@ -4,6 +4,8 @@
 #include "common/val.h"
 #include "server/core/db/serverregistry.h"
 
+namespace kuv {
+
 DatabaseSettingNames databaseSettingNames(OptionalDatabase which)
 {
     if (which == OptionalDatabase::Account)
@@ -50,3 +52,5 @@ void saveDatabaseSettings(ctlReg &registry, OptionalDatabase which,
     ServerRegistry::write(registry, names.login, settings.login);
     ServerRegistry::write(registry, names.password, settings.password);
 }
+
+} // namespace kuv

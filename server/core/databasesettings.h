@@ -4,6 +4,8 @@
 
 class ctlReg;
 
+namespace kuv {
+
 // Which of the two optional databases a setting, a connection or a frame belongs to. The
 // account database holds MEMBERS; the inventory database holds the item master and journal.
 enum class OptionalDatabase { Account, Inventory };
@@ -51,3 +53,5 @@ DatabaseSettings readDatabaseSettings(const ctlReg &registry, OptionalDatabase w
 // Writes kind, name, login and password, in this order.
 void saveDatabaseSettings(ctlReg &registry, OptionalDatabase which,
                           const DatabaseSettings &settings);
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace kuv {
+
 namespace {
 
 const QDate SERIAL_ZERO(1899, 12, 30);
@@ -20,3 +22,5 @@ QDateTime fromDateSerial(double serial)
     const qint64 ms = qint64(std::llround((serial - days) * MS_PER_DAY));
     return QDateTime(SERIAL_ZERO.addDays(qint64(days)), QTime(0, 0)).addMSecs(ms);
 }
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include "server/core/db/sqlrunner.h"
 
+namespace kuv {
+
 namespace GlobalVariables {
 
 std::optional<QString> read(const QSqlDatabase &db, const QString &id, QString *error)
@@ -26,3 +28,5 @@ bool write(const QSqlDatabase &db, const QString &id, const QString &value, QStr
 }
 
 } // namespace GlobalVariables
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The global variables of table INITVAR: ID is the variable's name, VAL its value, always
 // stored as text.
 namespace GlobalVariables {
@@ -22,3 +24,5 @@ bool write(const QSqlDatabase &db, const QString &id, const QString &value,
            QString *error = nullptr);
 
 } // namespace GlobalVariables
+
+} // namespace kuv

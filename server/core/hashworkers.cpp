@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+namespace kuv {
+
 QThreadPool &HashWorkers::pool()
 {
     static QThreadPool *workers = [] {
@@ -13,3 +15,5 @@ QThreadPool &HashWorkers::pool()
     }();
     return *workers;
 }
+
+} // namespace kuv

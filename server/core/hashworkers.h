@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace kuv {
+
 // Password hashes are made and checked on a pool of their own with as many workers as the
 // machine has cores, so that a hash (a third of a second and more) never holds the event
 // loop and the checks of several stations run side by side. The work handed over is pure:
@@ -41,3 +43,5 @@ void run(QObject *receiver, std::function<Result()> work, std::function<void(con
 }
 
 } // namespace HashWorkers
+
+} // namespace kuv

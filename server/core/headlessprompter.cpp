@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace kuv {
+
 namespace {
 
 const char *iconWord(Prompter::Icon icon)
@@ -33,3 +35,5 @@ Prompter::Answer HeadlessPrompter::ask(const QString &text, const QString &title
     std::fflush(stderr);
     return defaultAnswer;
 }
+
+} // namespace kuv

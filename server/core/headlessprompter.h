@@ -2,6 +2,7 @@
 
 #include "server/core/prompter.h"
 
+namespace kuv {
 
 // An unattended server: every message goes to standard error and takes its default answer
 // at once, so nothing ever waits for a person who is not there.
@@ -11,3 +12,5 @@ public:
     Answer ask(const QString &text, const QString &title, Icon icon, Buttons buttons,
                Answer defaultAnswer) override;
 };
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+namespace kuv {
+
 namespace HelpFile {
 
 QString path(const QString &programFolder)
@@ -22,3 +24,5 @@ bool open(const QString &programFolder)
 }
 
 } // namespace HelpFile
+
+} // namespace kuv

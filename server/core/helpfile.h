@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // The console's help: the file kuv.chm beside the program, opened with the desktop's viewer
 // for it. Without the file nothing happens.
 namespace HelpFile {
@@ -15,3 +17,5 @@ QString path(const QString &programFolder);
 bool open(const QString &programFolder);
 
 } // namespace HelpFile
+
+} // namespace kuv

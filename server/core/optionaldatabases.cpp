@@ -8,6 +8,8 @@
 
 #include <exception>
 
+namespace kuv {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcDatabase, "kuv.database")
@@ -85,3 +87,5 @@ OpenedDatabase openInventoryDatabase(const DatabaseSettings &settings, const QSq
 {
     return openOptional(OptionalDatabase::Inventory, settings, cafe, prompter);
 }
+
+} // namespace kuv

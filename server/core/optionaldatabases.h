@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuv {
+
 class Prompter;
 
 // The connection names under which the optional databases are registered with QSqlDatabase.
@@ -39,3 +41,5 @@ inline bool inventoryInUse(const OpenedDatabase &inventory)
 {
     return inventory.source == DatabaseSource::Own;
 }
+
+} // namespace kuv

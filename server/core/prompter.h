@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // What needs a person goes through here: the console answers with message boxes,
 // --headless with standard error and the default answer, tests with a recorder.
 class Prompter
@@ -28,3 +30,5 @@ public:
     // never waits simply tells it.
     virtual void notice(const QString &text, const QString &title) { tell(text, title, Icon::Exclamation); }
 };
+
+} // namespace kuv

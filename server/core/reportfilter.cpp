@@ -1,5 +1,7 @@
 #include "server/core/reportfilter.h"
 
+namespace kuv {
+
 namespace {
 
 QDateTime midnight(const QDate &date)
@@ -19,3 +21,5 @@ ReportFilter ReportFilter::monthOf(const QDate &date)
     const QDate first(date.year(), date.month(), 1);
     return ReportFilter{midnight(first), midnight(first.addMonths(1))};
 }
+
+} // namespace kuv

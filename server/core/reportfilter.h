@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 
+namespace kuv {
+
 // Which rows the paid filter of the Reports tab lets through.
 enum class PaidFilter { Paid, NotPaid, All };
 
@@ -20,3 +22,5 @@ struct ReportFilter {
     static ReportFilter dayOf(const QDate &date);
     static ReportFilter monthOf(const QDate &date);
 };
+
+} // namespace kuv

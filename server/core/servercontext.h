@@ -3,16 +3,19 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class Clock;
+class ctlReg;
+class getvarini;
+
+namespace kuv {
+
 class ActivityLog;
 class Announcer;
-class Clock;
 class Prompter;
 class StationSigning;
 class StationCalls;
 class StatusText;
 class TickTimer;
-class ctlReg;
-class getvarini;
 
 // Who is working at the console: the administrator's name from the login window, "SYSTEM"
 // while nobody is logged in. Usage records, charges and cash records carry it as ADMIN.
@@ -43,3 +46,5 @@ struct ServerContext {
     QSqlDatabase inventory;
     bool inventoryInUse = false;
 };
+
+} // namespace kuv

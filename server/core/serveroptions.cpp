@@ -2,6 +2,8 @@
 
 #include "common/programfolder.h"
 
+namespace kuv {
+
 ServerOptions parseServerOptions(const QStringList &arguments)
 {
     ServerOptions options;
@@ -10,3 +12,5 @@ ServerOptions parseServerOptions(const QStringList &arguments)
         options.display = DisplayMode::Headless;
     return options;
 }
+
+} // namespace kuv

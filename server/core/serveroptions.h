@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace kuv {
+
 enum class DisplayMode { Windows, Headless };
 
 // What the server's command line chose.
@@ -13,3 +15,5 @@ struct ServerOptions {
 
 // --home DIR (or env KUV_HOME) names the program folder; --headless runs without windows.
 ServerOptions parseServerOptions(const QStringList &arguments);
+
+} // namespace kuv

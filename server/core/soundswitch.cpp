@@ -3,6 +3,8 @@
 #include "common/val.h"
 #include "server/core/db/serverregistry.h"
 
+namespace kuv {
+
 namespace SoundSwitch {
 
 bool read(const ctlReg &registry)
@@ -17,3 +19,5 @@ void write(ctlReg &registry, bool on)
 }
 
 } // namespace SoundSwitch
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // An error that ends the server's start-up: where it happened and what went wrong.
 struct StartupError {
     QString source;
@@ -16,3 +18,5 @@ struct StartupError {
             + QStringLiteral("Check your manual regarding installation");
     }
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 StationCalls::StationCalls(const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
@@ -52,3 +54,5 @@ QStringList StationCalls::calling() const
     std::sort(stations.begin(), stations.end());
     return stations;
 }
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 
 class Clock;
 
+namespace kuv {
+
 // The stations whose customers have called the staff ("Call staff" on the station) and are
 // still waiting for somebody: the console highlights their rows and the web station page
 // marks them until an operator acknowledges the call. Kept apart from STATUS, which the
@@ -42,3 +44,5 @@ private:
     QHash<QString, QDateTime> m_lastCall;
     QHash<QString, QDateTime> m_waiting;
 };
+
+} // namespace kuv

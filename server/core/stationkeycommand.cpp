@@ -3,6 +3,8 @@
 #include "common/cafekey.h"
 #include "common/ctlreg.h"
 
+namespace kuv {
+
 int printStationKey(const QString &programFolder, QTextStream &out, QTextStream &err)
 {
     ctlReg registry(ctlReg::defaultFilePath(programFolder));
@@ -17,3 +19,5 @@ int printStationKey(const QString &programFolder, QTextStream &out, QTextStream 
     out << key->toText() << Qt::endl;
     return 0;
 }
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+namespace kuv {
+
 // The one line of the console's status bar: operations put a progress text in it and clear
 // it when done. Kept apart from the widget so that operations work without a window.
 class StatusText : public QObject
@@ -25,3 +27,5 @@ Q_SIGNALS:
 private:
     QString m_text;
 };
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace kuv {
+
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {
@@ -31,3 +33,5 @@ void TerminationSignals::handle(int)
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(s_fds[0], &byte, 1);
 }
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 class QSocketNotifier;
 
+namespace kuv {
+
 // Turns SIGINT and SIGTERM into a Qt signal on the event loop, so the program ends through
 // its ordinary shut-down instead of being killed mid-write.
 class TerminationSignals : public QObject
@@ -21,3 +23,5 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     static inline int s_fds[2] = {-1, -1};
 };
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace kuv {
+
 namespace TickInterval {
 
 std::optional<int> bootstrap(const QSqlDatabase &db, QString *error)
@@ -48,3 +50,5 @@ QString sliderCaption(int seconds)
 }
 
 } // namespace TickInterval
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The tick interval as kept in TIMERINTERVAL and shown on the console's slider in whole
 // seconds.
 namespace TickInterval {
@@ -28,3 +30,5 @@ int applySliderSeconds(const QSqlDatabase &db, int seconds, QString *error = nul
 QString sliderCaption(int seconds);
 
 } // namespace TickInterval
+
+} // namespace kuv

@@ -1,5 +1,7 @@
 #include "server/core/ticktimer.h"
 
+namespace kuv {
+
 TickTimer::TickTimer(QObject *parent)
     : QObject(parent)
 {
@@ -52,3 +54,5 @@ void TickTimer::release()
     if (m_holds > 0 && --m_holds == 0)
         switchOn();
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The time-keeping tick `Timer1`. Operations that write station rows switch it off at
 // their start and on at their end; running() tells a re-entered tick that one is already
 // walking the station table.
@@ -82,3 +84,5 @@ public:
 private:
     TickTimer &m_tick;
 };
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+namespace kuv {
+
 void WaitSeconds(double seconds)
 {
     QEventLoop loop;
@@ -18,3 +20,5 @@ void Delay(StatusText &status, double seconds, const QString &message)
     WaitSeconds(seconds);
     status.clear();
 }
+
+} // namespace kuv

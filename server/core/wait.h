@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 class StatusText;
 
 // Waits that keep the server working: pending events (the tick, station requests, web
@@ -10,3 +12,5 @@ void WaitSeconds(double seconds);
 
 // Shows `message` in the status bar while waiting, then clears it.
 void Delay(StatusText &status, double seconds, const QString &message);
+
+} // namespace kuv

@@ -1,5 +1,7 @@
 #include "server/core/windowplacement.h"
 
+namespace kuv {
+
 QRect openingGeometry(const QRect &stored, QSize preferred, const QRect &available)
 {
     // A place whose corner is on the screen can be reached and moved by its title bar.
@@ -10,3 +12,5 @@ QRect openingGeometry(const QRect &stored, QSize preferred, const QRect &availab
     placed.moveCenter(available.center());
     return placed;
 }
+
+} // namespace kuv

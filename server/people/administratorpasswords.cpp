@@ -3,6 +3,8 @@
 #include "common/passwordhash.h"
 #include "server/core/db/sqlrunner.h"
 
+namespace kuv {
+
 namespace {
 
 const QString SELECT_EVERYONE =
@@ -99,3 +101,5 @@ Result<void> storeHashOf(const QSqlDatabase &cafe, const PasswordVerdict &verdic
 }
 
 } // namespace AdministratorPasswords
+
+} // namespace kuv

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // One USERS row as a login checks it. The password is what the table stores: a password
 // hash, clear text in databases written by older releases, or Null.
 struct AdministratorRow {
@@ -60,3 +62,5 @@ PasswordVerdict checkPassword(const QList<AdministratorRow> &rows, const QString
 Result<void> storeHashOf(const QSqlDatabase &cafe, const PasswordVerdict &verdict);
 
 } // namespace AdministratorPasswords
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include "common/passwordhash.h"
 
+namespace kuv {
+
 AdministratorsView::AdministratorsView(const QSqlDatabase &cafe, QObject *parent)
     : QAbstractTableModel(parent)
     , m_cafe(cafe)
@@ -84,3 +86,5 @@ QVariant AdministratorsView::headerData(int section, Qt::Orientation orientation
         return COLUMN_HEADING;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace kuv {
+
 // The administrators' view: the USERS rows that the last login attempt opened on the café
 // connection (every administrator after a login as the chief administrator, only the
 // user's own row otherwise). The console's administrators grid shows it as one column
@@ -57,3 +59,5 @@ private:
     QList<AdministratorRow> m_rows;
     int m_currentRow = -1;
 };
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 #include "server/people/administratorsview.h"
 #include "server/people/peoplelog.h"
 
+namespace kuv {
+
 AdminLogin::AdminLogin(AdministratorsView &view, ActivityLog &log, ConsoleSession &session)
     : m_view(view)
     , m_log(log)
@@ -78,3 +80,5 @@ LoginResult AdminLogin::conclude(const QString &typedName, const std::optional<V
         m_session.userName = typedName;
     return result;
 }
+
+} // namespace kuv

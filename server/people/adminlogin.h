@@ -10,8 +10,11 @@
 #include <functional>
 #include <optional>
 
-class ActivityLog;
 class QObject;
+
+namespace kuv {
+
+class ActivityLog;
 struct ConsoleSession;
 
 enum class LoginOutcome { Matched, Refused };
@@ -29,7 +32,6 @@ struct LoginResult {
     bool matched() const { return outcome == LoginOutcome::Matched; }
 };
 
-Q_DECLARE_METATYPE(LoginResult)
 
 // The console login: checks a typed name and password against USERS, re-opens the
 // administrators' view for the typed name and logs the attempt.
@@ -77,3 +79,7 @@ private:
     ActivityLog &m_log;
     ConsoleSession &m_session;
 };
+
+} // namespace kuv
+
+Q_DECLARE_METATYPE(kuv::LoginResult)

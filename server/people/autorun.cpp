@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+namespace kuv {
+
 namespace {
 
 bool alreadyRegistered(const ctlReg &registry)
@@ -96,3 +98,5 @@ AutorunResult RunAsService(ctlReg &registry, const QString &programFolder,
         qCWarning(lcPeople) << "autostart entry not written in" << autostartFolder;
     return AutorunResult::Registered;
 }
+
+} // namespace kuv

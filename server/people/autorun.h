@@ -4,6 +4,8 @@
 
 class ctlReg;
 
+namespace kuv {
+
 // Starting the server program with the machine: the autorun entry "ZopServerMorvi" in the
 // registry store's Run key, and for Linux desktops an XDG autostart entry written alongside
 // it (kuv-server.desktop).
@@ -37,3 +39,5 @@ enum class AutorunResult {
 // registry write.
 AutorunResult RunAsService(ctlReg &registry, const QString &programFolder,
                            const QString &autostartFolder = QString());
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 namespace {
 
 // Beyond this many failures in the window the hold is the longest anyway.
@@ -57,3 +59,5 @@ void FailureBudget::forgetOld(qint64 now)
             ++it;
     }
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 class Clock;
 
+namespace kuv {
+
 // How many wrong passwords a key (an address, a member's name) may give before its refusals
 // are held back: the first FREE_FAILURES within WINDOW_MS cost nothing; each one after that
 // holds its refusal twice as long as the one before, from FIRST_HOLD_MS up to LONGEST_HOLD_MS.
@@ -47,3 +49,5 @@ private:
     QHash<QString, QList<qint64>> m_failures;
     qint64 m_lastSweep = 0;
 };
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 namespace MemberCredit {
 
 std::optional<qint64> read(const QSqlDatabase &cafe)
@@ -45,3 +47,5 @@ std::optional<double> owedMinutes(double initialTime, double balance)
 }
 
 } // namespace MemberCredit
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // How far a member with a time limit (INITIALTIME above 0) may run into debt once the bought
 // minutes are used up: the global variable MEMBER_CREDIT_MINUTES. Absent (or blank), the
 // member gets an open-ended usage and TIMELEFT may fall without limit; 0 refuses a member with
@@ -28,3 +30,5 @@ std::optional<qint64> loginMinutes(double initialTime, double timeLeft,
 std::optional<double> owedMinutes(double initialTime, double balance);
 
 } // namespace MemberCredit
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include "common/val.h"
 #include "server/people/peoplelog.h"
 
+namespace kuv {
+
 MemberLookup::MemberLookup(const QSqlDatabase &account)
     : m_account(account)
 {
@@ -107,3 +109,5 @@ bool MemberLookup::setTimeLeft(double minutes, QString *error)
     m_found = changed;
     return true;
 }
+
+} // namespace kuv

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // A typed password checked against the stored ones of the rows found by name: the first row
 // it verifies against, and, when that row still holds clear text, a hash to store instead.
 // Worked out apart from the database, so that it can run off the event loop.
@@ -67,3 +69,5 @@ private:
     QSqlDatabase m_account;
     std::optional<MemberRecord> m_found;
 };
+
+} // namespace kuv

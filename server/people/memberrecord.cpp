@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+namespace kuv {
+
 namespace {
 
 const QString SELECT_MEMBERS =
@@ -114,3 +116,5 @@ bool holdsClearText(const QVariant &stored)
 }
 
 } // namespace MemberTable
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // One MEMBERS row as read from the account database. The password is what the table holds:
 // a password hash, clear text written by an older release, or Null. The two numbers are
 // kept as stored (Null included) so that the row can be found again when it is written.
@@ -48,3 +50,5 @@ bool passwordMatches(const QVariant &stored, const QString &typed);
 bool holdsClearText(const QVariant &stored);
 
 } // namespace MemberTable
+
+} // namespace kuv

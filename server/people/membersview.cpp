@@ -6,6 +6,8 @@
 #include "server/tickets/ticketcode.h"
 #include "server/tickets/tickettable.h"
 
+namespace kuv {
+
 namespace {
 
 QString comparable(const QString &userName)
@@ -179,3 +181,5 @@ void MembersView::logMinutes(const MemberRecord &member)
                               minutesText(member.timeLeft.toDouble()),
                               minutesText(member.initialTime.toDouble())));
 }
+
+} // namespace kuv

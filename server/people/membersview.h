@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuv {
+
 // What the "Account Records" panel's boxes hold when New or Update is pressed.
 class ActivityLog;
 
@@ -81,3 +83,5 @@ private:
     QList<MemberRecord> m_rows;
     int m_currentRow = -1;
 };
+
+} // namespace kuv

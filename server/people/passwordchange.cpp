@@ -7,6 +7,8 @@
 #include "server/people/administratorsview.h"
 #include "server/people/peoplelog.h"
 
+namespace kuv {
+
 PasswordChange::PasswordChange(AdministratorsView &view, Prompter &prompter, ActivityLog *log)
     : m_view(view)
     , m_prompter(prompter)
@@ -68,3 +70,5 @@ PasswordChangeOutcome PasswordChange::written(bool ok, const QString &userName)
         m_log->LogWindow(QStringLiteral("Password changed -> ") + userName);
     return PasswordChangeOutcome::Changed;
 }
+
+} // namespace kuv

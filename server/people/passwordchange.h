@@ -5,10 +5,13 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
+namespace kuv {
+
 class ActivityLog;
 class AdministratorsView;
 class Prompter;
-class QObject;
 
 enum class PasswordChangeOutcome {
     Changed,    // the new password is stored; the confirmation closes
@@ -50,3 +53,5 @@ private:
     ActivityLog *m_log = nullptr;
     QString m_lastError;
 };
+
+} // namespace kuv

@@ -1,3 +1,7 @@
 #include "server/people/peoplelog.h"
 
+namespace kuv {
+
 Q_LOGGING_CATEGORY(lcPeople, "kuv.people")
+
+} // namespace kuv

@@ -2,5 +2,9 @@
 
 #include <QLoggingCategory>
 
+namespace kuv {
+
 // Warnings of the console login and the administrators' accounts.
 Q_DECLARE_LOGGING_CATEGORY(lcPeople)
+
+} // namespace kuv

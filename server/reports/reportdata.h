@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantList>
 
+namespace kuv {
+
 // One group of a report: its key (a station number or an administrator's name), its detail
 // rows and its sums.
 struct ReportGroup {
@@ -17,3 +19,5 @@ struct ReportData {
     QList<ReportGroup> groups;
     QList<double> grandSums;
 };
+
+} // namespace kuv

@@ -1,5 +1,7 @@
 #include "server/reports/reportdefinition.h"
 
+namespace kuv {
+
 namespace {
 
 using F = FieldFormat;
@@ -88,3 +90,5 @@ const ReportDefinition &reportDefinition(ReportLayoutId id)
     static const QList<ReportDefinition> definitions = buildDefinitions();
     return definitions[int(id)];
 }
+
+} // namespace kuv

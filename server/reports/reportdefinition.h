@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace kuv {
+
 // The four income report layouts. Each reads one table, groups its rows per station or per
 // administrator and prints them in its own banded layout.
 enum class ReportLayoutId { PrtDay, PrtAdmin, PrtOthersAdmin, PrtCash };
@@ -62,3 +64,5 @@ struct ReportDefinition {
 };
 
 const ReportDefinition &reportDefinition(ReportLayoutId id);
+
+} // namespace kuv

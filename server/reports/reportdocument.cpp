@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 namespace {
 
 constexpr qreal BODY_POINT_SIZE = 9;
@@ -228,3 +230,5 @@ std::unique_ptr<QTextDocument> buildReportDocument(const ReportDefinition &defin
     table.writeReportFooter(data);
     return document;
 }
+
+} // namespace kuv

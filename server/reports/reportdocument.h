@@ -10,6 +10,8 @@
 
 class QTextDocument;
 
+namespace kuv {
+
 // Lays a report out as a banded document: the report header with the title, the page
 // header with the column captions (repeated on every printed page), per group a header with
 // the group's label and key, its detail rows and a footer with its sums, and at the end the
@@ -19,3 +21,5 @@ QPageLayout::Orientation pageOrientation(const ReportDefinition &definition);
 
 std::unique_ptr<QTextDocument> buildReportDocument(const ReportDefinition &definition,
                                                    const QString &title, const ReportData &data);
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 #include "common/numbermask.h"
 #include "server/core/db/sqldialect.h"
 
+namespace kuv {
+
 namespace {
 
 QString momentText(const QVariant &value)
@@ -34,3 +36,5 @@ QString fieldText(const QVariant &value, FieldFormat format)
     }
     return value.toString();
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
+namespace kuv {
+
 namespace {
 
 bool fail(QString *error, const QString &why)
@@ -35,3 +37,5 @@ bool writeReportPdf(const QTextDocument &document, QPageLayout::Orientation orie
         return fail(error, file.errorString());
     return true;
 }
+
+} // namespace kuv

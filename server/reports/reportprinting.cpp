@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace kuv {
+
 namespace {
 
 constexpr qreal PAGE_MARGIN_MM = 15;
@@ -75,3 +77,5 @@ bool printReport(const QTextDocument &document, QPagedPaintDevice *device)
     }
     return true;
 }
+
+} // namespace kuv

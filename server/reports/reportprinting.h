@@ -5,6 +5,8 @@
 class QPagedPaintDevice;
 class QTextDocument;
 
+namespace kuv {
+
 // An A4 page with margins of 15 mm, upright or across.
 QPageLayout reportPageLayout(QPageLayout::Orientation orientation);
 
@@ -12,3 +14,5 @@ QPageLayout reportPageLayout(QPageLayout::Orientation orientation);
 // margins, with a footer on every page: the report's title (so a loose page still says what
 // it belongs to) and "Page n of m". False when the device cannot be painted on.
 bool printReport(const QTextDocument &document, QPagedPaintDevice *device);
+
+} // namespace kuv

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kuv {
+
 namespace {
 
 const QString CHILD = QStringLiteral("C");
@@ -161,3 +163,5 @@ std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinit
                      [](const ReportGroup &a, const ReportGroup &b) { return a.key < b.key; });
     return data;
 }
+
+} // namespace kuv

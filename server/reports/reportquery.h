@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // Reads a report's groups, detail rows and sums from the café database.
 //
 // Every row of the parent table (a station of PC, an administrator of USERS) forms a group,
@@ -22,3 +24,5 @@
 // Nothing, with *error set, when the query fails.
 std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinition &definition,
                                      const ReportFilter &filter, QString *error = nullptr);
+
+} // namespace kuv

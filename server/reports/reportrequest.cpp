@@ -3,6 +3,8 @@
 #include <array>
 #include <span>
 
+namespace kuv {
+
 namespace {
 
 // Whether the paid filter applies, and how the title calls "All" (some titles run the word
@@ -108,3 +110,5 @@ std::optional<ReportRequest> reportRequest(ReportPeriod period, int index, PaidF
         + QLatin1String(entry.captionPhrase) + when;
     return request;
 }
+
+} // namespace kuv

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The two lists of the Reports tab.
 enum class ReportPeriod { Daily, Monthly };
 
@@ -30,3 +32,5 @@ QStringList reportNames(ReportPeriod period);
 // the calendar's own year only.
 std::optional<ReportRequest> reportRequest(ReportPeriod period, int index, PaidFilter paid,
                                            const QDate &date, const QLocale &locale);
+
+} // namespace kuv

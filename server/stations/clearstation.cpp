@@ -2,6 +2,8 @@
 
 #include "server/stations/pctable.h"
 
+namespace kuv {
+
 PcFields clearedStationFields(const QString &status)
 {
     const QVariant none = pcDateTimeValue(QDateTime());
@@ -19,3 +21,5 @@ bool ClearStation(const QSqlDatabase &cafe, qint64 id, const QString &status, QS
 {
     return succeeded(PcTable::update(cafe, id, clearedStationFields(status)), error);
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 int stationsInUse(const QSqlDatabase &cafe)
 {
     const Result<QList<PcRow>> rows = PcTable::readAll(cafe, PcOrder::ByPcNo);
@@ -31,3 +33,5 @@ bool closeConfirmed(Prompter &prompter, int busy, const QString &title)
                         Prompter::Buttons::YesNo, Prompter::Answer::No)
            == Prompter::Answer::Yes;
 }
+
+} // namespace kuv

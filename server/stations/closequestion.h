@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuv {
+
 // What closing the console puts at risk: the stations in use keep counting while the server
 // is down and are charged when it starts again, and a member login being served is cut off.
 
@@ -17,3 +19,5 @@ QString closeQuestion(int busy);
 // Whether the server may close: at once while nothing is busy, else only when the operator
 // answers Yes to the question (No is the default).
 bool closeConfirmed(Prompter &prompter, int busy, const QString &title);
+
+} // namespace kuv

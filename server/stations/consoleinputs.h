@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace kuv {
+
 // The minute kind `CombAdditional`: whether the minutes box holds paid or free minutes.
 enum class MinuteKind {
     Additional = 0, // "Additional Minutes :"
@@ -30,3 +32,5 @@ struct ConsoleInputs {
     BillPaid billPaid = BillPaid::No;
     UsageSettlement settlement; // empty but for the quick bill
 };
+
+} // namespace kuv

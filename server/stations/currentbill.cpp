@@ -3,6 +3,8 @@
 #include "common/numbermask.h"
 #include "common/rounding.h"
 
+namespace kuv {
+
 namespace {
 
 constexpr double MINUTES_PER_HOUR = 60;
@@ -24,3 +26,5 @@ std::optional<QString> currentBillText(const PcRow &row)
         return std::nullopt;
     return QStringLiteral("Current Bill : ") + formatNumber(*bill, NumberMask::Fixed2);
 }
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/stations/stationslog.h"
 
+namespace kuv {
+
 namespace {
 
 QString variableKey(const GlobalVariable &variable)
@@ -90,3 +92,5 @@ bool GlobalVariablesModel::setData(const QModelIndex &index, const QVariant &val
     refresh();
     return written;
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace kuv {
+
 // One row of INITVAR: a global variable's name and its value, always text (Null in a row
 // nobody has given a value yet).
 struct GlobalVariable {
@@ -39,3 +41,5 @@ public:
 private:
     QSqlDatabase m_cafe;
 };
+
+} // namespace kuv

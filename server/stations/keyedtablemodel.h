@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // A table model over a list of rows that each carry a key. Re-reading keeps every row by its
 // key while no key is gone: rows that moved are moved (a layout change that carries the
 // view's current cell, selection and open editor along with their row), new rows are
@@ -168,3 +170,5 @@ private:
 
     KeyOf m_keyOf;
 };
+
+} // namespace kuv

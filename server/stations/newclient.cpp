@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 namespace {
 
 const QString CHIEF_ADMINISTRATOR = QStringLiteral("admin");
@@ -33,3 +35,5 @@ AddStationResult AddStation(const QSqlDatabase &cafe, TickTimer &tick, const QSt
                                      [&](const PcRow &row) { return row.id == *placeholder; });
     return {existed ? AddStationOutcome::PlaceholderExists : AddStationOutcome::Added, *placeholder};
 }
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class TickTimer;
 
 // Where the station grid's cursor stands when "&New Client" is pressed.
@@ -32,3 +34,5 @@ struct AddStationResult {
 // station, to anybody while the grid's cursor stands at its end. The tick is off meanwhile.
 AddStationResult AddStation(const QSqlDatabase &cafe, TickTimer &tick, const QString &userName,
                             GridCursor cursor);
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 namespace PauseSpans {
 
 namespace {
@@ -60,3 +62,5 @@ QList<PauseSpan> read(const QString &log)
 }
 
 } // namespace PauseSpans
+
+} // namespace kuv

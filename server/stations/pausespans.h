@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace kuv {
+
 // Where a usage's pauses lie, kept in the station's PAUSES as "<from>-<until>;" per pause in
 // seconds since the epoch, the pause going on ending in "<from>-". PAUSEDT moves on with
 // every tick and PAUSEMIN only sums the pauses; a rate that changes with the hour needs
@@ -28,3 +30,5 @@ QString ended(const QString &log, const QDateTime &at);
 QList<PauseSpan> read(const QString &log);
 
 } // namespace PauseSpans
+
+} // namespace kuv

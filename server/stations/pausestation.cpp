@@ -9,6 +9,8 @@
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
 
+namespace kuv {
+
 PauseOutcome PauseStation(ServerContext &context, qint64 stationId)
 {
     TickPause pause(*context.tick);
@@ -34,3 +36,5 @@ PauseOutcome PauseStation(ServerContext &context, qint64 stationId)
         context.log->LogWindow(QStringLiteral("Pause -> ") + station->pcNo);
     return PauseOutcome::Paused;
 }
+
+} // namespace kuv

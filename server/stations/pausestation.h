@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace kuv {
+
 struct ServerContext;
 
 // How a pause request ended.
@@ -16,3 +18,5 @@ enum class PauseOutcome {
 // command goes to the station and its USED and REMAIN keep counting; a start of the station
 // (the restart) continues the usage. The tick is off while the row is written.
 PauseOutcome PauseStation(ServerContext &context, qint64 stationId);
+
+} // namespace kuv

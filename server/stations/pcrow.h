@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // One row of the PC table: a station and, while START is set, its usage. The row is the
 // station's whole live state; operations read it fresh from the table and write it back.
 struct PcRow {
@@ -66,3 +68,5 @@ using PcFields = QList<PcField>;
 
 // A date and time as the table stores it; a null value for an invalid one.
 QVariant pcDateTimeValue(const QDateTime &when);
+
+} // namespace kuv

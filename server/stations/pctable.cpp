@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace kuv {
+
 namespace {
 
 // The key column, the one name the statements below take it by.
@@ -284,3 +286,5 @@ Result<qint64> addPlaceholder(const QSqlDatabase &db)
 }
 
 } // namespace PcTable
+
+} // namespace kuv

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The order in which a walk over the stations sees them: the tick walks by address, the
 // station grid lists by station number, a walk over the stations' programs goes in the
 // order the rows were added.
@@ -78,3 +80,5 @@ Result<void> remove(const QSqlDatabase &db, qint64 id);
 Result<qint64> addPlaceholder(const QSqlDatabase &db);
 
 } // namespace PcTable
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/globalvariables.h"
 
+namespace kuv {
+
 namespace Rates {
 
 QString DefaultRatePerHr(const QSqlDatabase &cafe)
@@ -33,3 +35,5 @@ std::optional<QList<NamedRate>> namedRates(const QSqlDatabase &cafe, QString *er
 }
 
 } // namespace Rates
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // Where a usage's rate comes from: the station's own rate, else the café's default rate per
 // hour (global variable RATEPERHR); the minimum charge is a percent of the hourly rate
 // (MINIMUM_%_RATEPERHR).
@@ -29,3 +31,5 @@ struct NamedRate {
 std::optional<QList<NamedRate>> namedRates(const QSqlDatabase &cafe, QString *error = nullptr);
 
 } // namespace Rates
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 namespace {
 
 const QString TIME_FORMAT = QStringLiteral("HH:mm");
@@ -97,3 +99,5 @@ std::optional<RateSchedule> RateSchedule::read(const QSqlDatabase &cafe, QString
     }
     return RateSchedule(periods);
 }
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // One line of the rate schedule (table RATESCHEDULE): a rate per hour on some days of the
 // week from one time of day to another. A period whose end is not after its start runs past
 // midnight into the next day; its days are the days it starts on.
@@ -58,3 +60,5 @@ public:
 private:
     QList<RatePeriod> m_periods;
 };
+
+} // namespace kuv

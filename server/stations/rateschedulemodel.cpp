@@ -10,6 +10,8 @@
 
 #include <variant>
 
+namespace kuv {
+
 namespace {
 
 const char *const HEADINGS[] = {"Days", "From", "To", "Rate/Hour"};
@@ -167,3 +169,5 @@ bool RateScheduleModel::add(int column, const QVariant &stored, QString *error)
                                                  "VALUES (?, ?, ?, ?)"),
                                   values), error);
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class ActivityLog;
 
 // The rate schedule (table RATESCHEDULE) as the grid beside the rates shows it: "Days" (the
@@ -58,3 +60,5 @@ private:
     ActivityLog *m_log = nullptr;
     QList<Line> m_lines;
 };
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/stations/stationslog.h"
 
+namespace kuv {
+
 namespace {
 
 qint64 rateKey(const Rates::NamedRate &rate)
@@ -152,3 +154,5 @@ void RatesModel::logWritten(int row, qint64 id)
                      + rate->description + QLatin1Char(' ')
                      + formatNumber(rate->rate, NumberMask::Fixed2));
 }
+
+} // namespace kuv

@@ -5,9 +5,11 @@
 
 #include <QSqlDatabase>
 
-class ActivityLog;
-
 #include <optional>
+
+namespace kuv {
+
+class ActivityLog;
 
 // Whether the operator may type into a rates grid: the Administration tab's rates grid adds
 // and edits named rates, the rate selection only offers them.
@@ -57,3 +59,5 @@ private:
     RatesEditing m_editing;
     ActivityLog *m_log = nullptr;
 };
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include "server/stations/pctable.h"
 #include "server/stations/stationslog.h"
 
+namespace kuv {
+
 QString removeStationQuestion(const QString &pcNo)
 {
     return QStringLiteral("Remove station %1? Its usage records stay.").arg(pcNo);
@@ -37,3 +39,5 @@ RemoveStationOutcome RemoveStation(ServerContext &context, qint64 stationId, con
         context.log->LogWindow(QStringLiteral("Remove station -> ") + station->pcNo);
     return RemoveStationOutcome::Removed;
 }
+
+} // namespace kuv

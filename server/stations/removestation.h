@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+namespace kuv {
+
 struct ServerContext;
 
 enum class RemoveStationOutcome {
@@ -22,3 +24,5 @@ QString removeStationInUseText(const QString &pcNo);
 // administrator `userName` only, and logs it. Its usage records, charges and bills stay: they
 // name the station by its number, not by its row.
 RemoveStationOutcome RemoveStation(ServerContext &context, qint64 stationId, const QString &userName);
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include "common/val.h"
 
+namespace kuv {
+
 std::optional<QString> startMinutesHint(const PcRow &station, const ConsoleInputs &inputs)
 {
     if (station.inUse() || station.setMin != 0 || inputs.minuteKind != MinuteKind::Additional
@@ -12,3 +14,5 @@ std::optional<QString> startMinutesHint(const PcRow &station, const ConsoleInput
                           "Start.")
         .arg(station.pcNo);
 }
+
+} // namespace kuv

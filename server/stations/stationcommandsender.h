@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace kuv {
+
 // How the station operations reach the stations and the console's station buttons. The
 // program carries it over the client channel (server/comms/channelstationsender.h); tests
 // record it.
@@ -20,3 +22,5 @@ public:
     // begins while one is waiting.
     virtual void setStationButtonsEnabled(bool enabled) = 0;
 };
+
+} // namespace kuv

@@ -13,6 +13,8 @@
 
 #include <variant>
 
+namespace kuv {
+
 namespace {
 
 const char *const CAPTIONS[StationGridModel::COLUMN_COUNT] = {
@@ -268,3 +270,5 @@ bool StationGridModel::setData(const QModelIndex &index, const QVariant &value, 
         Q_EMIT currentStationChanged();
     return true;
 }
+
+} // namespace kuv

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // Whether the operator may type station names and addresses into the grid: only the chief
 // administrator may.
 enum class NameAddressEditing { Locked, Editable };
@@ -98,3 +100,5 @@ private:
     NameAddressEditing m_nameAddress = NameAddressEditing::Locked;
     const StationCalls *m_calls = nullptr;
 };
+
+} // namespace kuv

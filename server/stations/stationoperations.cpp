@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+namespace kuv {
+
 namespace {
 
 const QString ANONYMOUS = QStringLiteral("Anonymous");
@@ -401,3 +403,5 @@ bool StationOperations::SelectRate(qint64 stationId, double rate)
     Q_EMIT stationsChanged();
     return written.ok();
 }
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace kuv {
+
 class StationCommandSender;
 struct PcRow;
 struct RunningUsage;
@@ -99,3 +101,5 @@ private:
     InputsSource m_inputs;
     bool m_walking = false;
 };
+
+} // namespace kuv

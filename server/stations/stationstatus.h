@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // The STATUS texts of a station: its last event, shown in the station grid. Only the
 // acknowledgement of a finished usage decides anything by them.
 namespace StationStatus {
@@ -19,3 +21,5 @@ inline const QString ALIVE = QStringLiteral("ALIVE");
 inline const QString DEAD = QStringLiteral("DEAD");
 
 } // namespace StationStatus
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace kuv {
+
 bool repairStationTable(const QSqlDatabase &cafe, QString *error)
 {
     SqlTransaction transaction(cafe);
@@ -42,3 +44,5 @@ CheckAction checkAction(const PcRow &row)
         return CheckAction::Discard;
     return CheckAction::Leave;
 }
+
+} // namespace kuv

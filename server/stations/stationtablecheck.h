@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuv {
+
 // The check that repairs the station table when the console starts.
 
 // Fills what older rows may lack: a null MEMBERFLAG, RATEPERHOUR, SETMIN, FREEMIN or
@@ -20,3 +22,5 @@ enum class CheckAction {
 };
 
 CheckAction checkAction(const PcRow &row);
+
+} // namespace kuv

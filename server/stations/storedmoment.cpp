@@ -3,6 +3,8 @@
 #include "common/numbertext.h"
 #include "server/core/db/sqldialect.h"
 
+namespace kuv {
+
 namespace {
 
 constexpr qint64 SECONDS_PER_DAY = 86400;
@@ -82,3 +84,5 @@ qint64 elapsedSeconds(const StoredMoment &since, const StoredMoment &now, qint64
         return fromLatest;
     return fromEarliest >= 0 ? fromEarliest : fromLatest;
 }
+
+} // namespace kuv

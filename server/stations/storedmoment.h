@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+namespace kuv {
+
 // The rules by which a stored local time names instants: the machine's local time, which the
 // clock that wrote it used, or a given zone.
 class LocalZone
@@ -53,3 +55,5 @@ struct StoredMoment {
 // counted from that moment (the USED of the previous tick): a usage started in the first
 // pass of the hour goes on counting from there after the clocks have gone back.
 qint64 elapsedSeconds(const StoredMoment &since, const StoredMoment &now, qint64 counted = 0);
+
+} // namespace kuv

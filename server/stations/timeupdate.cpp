@@ -2,6 +2,8 @@
 
 #include "server/core/db/sqldialect.h"
 
+namespace kuv {
+
 namespace {
 
 constexpr double HUNDREDTHS_PER_MINUTE = 100;
@@ -55,3 +57,5 @@ TimeUpdate timeUpdate(const RunningUsage &usage, const StoredMoment &now)
     }
     return update;
 }
+
+} // namespace kuv

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // A station in use as the tick sees it.
 struct RunningUsage {
     qint64 id = 0;
@@ -46,3 +48,5 @@ double minutesFromSeconds(qint64 seconds);
 // leaves the pause alone. Minutes are counted between instants, so a daylight-saving change
 // during the usage neither adds nor takes away an hour.
 TimeUpdate timeUpdate(const RunningUsage &usage, const StoredMoment &now);
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 namespace {
 
 constexpr double MINUTES_PER_HOUR = 60;
@@ -97,3 +99,5 @@ std::optional<UsageCharge> chargeUsage(const PcRow &row, double minimumPercent, 
     charge.ratePerMinute = charge.amount / minutes;
     return charge;
 }
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The charge of a usage that ends: how many minutes are charged and what they cost.
 struct UsageCharge {
     double usedMinutes = 0;  // USEDMINS: whole minutes, paused minutes deducted
@@ -34,3 +36,5 @@ struct UsageCharge {
 std::optional<UsageCharge> chargeUsage(const PcRow &row, double minimumPercent,
                                        double defaultRate,
                                        const RateSchedule &schedule = RateSchedule());
+
+} // namespace kuv

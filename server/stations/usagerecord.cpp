@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace kuv {
+
 namespace {
 
 // A ticket's usage was paid when the ticket was sold: its record carries no amount and is
@@ -135,3 +137,5 @@ UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase
         return UsageRecordOutcome::Failed;
     return UsageRecordOutcome::Written;
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuv {
+
 // How the end of a usage went.
 enum class UsageRecordOutcome {
     Written,       // the usage record is written, a member's minutes deducted, the station cleared
@@ -32,3 +34,5 @@ struct UsageRecordTerms {
 UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase &account,
                                     const PcRow &row, const QString &status,
                                     const UsageRecordTerms &terms, QString *error = nullptr);
+
+} // namespace kuv

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+namespace kuv {
+
 namespace {
 
 // Numbers are drawn from 31^8 choices; running out of tries means the random source fails.
@@ -137,3 +139,5 @@ std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
     }
     return issued;
 }
+
+} // namespace kuv

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+namespace kuv {
+
 // What a batch of tickets is sold as.
 struct TicketBatchTerms {
     int count = 0;
@@ -45,3 +47,5 @@ std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
                                                    const QSqlDatabase &account,
                                                    const TicketBatchTerms &terms, QString *error,
                                                    const TicketHandOut &handOut = {});
+
+} // namespace kuv

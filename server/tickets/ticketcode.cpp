@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+namespace kuv {
+
 namespace TicketCode {
 
 namespace {
@@ -40,3 +42,5 @@ bool isNumberShaped(const QString &typed)
 }
 
 } // namespace TicketCode
+
+} // namespace kuv

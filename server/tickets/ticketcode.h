@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // The characters of ticket numbers and PINs: digits and capital letters without the ones a
 // person misreads on a printed card (0 and O, 1, I and L). Typed text is taken in either case.
 namespace TicketCode {
@@ -21,3 +23,5 @@ QString normalized(const QString &typed);
 bool isNumberShaped(const QString &typed);
 
 } // namespace TicketCode
+
+} // namespace kuv

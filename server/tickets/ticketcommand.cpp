@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QTextStream>
 
+namespace kuv {
+
 namespace TicketCommand {
 
 namespace {
@@ -139,3 +141,5 @@ int run(const QStringList &arguments, const Clock &clock, QTextStream &out, QTex
 }
 
 } // namespace TicketCommand
+
+} // namespace kuv

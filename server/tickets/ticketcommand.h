@@ -9,6 +9,8 @@
 class Clock;
 class QTextStream;
 
+namespace kuv {
+
 // `kuv --make-tickets N --minutes M --price P [--expires YYYY-MM-DD] --home DIR`: makes and
 // sells a batch of tickets in the café database of the folder, prints each as a line
 // "<number> <PIN> <minutes>" and ends. It takes no lock of the folder, so it runs beside
@@ -37,3 +39,5 @@ std::optional<Options> parse(const QStringList &arguments, QString *error);
 int run(const QStringList &arguments, const Clock &clock, QTextStream &out, QTextStream &err);
 
 } // namespace TicketCommand
+
+} // namespace kuv

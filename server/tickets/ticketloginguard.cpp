@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+namespace kuv {
+
 TicketLoginGuard::TicketLoginGuard(const Clock &clock)
     : m_clock(clock)
 {
@@ -39,3 +41,5 @@ bool TicketLoginGuard::fail(const QString &address)
     m_blockedUntil.insert(address, now + BLOCK_MS);
     return true;
 }
+
+} // namespace kuv

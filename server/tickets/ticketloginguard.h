@@ -6,6 +6,8 @@
 
 class Clock;
 
+namespace kuv {
+
 // Guessing tickets from a station: after FAILURES wrong numbers or PINs from one address
 // within WINDOW_MS, that address's ticket logins are refused for BLOCK_MS, right or wrong.
 class TicketLoginGuard
@@ -31,3 +33,5 @@ private:
     // Until when (ms since the epoch) each blocked address stays blocked.
     QHash<QString, qint64> m_blockedUntil;
 };
+
+} // namespace kuv

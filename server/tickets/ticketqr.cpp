@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace kuv {
+
 namespace {
 
 constexpr int QUIET_ZONE = 4;
@@ -29,3 +31,5 @@ QImage qrCodeImage(const QString &text)
     }
     return image;
 }
+
+} // namespace kuv

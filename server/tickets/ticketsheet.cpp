@@ -6,6 +6,8 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+namespace kuv {
+
 namespace {
 
 constexpr int DOTS_PER_INCH = 300;
@@ -113,3 +115,5 @@ bool writeTicketSheet(const QString &pdfPath, const QList<IssuedTicket> &tickets
         return fail(error, file.errorString());
     return true;
 }
+
+} // namespace kuv

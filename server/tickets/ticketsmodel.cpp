@@ -2,6 +2,8 @@
 
 #include "common/numbermask.h"
 
+namespace kuv {
+
 namespace {
 
 const char *const HEADINGS[] = {"Ticket", "Minutes Left", "Minutes Sold", "Price",
@@ -65,3 +67,5 @@ QVariant TicketsModel::headerData(int section, Qt::Orientation orientation, int 
         return QString::fromLatin1(HEADINGS[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
 
+namespace kuv {
+
 // The café's tickets as the Tickets panel lists them, newest sale first: "Ticket", "Minutes
 // Left", "Minutes Sold", "Price", "Sold", "Sold By", "Expires" and "In Use On". Never the PIN.
 class TicketsModel : public QAbstractTableModel
@@ -28,3 +30,5 @@ private:
     QSqlDatabase m_cafe;
     QList<TicketRecord> m_tickets;
 };
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+namespace kuv {
+
 namespace TicketTable {
 
 namespace {
@@ -101,3 +103,5 @@ bool endUsage(const QSqlDatabase &cafe, const QString &number, double minutes, Q
 }
 
 } // namespace TicketTable
+
+} // namespace kuv

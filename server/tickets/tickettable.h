@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // One TICKETS row of the café database: a prepaid ticket.
 struct TicketRecord {
     QString number;
@@ -52,3 +54,5 @@ bool markInUse(const QSqlDatabase &cafe, const QString &number, const QString &p
 bool endUsage(const QSqlDatabase &cafe, const QString &number, double minutes, QString *error);
 
 } // namespace TicketTable
+
+} // namespace kuv

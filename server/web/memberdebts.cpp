@@ -8,6 +8,8 @@
 
 #include <QLoggingCategory>
 
+namespace kuv {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcMemberDebts, "kuv.web.members")
@@ -50,3 +52,5 @@ QHash<QString, double> memberDebtsAt(const QSqlDatabase &account, const QList<Pc
     }
     return debts;
 }
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include "server/stations/stationoperations.h"
 
+namespace kuv {
+
 StationListCache::StationListCache(StationOperations &operations, QObject *parent)
     : QObject(parent)
 {
@@ -26,3 +28,5 @@ void StationListCache::forget()
     m_age.invalidate();
     m_body.clear();
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class StationOperations;
 
 // The station list as the web last sent it (the API's JSON, the station page's rows), kept
@@ -30,3 +32,5 @@ private:
     QByteArray m_body;
     QElapsedTimer m_age;
 };
+
+} // namespace kuv

@@ -19,6 +19,8 @@
 
 #include <utility>
 
+namespace kuv {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcWeb, "kuv.web")
@@ -255,3 +257,5 @@ QStringList WebConsole::body(const Login &login, const WebForm &form, const QStr
     }
     return {WebPageFrame::errorBody()};
 }
+
+} // namespace kuv

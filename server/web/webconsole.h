@@ -16,6 +16,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class AdminApi;
 class Server;
 class StationOperations;
@@ -84,3 +86,5 @@ private:
     QSet<qint16> m_answering;
     quint64 m_lastSerial = 0;
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+namespace kuv {
+
 QString webDateTimeText(const QDateTime &when)
 {
     if (!when.isValid())
@@ -26,3 +28,5 @@ std::optional<QDateTime> parseWebDateTime(const QString &text)
     }
     return std::nullopt;
 }
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+namespace kuv {
+
 namespace {
 
 const QByteArray HEADER_END = QByteArrayLiteral("\r\n\r\n");
@@ -58,3 +60,5 @@ bool WebForm::contains(const QString &name) const
 {
     return m_fields.contains(name.toUpper());
 }
+
+} // namespace kuv

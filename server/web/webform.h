@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+namespace kuv {
+
 // The form fields of one HTTP request: the query string of the request line and a
 // URL-encoded body, nothing else, so a header or the path can never pass for a field. Names
 // are whole field names compared without regard to letter case; values are URL-decoded
@@ -22,3 +24,5 @@ private:
 
     QHash<QString, QString> m_fields;
 };
+
+} // namespace kuv

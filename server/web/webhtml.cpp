@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kuv {
+
 QString escapeHtml(const QString &text)
 {
     // Most values (numbers, station names, times) hold nothing to escape.
@@ -40,3 +42,5 @@ QString inp(const QString &strname, const QString &strValue, const QString &strt
            % QStringLiteral("' value='") % escapeHtml(strValue) % QStringLiteral("' size='")
            % strwidth % QStringLiteral("'>");
 }
+
+} // namespace kuv

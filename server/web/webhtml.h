@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // The small HTML builders of the web console's pages. Every value that comes from the
 // database or the request goes through escapeHtml before it reaches a page; the builders
 // escape their value arguments themselves.
@@ -20,3 +22,5 @@ QString Fnt(const QString &str, const QString &strSize = QStringLiteral("2"),
 QString inp(const QString &strname, const QString &strValue,
             const QString &strtype = QStringLiteral("text"),
             const QString &strwidth = QStringLiteral("4"));
+
+} // namespace kuv

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kuv {
+
 // The page a web request is answered with.
 enum class WebPage {
     Refusal = 0,    // the browser's address is not allowed
@@ -10,3 +12,5 @@ enum class WebPage {
     Refresh = 5,    // the station page without an action
     Error = -1,     // "Page error"
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+namespace kuv {
+
 namespace WebPageFrame {
 
 QString lines(std::initializer_list<QString> lines)
@@ -86,3 +88,5 @@ QString errorBody()
 }
 
 } // namespace WebPageFrame
+
+} // namespace kuv

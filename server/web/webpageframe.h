@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace kuv {
+
 // The parts of every web answer that belong to no particular page: the response header,
 // the frame around the body, and the login, refusal and error pages. Lines end in CRLF.
 namespace WebPageFrame {
@@ -23,3 +25,5 @@ QString errorBody();
 QString lines(std::initializer_list<QString> lines);
 
 } // namespace WebPageFrame
+
+} // namespace kuv

@@ -1,5 +1,7 @@
 #include "server/web/webrequestassembler.h"
 
+namespace kuv {
+
 namespace {
 
 const QByteArray HEADER_END = QByteArrayLiteral("\r\n\r\n");
@@ -43,3 +45,5 @@ void WebRequestAssembler::forget(qint16 index)
 {
     m_buffers.remove(index);
 }
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 
+namespace kuv {
+
 // Puts an HTTP request together from the pieces a connection delivers: the request is
 // complete once its header has ended and the body has the declared Content-Length. A
 // request whose header or declared body exceeds MAX_BYTES is refused at once, so one
@@ -25,3 +27,5 @@ public:
 private:
     QHash<qint16, QByteArray> m_buffers;
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+namespace kuv {
+
 namespace {
 
 constexpr int TOKEN_WORDS = 8; // 256 bits
@@ -51,3 +53,5 @@ void WebSessions::dropIdle()
             ++it;
     }
 }
+
+} // namespace kuv

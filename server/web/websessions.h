@@ -6,6 +6,8 @@
 
 class Clock;
 
+namespace kuv {
+
 // The web console's logins. A successful login opens a session whose token, random and
 // opaque, stands in the page's hidden "WEBPASSWORD" field instead of the password. A token
 // is good only for its user and the browser address it was issued to, and only until it has
@@ -33,3 +35,5 @@ private:
     const Clock &m_clock;
     QHash<QString, Session> m_sessions;
 };
+
+} // namespace kuv

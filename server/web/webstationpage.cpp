@@ -17,6 +17,8 @@
 #include <limits>
 #include <optional>
 
+namespace kuv {
+
 using WebPageFrame::CRLF;
 using WebPageFrame::lines;
 
@@ -284,3 +286,5 @@ QString WebStationPage::stationRows() const
     m_rows.keep(text.toLatin1());
     return text;
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace kuv {
+
 class StationOperations;
 class WebForm;
 struct PcRow;
@@ -43,3 +45,5 @@ private:
     Transfer m_transfer;
     mutable StationListCache m_rows;
 };
+
+} // namespace kuv

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace kuv {
+
 using WebPageFrame::CRLF;
 using WebPageFrame::lines;
 
@@ -236,3 +238,5 @@ QStringList WebUsageReport::reportPieces(const Choice &choice) const
     pieces << end + QStringLiteral("</table>") + CRLF;
     return pieces;
 }
+
+} // namespace kuv

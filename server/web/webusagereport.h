@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class WebForm;
 struct ServerContext;
 
@@ -41,3 +43,5 @@ public:
 private:
     ServerContext &m_context;
 };
+
+} // namespace kuv

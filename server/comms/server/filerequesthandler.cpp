@@ -12,6 +12,8 @@
 
 #include <array>
 
+namespace kuv {
+
 Q_LOGGING_CATEGORY(lcFileListener, "kuv.filelistener")
 
 namespace {
@@ -207,3 +209,5 @@ void FileRequestHandler::forget(qint16 index)
     retired->timer.disconnect();
     QTimer::singleShot(0, this, [retired] {});
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+namespace kuv {
+
 class Server;
 class StationSigning;
 
@@ -80,3 +82,5 @@ private:
     int m_finishedPauseMs = FINISHED_PAUSE_MS;
     std::map<qint16, std::unique_ptr<Connection>> m_connections;
 };
+
+} // namespace kuv

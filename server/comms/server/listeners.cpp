@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+namespace kuv {
+
 Listeners::Listeners(ServerContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
@@ -86,3 +88,5 @@ QString Listeners::addressText() const
 {
     return QStringLiteral("Server IP : ") + m_request.ServerIP();
 }
+
+} // namespace kuv

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 class FileRequestHandler;
 struct ServerContext;
 
@@ -63,3 +65,5 @@ private:
     FileRequestHandler *m_files = nullptr;
     bool m_requestFailed = false;
 };
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QTcpSocket>
 
+namespace kuv {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcListener, "kuv.listener")
@@ -328,3 +330,5 @@ qint32 Server::ConnectionCount() const
 {
     return highestIndex() - LISTENING_INDEX;
 }
+
+} // namespace kuv

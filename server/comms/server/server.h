@@ -12,6 +12,8 @@
 
 class QTcpSocket;
 
+namespace kuv {
+
 // The listening component: one listening TCP socket and one socket per accepted connection,
 // each known by a small index. The listening socket is index 1; an accepted connection gets
 // the lowest index not in use from 2 on, so an index comes free again as soon as its
@@ -153,3 +155,5 @@ private:
     // The open connections by index.
     std::map<int, Connection> m_connections;
 };
+
+} // namespace kuv

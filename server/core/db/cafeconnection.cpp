@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kuv {
+
 namespace {
 
 QString sqlErrorText(const QSqlError &error)
@@ -219,3 +221,5 @@ void closeDatabase(const QString &connectionName)
     QSqlDatabase::database(connectionName, false).close();
     QSqlDatabase::removeDatabase(connectionName);
 }
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuv {
+
 struct PostgresAddress;
 
 // Opening the connections to the café, account and inventory databases. Each function
@@ -40,3 +42,5 @@ void closeDatabase(const QString &connectionName);
 // braces, so ';' and '=' stay part of the value. Empty when the value cannot be carried
 // (it holds '}' or a NUL character).
 QString odbcQuotedValue(const QString &value);
+
+} // namespace kuv

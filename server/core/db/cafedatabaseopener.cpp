@@ -5,6 +5,8 @@
 #include "server/core/db/postgresaddress.h"
 #include "server/core/db/serverregistry.h"
 
+namespace kuv {
+
 QSqlDatabase openDatabaseAt(const QString &connectionName, const QString &location,
                             const QString &password, QString *error)
 {
@@ -26,3 +28,5 @@ QSqlDatabase openCafeDatabase(const QString &connectionName, const QString &loca
     }
     return openDatabaseAt(connectionName, location, password, error);
 }
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuv {
+
 // The café database is a SQLite file or, for cafés that share members between branches, a
 // database on a PostgreSQL server; DATABASENAME in var.ini says which. Every program that
 // opens it goes through here, so both kinds open with the same settings.
@@ -21,3 +23,5 @@ QSqlDatabase openDatabaseAt(const QString &connectionName, const QString &locati
 // invalid connection with *error set when it cannot be opened.
 QSqlDatabase openCafeDatabase(const QString &connectionName, const QString &location,
                               const QString &programFolder, QString *error);
+
+} // namespace kuv

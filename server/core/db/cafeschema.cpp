@@ -3,6 +3,8 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
 
+namespace kuv {
+
 namespace {
 
 using T = ColumnType;
@@ -164,3 +166,5 @@ void dropCafeSchema(const QSqlDatabase &db)
             static_cast<void>(runStatement(db, QStringLiteral("DROP TABLE %1").arg(table.name)));
     }
 }
+
+} // namespace kuv

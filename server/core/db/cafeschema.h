@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // The table layout of the current café database, and its creation on an empty database.
 
 struct CafeColumn
@@ -52,3 +54,5 @@ bool createCafeSchema(const QSqlDatabase &db, QString *error);
 // Drops every table of cafeLayout() that exists, with its rows: taking back a creation that
 // could not be finished.
 void dropCafeSchema(const QSqlDatabase &db);
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+namespace kuv {
+
 namespace {
 
 const QStringList SCHEMES{QStringLiteral("postgresql"), QStringLiteral("postgres")};
@@ -90,3 +92,5 @@ Result<PostgresAddress> parsePostgresAddress(const QString &name)
     address.connectOptions = *options;
     return address;
 }
+
+} // namespace kuv

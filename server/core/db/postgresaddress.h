@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // A café database on a PostgreSQL server, named in var.ini's DATABASENAME by an address
 // "postgresql://user@host[:port]/database[?sslmode=...&connect_timeout=...]" instead of a file
 // name. The address never holds the password: it comes from the registry store or from
@@ -28,3 +30,5 @@ bool isPostgresAddress(const QString &name);
 
 // The parts of a PostgreSQL address, or why the address is unusable.
 Result<PostgresAddress> parsePostgresAddress(const QString &name);
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // Where the server keeps its machine-wide settings in the registry store.
 namespace ServerRegistry {
 
@@ -28,3 +30,5 @@ inline void write(ctlReg &registry, const QString &valueName, const QString &tex
 }
 
 } // namespace ServerRegistry
+
+} // namespace kuv

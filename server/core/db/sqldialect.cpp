@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace kuv {
+
 SqlEngine engineOf(const QSqlDatabase &db)
 {
     // The ODBC driver reports the engine behind the data source the same way.
@@ -123,3 +125,5 @@ bool columnExists(const QSqlDatabase &db, const QString &table, const QString &c
 {
     return columnsOf(db, table).contains(column, Qt::CaseInsensitive);
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace kuv {
+
 // The few differences between the SQL engines that hold a café database (SQLite files,
 // PostgreSQL through ODBC or QPSQL). Every other statement is written in SQL that both
 // accept; a query that needs an engine-specific form asks here.
@@ -48,3 +50,5 @@ QString concatenationExpression(const QStringList &parts);
 bool tableExists(const QSqlDatabase &db, const QString &table);
 QStringList columnsOf(const QSqlDatabase &db, const QString &table);
 bool columnExists(const QSqlDatabase &db, const QString &table, const QString &column);
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QSqlError>
 
+namespace kuv {
+
 namespace {
 
 Failure queryFailure(const QSqlQuery &query)
@@ -37,3 +39,5 @@ Result<void> runStatement(const QSqlDatabase &db, const QString &sql, const QVar
         return failureOf(query);
     return {};
 }
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QSqlError>
 
+namespace kuv {
+
 SqlTransaction::SqlTransaction(const QSqlDatabase &db)
     : m_db(db)
 {
@@ -29,3 +31,5 @@ bool SqlTransaction::commit()
     m_active = false;
     return true;
 }
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace kuv {
+
 // One transaction for the writes of one operation: begun by the constructor, rolled back
 // by the destructor unless commit() succeeded.
 class SqlTransaction
@@ -23,3 +25,5 @@ private:
     bool m_active = false;
     QString m_error;
 };
+
+} // namespace kuv

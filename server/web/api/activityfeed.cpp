@@ -1,5 +1,7 @@
 #include "server/web/api/activityfeed.h"
 
+namespace kuv {
+
 ActivityFeed::ActivityFeed(ActivityLog &log, QObject *parent)
     : QObject(parent)
 {
@@ -23,3 +25,5 @@ QList<ActivityFeed::Numbered> ActivityFeed::since(qint64 since) const
     }
     return newer;
 }
+
+} // namespace kuv

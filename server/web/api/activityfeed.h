@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 
+namespace kuv {
+
 // The activity log as the web reads it: every entry numbered from 1 since the server
 // started, the newest KEPT of them kept, so a page that asks for the entries after the last
 // one it saw misses none while it keeps up (the log itself empties itself every 101 entries).
@@ -29,3 +31,5 @@ private:
     QList<Numbered> m_entries;
     qint64 m_last = 0;
 };
+
+} // namespace kuv

@@ -23,6 +23,15 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+// The pages live in a static library, whose resources are registered by hand; the
+// registration must be made outside any namespace.
+static void registerAdminPages()
+{
+    Q_INIT_RESOURCE(adminpages);
+}
+
+namespace kuv {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcAdmin, "kuv.web.admin")
@@ -49,8 +58,7 @@ AdminApi::AdminApi(const AdminApiServices &services, QObject *parent)
     , m_failures(*services.context.clock)
     , m_descriptions(makeChargeDescriptions(m_services.context, this))
 {
-    // The pages live in a static library, whose resources are registered by hand.
-    Q_INIT_RESOURCE(adminpages);
+    registerAdminPages();
     addSessionRoutes();
     addStationRoutes(m_router, m_services, *this);
     addStationListRoutes(m_router, m_services);
@@ -205,3 +213,5 @@ HttpResponse AdminApi::loggedOut(const ApiCall &call)
     response.headers.append({QByteArrayLiteral("Set-Cookie"), sessionCookie(QByteArray(), true)});
     return response;
 }
+
+} // namespace kuv

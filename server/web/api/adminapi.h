@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+namespace kuv {
+
 class ChargeDescriptions;
 struct HttpRequest;
 
@@ -56,3 +58,5 @@ private:
     FailureBudget m_failures;
     ChargeDescriptions *m_descriptions = nullptr;
 };
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace kuv {
+
 class RemoteCommands;
 class StationOperations;
 struct ServerContext;
@@ -21,3 +23,5 @@ struct AdminApiServices {
     // The remote commands; none where the server has no command channel.
     RemoteCommands *commands = nullptr;
 };
+
+} // namespace kuv

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace kuv {
+
 namespace AdminPages {
 
 namespace {
@@ -41,3 +43,5 @@ HttpResponse serve(const QString &path)
 }
 
 } // namespace AdminPages
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace kuv {
+
 // The administration pages under /admin/: plain HTML, CSS and JavaScript modules compiled
 // into the program, never read from the disk at run time. "/admin" and "/admin/" are the
 // page that logs in and then shows the station board.
@@ -15,3 +17,5 @@ inline const QString PREFIX = QStringLiteral("/admin");
 HttpResponse serve(const QString &path);
 
 } // namespace AdminPages
+
+} // namespace kuv

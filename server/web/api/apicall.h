@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace kuv {
+
 // One API request that has passed the checks: the request, the values of its path's
 // placeholders in order, its JSON body (empty for none), and the logged-in web user, who is
 // the administrator of whatever the request writes.
@@ -19,3 +21,5 @@ struct ApiCall {
 
     QString param(int i) const { return params.value(i); }
 };
+
+} // namespace kuv

@@ -1,5 +1,7 @@
 #include "server/web/api/apirouter.h"
 
+namespace kuv {
+
 void ApiRouter::add(const QByteArray &method, const QString &pattern, RouteAccess access,
                     Handler handler)
 {
@@ -52,3 +54,5 @@ ApiRouter::Match ApiRouter::match(const QByteArray &method, const QString &path)
     }
     return found;
 }
+
+} // namespace kuv

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace kuv {
+
 // Who may call a route.
 enum class RouteAccess {
     Anyone,  // no session needed (the login itself)
@@ -53,3 +55,5 @@ private:
 
     QList<Route> m_routes;
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+namespace kuv {
+
 namespace {
 
 constexpr int TOKEN_WORDS = 8; // 256 bits
@@ -59,3 +61,5 @@ void ApiSessions::dropIdle()
             ++it;
     }
 }
+
+} // namespace kuv

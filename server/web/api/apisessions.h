@@ -7,6 +7,8 @@
 
 class Clock;
 
+namespace kuv {
+
 // The logins of the administration pages and the API. A login opens a session known by a
 // random id, which the browser keeps in the cookie `kuv_session`, and a second random
 // token that every change must carry in the header X-CSRF-Token. A session ends after
@@ -43,3 +45,5 @@ private:
     qint64 m_idleSeconds = IDLE_SECONDS;
     QHash<QByteArray, Session> m_sessions;
 };
+
+} // namespace kuv

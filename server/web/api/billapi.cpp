@@ -23,6 +23,8 @@
 
 #include <memory>
 
+namespace kuv {
+
 namespace {
 
 constexpr double MOST_QUANTITY = 100000;
@@ -207,3 +209,5 @@ void addBillRoutes(ApiRouter &router, AdminApiServices &services, ChargeDescript
     router.add("POST", QStringLiteral("/api/v1/stations/{pcno}/charges"), RouteAccess::LoggedIn,
                Sync([s, d](const ApiCall &call) { return chargeAdded(*s, *d, call); }));
 }
+
+} // namespace kuv

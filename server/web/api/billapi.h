@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kuv {
+
 class ApiRouter;
 class ChargeDescriptions;
 struct AdminApiServices;
@@ -8,3 +10,5 @@ struct AdminApiServices;
 // payment, amount in words), other charges added to it, and its save with the cash received,
 // as the console's Bill/Print saves it. The web user is the ADMIN of what is written.
 void addBillRoutes(ApiRouter &router, AdminApiServices &services, ChargeDescriptions &descriptions);
+
+} // namespace kuv

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+namespace kuv {
+
 namespace {
 
 const QByteArray HEADER_END = QByteArrayLiteral("\r\n\r\n");
@@ -60,3 +62,5 @@ QByteArray HttpRequest::cookie(const QByteArray &name) const
     }
     return QByteArray();
 }
+
+} // namespace kuv

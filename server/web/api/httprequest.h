@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // One HTTP request as the administration pages and the API see it: the method, the decoded
 // path, the query, the header fields (names in lower case) and the body.
 struct HttpRequest {
@@ -25,3 +27,5 @@ struct HttpRequest {
     // The value of the cookie `name`; empty without one.
     QByteArray cookie(const QByteArray &name) const;
 };
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace kuv {
+
 namespace {
 
 QByteArray reason(int status)
@@ -69,3 +71,5 @@ QByteArray HttpResponse::bytes() const
     out += "\r\n";
     return out + body;
 }
+
+} // namespace kuv

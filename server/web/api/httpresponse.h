@@ -9,6 +9,8 @@
 
 #include <utility>
 
+namespace kuv {
+
 // One answer of the administration pages or the API: status, content type, extra header
 // fields and body. The connection is closed after it, as the web console does.
 struct HttpResponse {
@@ -35,3 +37,5 @@ struct HttpResponse {
 
 // An answer handed over once it is ready (a password check finishes on a worker).
 using HttpReply = std::function<void(const HttpResponse &)>;
+
+} // namespace kuv

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace kuv {
+
 bool holdsControlCharacter(const QString &text)
 {
     for (const QChar c : text) {
@@ -76,3 +78,5 @@ std::optional<QString> JsonInput::optionalText(const QString &name, int maxLengt
     }
     return text;
 }
+
+} // namespace kuv

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 // Reads the fields of a request's JSON body with their types and limits. The first field
 // that is missing or wrong is remembered as the error for the answer; the later reads then
 // give their defaults.
@@ -34,3 +36,5 @@ private:
 
 // Whether a text holds a control character (none may reach a row or a station).
 bool holdsControlCharacter(const QString &text);
+
+} // namespace kuv

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace kuv {
+
 namespace {
 
 const QString PDF_SUFFIX = QStringLiteral(".pdf");
@@ -129,3 +131,5 @@ void addLogAndReportRoutes(ApiRouter &router, AdminApiServices &services, QObjec
     router.add("GET", QStringLiteral("/api/v1/reports/{file}"), RouteAccess::LoggedIn,
                Sync([s](const ApiCall &call) { return reportPdf(*s, call); }));
 }
+
+} // namespace kuv

@@ -1,7 +1,10 @@
 #pragma once
 
-class ApiRouter;
 class QObject;
+
+namespace kuv {
+
+class ApiRouter;
 struct AdminApiServices;
 
 // The activity log and the income reports: GET /api/v1/log?since=<n> gives the entries after
@@ -9,3 +12,5 @@ struct AdminApiServices;
 // /api/v1/reports/<name>.pdf?date=YYYY-MM-DD (a daily report) or ?month=YYYY-MM (a monthly
 // one) gives one as a PDF.
 void addLogAndReportRoutes(ApiRouter &router, AdminApiServices &services, QObject &owner);
+
+} // namespace kuv

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace kuv {
+
 namespace {
 
 constexpr double MOST_MINUTES = 1e7;
@@ -173,3 +175,5 @@ void addMemberRoutes(ApiRouter &router, AdminApiServices &services, QObject &rec
     router.add("POST", QStringLiteral("/api/v1/members/{username}/password"), RouteAccess::Chief,
                Async([s, r](const ApiCall &call, const HttpReply &reply) { newPassword(*s, *r, call, reply); }));
 }
+
+} // namespace kuv

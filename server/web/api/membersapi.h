@@ -1,7 +1,10 @@
 #pragma once
 
-class ApiRouter;
 class QObject;
+
+namespace kuv {
+
+class ApiRouter;
 struct AdminApiServices;
 
 // The members of the account database: the list, a new member, minutes topped up and a new
@@ -9,3 +12,5 @@ struct AdminApiServices;
 // follows on `receiver`'s thread. Only the chief administrator may call them, as at the
 // console.
 void addMemberRoutes(ApiRouter &router, AdminApiServices &services, QObject &receiver);
+
+} // namespace kuv

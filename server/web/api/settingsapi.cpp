@@ -12,6 +12,8 @@
 
 #include <QJsonArray>
 
+namespace kuv {
+
 namespace {
 
 constexpr int LONGEST_VALUE = 100;
@@ -167,3 +169,5 @@ void addSettingsRoutes(ApiRouter &router, AdminApiServices &services, ChargeDesc
     router.add("POST", QStringLiteral("/api/v1/global-variables/{name}"), RouteAccess::Chief,
                Sync([s](const ApiCall &call) { return variableWritten(*s, call); }));
 }
+
+} // namespace kuv

@@ -6,6 +6,8 @@
 
 #include <QJsonValue>
 
+namespace kuv {
+
 QJsonObject stationJson(const PcRow &row)
 {
     const QJsonValue start = row.inUse()
@@ -42,3 +44,5 @@ HttpResponse noStation(const QString &name)
 {
     return HttpResponse::error(404, QStringLiteral("There is no station named \"%1\".").arg(name));
 }
+
+} // namespace kuv

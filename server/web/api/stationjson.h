@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace kuv {
+
 struct PcRow;
 
 // A station as the API shows it: its name, address, status, member and the times and
@@ -20,3 +22,5 @@ std::optional<PcRow> stationNamed(const QSqlDatabase &cafe, const QString &name)
 
 // The 404 answer for a station name that names none.
 HttpResponse noStation(const QString &name);
+
+} // namespace kuv

@@ -12,6 +12,8 @@
 
 #include <QHostAddress>
 
+namespace kuv {
+
 namespace {
 
 constexpr int LONGEST_NAME = 20;
@@ -123,3 +125,5 @@ void addStationListRoutes(ApiRouter &router, AdminApiServices &services)
     router.add("DELETE", QStringLiteral("/api/v1/stations/{pcno}"), RouteAccess::Chief,
                Sync([s](const ApiCall &call) { return removed(*s, call); }));
 }
+
+} // namespace kuv

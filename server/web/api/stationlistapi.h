@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kuv {
+
 class ApiRouter;
 struct AdminApiServices;
 
@@ -7,3 +9,5 @@ struct AdminApiServices;
 // station added with its name and address, an idle one renamed or given another address,
 // an idle one removed.
 void addStationListRoutes(ApiRouter &router, AdminApiServices &services);
+
+} // namespace kuv

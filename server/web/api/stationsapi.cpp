@@ -17,6 +17,8 @@
 
 #include <limits>
 
+namespace kuv {
+
 namespace {
 
 const QString STATION_PATH = QStringLiteral("/api/v1/stations/{pcno}");
@@ -229,3 +231,5 @@ void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &ow
                        return response;
                    }));
 }
+
+} // namespace kuv

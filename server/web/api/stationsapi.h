@@ -1,7 +1,10 @@
 #pragma once
 
-class ApiRouter;
 class QObject;
+
+namespace kuv {
+
+class ApiRouter;
 struct AdminApiServices;
 
 // The stations' routes: the list, start, stop, pause, continue, transfer and the remote
@@ -9,3 +12,5 @@ struct AdminApiServices;
 // administrator and answers with the station's new state. The list is kept briefly
 // (StationListCache, owned by `owner`) and forgotten after every action.
 void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &owner);
+
+} // namespace kuv
