@@ -28,6 +28,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace kuv;
+using namespace kuvupgrade;
+
 namespace {
 
 constexpr int STATIONS = 500;

@@ -46,6 +46,9 @@
 #include <tuple>
 #include <vector>
 
+using namespace kuv;
+using namespace kuvupgrade;
+
 namespace {
 
 constexpr int STATIONS = 500;

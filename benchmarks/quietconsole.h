@@ -16,13 +16,13 @@
 
 #include <memory>
 
-class SilentVoice : public Voice
+class SilentVoice : public kuv::Voice
 {
 public:
     void say(const QString &) override {}
 };
 
-class SilentPrompter : public Prompter
+class SilentPrompter : public kuv::Prompter
 {
 public:
     Answer ask(const QString &, const QString &, Icon, Buttons, Answer defaultAnswer) override
@@ -31,7 +31,7 @@ public:
     }
 };
 
-class NoCommands : public StationCommandSender
+class NoCommands : public kuv::StationCommandSender
 {
 public:
     bool SendCommand(const QString &, const QByteArray &) override { return true; }
@@ -42,7 +42,7 @@ struct QuietConsole {
     QuietConsole(const QString &connectionName, const QString &databasePath)
     {
         QString error;
-        context.cafe = openSqliteDatabase(connectionName, databasePath, &error);
+        context.cafe = kuv::openSqliteDatabase(connectionName, databasePath, &error);
         context.account = context.cafe;
         context.inventory = context.cafe;
         context.clock = &clock;
@@ -54,15 +54,15 @@ struct QuietConsole {
         context.session = &session;
     }
 
-    ~QuietConsole() { context = ServerContext(); }
+    ~QuietConsole() { context = kuv::ServerContext(); }
 
     SystemClock clock;
-    ActivityLog log{clock};
-    Announcer announcer{std::make_unique<SilentVoice>()};
+    kuv::ActivityLog log{clock};
+    kuv::Announcer announcer{std::make_unique<SilentVoice>()};
     SilentPrompter prompter;
-    StatusText status;
-    TickTimer tick;
-    ConsoleSession session;
+    kuv::StatusText status;
+    kuv::TickTimer tick;
+    kuv::ConsoleSession session;
     NoCommands sender;
-    ServerContext context;
+    kuv::ServerContext context;
 };

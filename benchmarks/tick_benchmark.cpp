@@ -24,6 +24,9 @@
 #include <cstdio>
 #include <memory>
 
+using namespace kuv;
+using namespace kuvupgrade;
+
 namespace {
 
 constexpr int STATIONS = 1000;

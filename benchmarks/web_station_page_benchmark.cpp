@@ -45,6 +45,9 @@
 #include <future>
 #include <memory>
 
+using namespace kuv;
+using namespace kuvupgrade;
+
 namespace {
 
 constexpr int STATIONS = 500;

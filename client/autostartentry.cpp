@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -99,3 +101,5 @@ AutostartEntry::Change AutostartEntry::follow(const ctlReg &registry)
         return Change::None;
     return write() ? Change::Written : Change::Failed;
 }
+
+} // namespace kuvclient

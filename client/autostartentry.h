@@ -5,6 +5,8 @@
 
 class ctlReg;
 
+namespace kuvclient {
+
 // The station program's entry in the desktop's autostart folder: a .desktop file in
 // $XDG_CONFIG_HOME/autostart, which session managers start at log-on. It follows the
 // "Run" autorun entry of the registry store (started after the log-on), so STARTAFTER and
@@ -42,3 +44,5 @@ private:
     QString m_filePath;
     QString m_command;
 };
+
+} // namespace kuvclient

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -80,3 +82,5 @@ void ClientCountdown::resetReferenceTime()
 {
     m_referenceTime = nowToTheSecond();
 }
+
+} // namespace kuvclient

@@ -7,6 +7,8 @@
 
 class Clock;
 
+namespace kuvclient {
+
 // The station's own count of the minutes it was given, and the reference time that the
 // clock watchdog compares the clock with. Times are taken from the clock to the second.
 class ClientCountdown
@@ -45,3 +47,5 @@ private:
     qint32 m_lengthSeconds = 0;
     QDateTime m_referenceTime;
 };
+
+} // namespace kuvclient

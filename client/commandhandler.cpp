@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -303,3 +305,5 @@ void CommandHandler::clearProgList()
     m_actions.Delay(PAUSE_SECONDS);
     m_progList.reload();
 }
+
+} // namespace kuvclient

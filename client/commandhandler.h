@@ -10,9 +10,12 @@
 #include <functional>
 #include <optional>
 
+class QUdpSocket;
+
+namespace kuvclient {
+
 class Policies;
 class ProgList;
-class QUdpSocket;
 class StationActions;
 
 // Carries out the server's command datagrams that arrive on the station's command socket.
@@ -82,3 +85,5 @@ private:
     QList<QHostAddress> m_strangersNoted;
     ReplySigner m_replySigner;
 };
+
+} // namespace kuvclient

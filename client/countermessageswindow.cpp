@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -106,3 +108,5 @@ void CounterMessagesWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
 }
+
+} // namespace kuvclient

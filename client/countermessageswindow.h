@@ -4,6 +4,8 @@
 
 class QVBoxLayout;
 
+namespace kuvclient {
+
 // The window "Message from the counter": the messages the staff sent to this station, each
 // with the administrator's name, the time it came and its own "OK" button; a second message
 // stacks under the first. The text is shown as plain text, never as markup. Pressing a
@@ -33,3 +35,5 @@ private:
 
     QVBoxLayout *m_messages;
 };
+
+} // namespace kuvclient

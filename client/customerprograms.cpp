@@ -11,6 +11,8 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -138,3 +140,5 @@ void CustomerPrograms::end(qint64 pid, Mode how)
             ::kill(pid_t(pid), SIGKILL);
     });
 }
+
+} // namespace kuvclient

@@ -8,8 +8,11 @@
 
 #include <functional>
 
-class StationShell;
 class ctlReg;
+
+namespace kuvclient {
+
+class StationShell;
 
 // Ends the customer's programs when the lock comes up between two customers, so the next
 // one finds neither the last one's windows nor a program left behind to watch or undo the
@@ -65,3 +68,5 @@ private:
     // Owns the pending kill rounds, which end with this object.
     QObject m_timerContext;
 };
+
+} // namespace kuvclient

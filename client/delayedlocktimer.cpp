@@ -2,6 +2,8 @@
 
 #include "common/clock.h"
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -47,3 +49,5 @@ void DelayedLockTimer::tick()
     switchOff();
     Q_EMIT due();
 }
+
+} // namespace kuvclient

@@ -8,6 +8,8 @@
 
 class Clock;
 
+namespace kuvclient {
+
 // The Delayed lock (`Timer2`): once switched on, it falls due 60 seconds later by the
 // clock, once, and is off again. Switching it on while it is on changes nothing, so the
 // first of several requests sets the moment; switching it off cancels it. When the clock
@@ -39,3 +41,5 @@ private:
     QDateTime m_lastSeen;
     QTimer m_timer;
 };
+
+} // namespace kuvclient

@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+namespace kuvclient {
+
 void waitHandlingEvents(int milliseconds)
 {
     if (milliseconds <= 0)
@@ -11,3 +13,5 @@ void waitHandlingEvents(int milliseconds)
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+} // namespace kuvclient

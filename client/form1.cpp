@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -530,3 +532,5 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     event->ignore();
 }
+
+} // namespace kuvclient

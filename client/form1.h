@@ -5,7 +5,6 @@
 #include <QList>
 #include <QWidget>
 
-class CounterMessagesWindow;
 class QAction;
 class QFrame;
 class QLabel;
@@ -14,6 +13,10 @@ class QMenu;
 class QMovie;
 class QPushButton;
 class QSystemTrayIcon;
+
+namespace kuvclient {
+
+class CounterMessagesWindow;
 class StationShell;
 
 // The lock screen: the station program's one window. While the station is locked it covers
@@ -133,3 +136,5 @@ private:
     CounterMessagesWindow *m_counterMessages = nullptr;
     bool m_holdingMessages = false;
 };
+
+} // namespace kuvclient

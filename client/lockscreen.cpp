@@ -15,6 +15,8 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -256,3 +258,5 @@ void LockScreen::closeWindowByTitle(const QString &title)
 {
     m_shell.closeWindowByTitle(title);
 }
+
+} // namespace kuvclient

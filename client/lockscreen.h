@@ -10,9 +10,12 @@
 #include <QTimer>
 
 class Clock;
+class ctlReg;
+
+namespace kuvclient {
+
 class LockScreenView;
 class StationShell;
-class ctlReg;
 
 // The logic of the lock screen (Form1): whether the station is locked, the freeze, the
 // client countdown, the delayed lock, the preparation at start-up and the autorun entries.
@@ -111,3 +114,5 @@ private:
     QTimer m_timer1;
     QHostAddress m_commandRemote;
 };
+
+} // namespace kuvclient

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace kuvclient {
+
 // What the lock screen's logic asks of its window (Form1): show and hide it, fill its
 // labels and boxes, the tray icon and message boxes. Tests give a recording view.
 class LockScreenView
@@ -51,3 +53,5 @@ public:
     // A message box with an OK button; returns when it is closed.
     virtual void showMessage(const QString &text, const QString &title) = 0;
 };
+
+} // namespace kuvclient

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+using namespace kuvclient;
+
 int main(int argc, char **argv)
 {
     // Without any display the station still runs (commands, countdown); it never fails

@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+namespace kuvclient {
+
 namespace {
 
 // What the station's member requests come to (info), for the station's journal.
@@ -224,3 +226,5 @@ void MemberLogin::tell(const QString &text, const QString &title)
     qCInfo(lcRequests).noquote() << "message" << title + QStringLiteral(":") << text;
     m_view.showMessage(text, title);
 }
+
+} // namespace kuvclient

@@ -9,9 +9,12 @@
 
 #include <optional>
 
+class QTimer;
+
+namespace kuvclient {
+
 class MemberLoginConnection;
 class MemberLoginView;
-class QTimer;
 class StationActions;
 
 // The member's own requests from the lock screen: "Login" (cmdLogin), "Send Request"
@@ -82,3 +85,5 @@ private:
     std::optional<QHostAddress> m_server;
     Pending m_pending = Pending::Nothing;
 };
+
+} // namespace kuvclient

@@ -6,6 +6,8 @@
 
 #include <QEventLoop>
 
+namespace kuvclient {
+
 MemberLoginConnection::MemberLoginConnection(QHostAddress bindAddress, QObject *parent)
     : QObject(parent)
     , m_bindAddress(std::move(bindAddress))
@@ -137,3 +139,5 @@ void MemberLoginConnection::stopWaiting()
     m_replyWait.stop();
     m_settle.stop();
 }
+
+} // namespace kuvclient

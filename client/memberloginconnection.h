@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace kuvclient {
+
 // The station's request connection (`Winsock2`): one TCP connection per request to the
 // server's request listener, made from the station's own address, so that the server sees
 // the address the request names. Waits keep the station working (command datagrams and the
@@ -70,3 +72,5 @@ private:
     QHostAddress m_local;
     ServerSignatures *m_signatures = nullptr;
 };
+
+} // namespace kuvclient

@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 
+namespace kuvclient {
+
 MemberLoginForm::MemberLoginForm(Form1 &form, LockScreen &lockScreen, const QHostAddress &bindAddress,
                                  const std::optional<QHostAddress> &server, QObject *parent)
     : QObject(parent)
@@ -83,3 +85,5 @@ void MemberLoginForm::showMessage(const QString &text, const QString &title)
 {
     m_form.showMessage(text, title);
 }
+
+} // namespace kuvclient

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace kuvclient {
+
 class Form1;
 class LockScreen;
 class MemberLogin;
@@ -49,3 +51,5 @@ private:
     std::unique_ptr<MemberLoginConnection> m_connection;
     std::unique_ptr<MemberLogin> m_login;
 };
+
+} // namespace kuvclient

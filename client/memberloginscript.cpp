@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace kuvclient {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcScript, "kuv.client.script", QtInfoMsg)
@@ -104,3 +106,5 @@ bool MemberLoginScript::dismiss()
     box->close();
     return true;
 }
+
+} // namespace kuvclient

@@ -9,6 +9,8 @@
 class QSocketNotifier;
 class QWidget;
 
+namespace kuvclient {
+
 // In a dry run (`client --dry-run`) the lock screen can be worked from standard input, one
 // line a step, as a person at the station would work it, so that demonstrations and
 // whole-program tests drive the real member login:
@@ -43,3 +45,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_input;
     QByteArray m_pending;
 };
+
+} // namespace kuvclient

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace kuvclient {
+
 // What the member's login, request and logout read from the lock screen and show on it: the
 // member boxes `txtUsername` and `txtPassword`, the server address box `txtServerIp`, the
 // request box `txtRequest` with its button `cmdRequest` and label `lblRequest`, and message
@@ -26,3 +28,5 @@ public:
     // A message box with an OK button; returns when it is closed.
     virtual void showMessage(const QString &text, const QString &title) = 0;
 };
+
+} // namespace kuvclient

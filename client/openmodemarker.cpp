@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace kuvclient {
+
 namespace OpenModeMarker {
 
 State stateIn(const QString &programFolder)
@@ -15,3 +17,5 @@ State stateIn(const QString &programFolder)
 }
 
 } // namespace OpenModeMarker
+
+} // namespace kuvclient

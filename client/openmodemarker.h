@@ -3,6 +3,8 @@
 #include <QLatin1String>
 #include <QString>
 
+namespace kuvclient {
+
 // Open mode (the station left unlocked, for the café's own machines) is asked for by a file
 // `server.exe` in the program folder. The station's user may be able to write that folder,
 // so only a marker owned by root counts: a customer cannot make one.
@@ -24,3 +26,5 @@ inline bool markedIn(const QString &programFolder)
 }
 
 } // namespace OpenModeMarker
+
+} // namespace kuvclient

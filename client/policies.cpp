@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+namespace kuvclient {
+
 namespace {
 
 using Id = ProtocolCommand::Id;
@@ -109,3 +111,5 @@ QString Policies::autorunData(const QString &programFolder)
 {
     return programFolder + QStringLiteral("/client");
 }
+
+} // namespace kuvclient

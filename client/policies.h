@@ -7,6 +7,8 @@
 
 class ctlReg;
 
+namespace kuvclient {
+
 // The station's registry work for the server's commands: the desktop policy switches, the
 // RestrictRun list of allowed programs, and the autorun entry that decides whether the
 // station program starts before or after the log-on. All of it goes to the station's
@@ -56,3 +58,5 @@ public:
 private:
     ctlReg &m_registry;
 };
+
+} // namespace kuvclient

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace kuvclient {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcProgList, "kuv.client.proglist")
@@ -133,3 +135,5 @@ QStringList ProgList::allowedFileNames() const
     }
     return names;
 }
+
+} // namespace kuvclient

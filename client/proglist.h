@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace kuvclient {
+
 // The station's list of allowed programs, the file "proglist.ini" in the program folder
 // (UTF-8). One entry per line: label "," directory "," file name. A line whose first field
 // begins with "[" is a header; "NoLabel" as the first field marks an entry without a label.
@@ -62,3 +64,5 @@ private:
     QString m_filePath;
     QStringList m_loaded;
 };
+
+} // namespace kuvclient

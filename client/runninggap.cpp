@@ -1,5 +1,7 @@
 #include "runninggap.h"
 
+namespace kuvclient {
+
 RunningGap::RunningGap()
 {
     m_sinceLastTick.start();
@@ -12,3 +14,5 @@ std::optional<qint64> RunningGap::tick()
         return gap;
     return std::nullopt;
 }
+
+} // namespace kuvclient

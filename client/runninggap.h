@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace kuvclient {
+
 // Notices that the program did not run for a while: a tick of a regular timer that comes far
 // later than the one before (the process was stopped, SIGSTOP, and continued). Measured on
 // the monotonic clock, which goes on while the process is stopped and which nobody sets.
@@ -22,3 +24,5 @@ public:
 private:
     QElapsedTimer m_sinceLastTick;
 };
+
+} // namespace kuvclient

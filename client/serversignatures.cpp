@@ -1,5 +1,7 @@
 #include "client/serversignatures.h"
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 using Direction = SignedMessage::Direction;
 
@@ -69,3 +71,5 @@ std::optional<QByteArray> ServerSignatures::accept(const QByteArray &message, Di
     }
     return std::nullopt;
 }
+
+} // namespace kuvclient

@@ -14,6 +14,8 @@
 
 class Clock;
 
+namespace kuvclient {
+
 // The station's side of the café key: its requests and answers to commands go out signed, and only commands and
 // replies signed by the café server are taken. A station without a key speaks as stations
 // always have and takes what comes unsigned.
@@ -46,3 +48,5 @@ private:
     // Sender and reason of the refusals logged so far: a flood is not logged line by line.
     QSet<QString> m_noted;
 };
+
+} // namespace kuvclient

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTime>
 
+namespace kuvclient {
+
 // What the command handler asks of the station: the lock screen's operations and the
 // shell's power, name, clock and window operations. The lock screen (Form1) implements it
 // over the shell layer; tests implement it with a recorder. Every operation reports
@@ -84,3 +86,5 @@ public:
     // nothing happens.
     virtual void closeWindowByTitle(const QString &title) = 0;
 };
+
+} // namespace kuvclient

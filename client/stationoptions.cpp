@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 QStringList StationOptions::arguments() const
@@ -52,3 +54,5 @@ StationOptions::Parsed StationOptions::parse(const QStringList &arguments)
     options.actions = parser.isSet(dryRun) ? Actions::DryRun : Actions::Real;
     return {options, QString()};
 }
+
+} // namespace kuvclient

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuvclient {
+
 // The command line of the station program:
 //
 //     client [--home DIR] [--bind ADDR] [--server ADDR] [--key-file FILE] [--dry-run]
@@ -38,3 +40,5 @@ struct StationOptions::Parsed
     std::optional<StationOptions> options;
     QString error;
 };
+
+} // namespace kuvclient

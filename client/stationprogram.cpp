@@ -32,6 +32,8 @@
 
 #include <cstdio>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -257,3 +259,5 @@ void StationProgram::followAutostart()
     if (m_autostart->follow(*m_registry) == AutostartEntry::Change::Failed)
         tell(u"cannot update "_s + m_autostart->filePath());
 }
+
+} // namespace kuvclient

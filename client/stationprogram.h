@@ -11,8 +11,12 @@
 
 #include <memory>
 
-class AutostartEntry;
 class Clock;
+class ctlReg;
+
+namespace kuvclient {
+
+class AutostartEntry;
 class CommandHandler;
 class Form1;
 class CustomerPrograms;
@@ -27,7 +31,6 @@ class SystemControl;
 class TimeLeftPresenter;
 class TimeLeftWindow;
 class Watchdog;
-class ctlReg;
 
 // The station program put together: the registry store, the program list, the shell of the
 // machine, the lock screen, and the command socket with its handler; start() runs the
@@ -83,3 +86,5 @@ private:
     QTimer m_bindRetry;
     bool m_toldBindFailure = false;
 };
+
+} // namespace kuvclient

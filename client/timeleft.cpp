@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kuvclient {
+
 namespace {
 
 constexpr qint64 SECONDS_PER_MINUTE = 60;
@@ -48,3 +50,5 @@ TimeLeft::Warning TimeLeftWarnings::next(const TimeLeft &reading)
     m_given = reading.warning;
     return reading.warning;
 }
+
+} // namespace kuvclient

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace kuvclient {
+
 // What the corner window of a station in use says about its time: the time left of the
 // countdown as H:MM, or for an open-ended usage (999999 minutes) the time used so far; and
 // the warnings at 5 and at 1 minute left. Pure arithmetic on the countdown's seconds.
@@ -45,3 +47,5 @@ public:
 private:
     TimeLeft::Warning m_given = TimeLeft::Warning::None;
 };
+
+} // namespace kuvclient

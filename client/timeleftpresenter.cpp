@@ -9,6 +9,8 @@
 
 #include <QLoggingCategory>
 
+namespace kuvclient {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcTimeLeft, "kuv.client.timeleft", QtInfoMsg)
@@ -136,3 +138,5 @@ void TimeLeftPresenter::callFailed()
     m_view.showNotice(CALL_FAILED);
     m_view.setCallEnabled(true);
 }
+
+} // namespace kuvclient

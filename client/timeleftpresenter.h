@@ -10,10 +10,13 @@
 #include <optional>
 
 class Clock;
+class ctlReg;
+
+namespace kuvclient {
+
 class LockScreen;
 class TimeLeftView;
 class WarningVoice;
-class ctlReg;
 
 // Keeps the corner window of a station in use up to date with the station's own countdown,
 // on every tick of the lock screen's `Timer1`: shown while the lock screen is down, gone as
@@ -68,3 +71,5 @@ private:
     std::optional<QDateTime> m_lastCall;
     bool m_shown = false;
 };
+
+} // namespace kuvclient

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace kuvclient {
+
 // The corner window of a station in use, as the time-left logic sees it: the time, the
 // member's name, the warning colour, a short notice and the "Call staff" button. Tests give
 // a recording view.
@@ -22,3 +24,5 @@ public:
     // The tray icon's tip.
     virtual void setTrayTip(const QString &text) = 0;
 };
+
+} // namespace kuvclient

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QStyle>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -162,3 +164,5 @@ void TimeLeftWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
 }
+
+} // namespace kuvclient

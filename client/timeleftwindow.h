@@ -10,6 +10,8 @@
 class QLabel;
 class QPushButton;
 
+namespace kuvclient {
+
 // The small window in the screen's top right corner while the station is in use, titled
 // "Time left": the time, the member's name, a notice line and the buttons "Call staff" and
 // fold ("-"/"+"), which folds it to a thin strip with the time alone. It cannot be closed,
@@ -55,3 +57,5 @@ private:
     bool m_folded = false;
     TimeLeft::Warning m_warning = TimeLeft::Warning::None;
 };
+
+} // namespace kuvclient

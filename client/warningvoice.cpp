@@ -4,6 +4,9 @@
 
 #ifdef KUV_HAVE_SPEECH
 #include <QTextToSpeech>
+
+namespace kuvclient {
+
 #endif
 
 namespace {
@@ -47,3 +50,5 @@ std::unique_ptr<WarningVoice> WarningVoice::speechEngine()
     return std::make_unique<SilentVoice>();
 #endif
 }
+
+} // namespace kuvclient

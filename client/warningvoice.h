@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace kuvclient {
+
 // Says the station's warnings aloud through the system's speech engine; a station without
 // one says nothing.
 class WarningVoice
@@ -14,3 +16,5 @@ public:
 
     static std::unique_ptr<WarningVoice> speechEngine();
 };
+
+} // namespace kuvclient

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+namespace kuvclient {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcWatchdog, "kuv.client.watchdog", QtInfoMsg)
@@ -110,3 +112,5 @@ bool Watchdog::openMode() const
 {
     return OpenModeMarker::markedIn(m_lockScreen.programFolder());
 }
+
+} // namespace kuvclient

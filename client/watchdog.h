@@ -8,6 +8,9 @@
 #include <optional>
 
 class Clock;
+
+namespace kuvclient {
+
 class LockScreen;
 
 // The station's own guards on the lock screen's `Timer1` (800 ms): the client countdown,
@@ -43,3 +46,5 @@ private:
     std::optional<int> m_utcOffset;
     RunningGap m_gap;
 };
+
+} // namespace kuvclient

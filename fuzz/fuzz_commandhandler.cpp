@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

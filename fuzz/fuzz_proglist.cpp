@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+namespace kuvupdater {
+
 Q_LOGGING_CATEGORY(lcRunner, "kuvupdater.client")
 
 ClientProgramRunner::ClientProgramRunner(QString program, QStringList arguments, QObject *parent)
@@ -76,3 +78,5 @@ void ClientProgramRunner::onFinished()
         start();
     }
 }
+
+} // namespace kuvupdater

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace kuvupdater {
+
 // The station program as the updater runs it: started as a child process whose output goes
 // to the updater's own, ended with a polite request and, when that is not heard, by force.
 class ClientProgramRunner : public QObject
@@ -37,3 +39,5 @@ private:
     QProcess m_process;
     bool m_startWhenEnded = false;
 };
+
+} // namespace kuvupdater

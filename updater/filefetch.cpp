@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+namespace kuvupdater {
+
 Q_LOGGING_CATEGORY(lcFetch, "kuvupdater.fetch")
 
 using namespace Qt::StringLiterals;
@@ -194,3 +196,5 @@ void FileFetch::fail(const QString &error)
     qCWarning(lcFetch).noquote() << QFileInfo(m_destination).fileName() << "not installed:" << error;
     Q_EMIT done(Result::Failed, error);
 }
+
+} // namespace kuvupdater

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+namespace kuvupdater {
+
 // Fetches one client file from the server's file listener and installs it: the request goes
 // out as the connection's first message, the bytes that come back are written to a temporary
 // file beside the destination, and only when "FINISHED" has arrived on its own is that file
@@ -82,3 +84,5 @@ private:
     QByteArray m_contents;
     bool m_over = false;
 };
+
+} // namespace kuvupdater

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+using namespace kuvupdater;
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

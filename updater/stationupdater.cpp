@@ -10,6 +10,8 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
+namespace kuvupdater {
+
 Q_LOGGING_CATEGORY(lcUpdater, "kuvupdater")
 
 using namespace Qt::StringLiterals;
@@ -120,3 +122,5 @@ void StationUpdater::fetch(const ProtocolFileRequest &request, const QHostAddres
                                    : m_options.bindAddress;
     running->start(server, port(PortId::File), local);
 }
+
+} // namespace kuvupdater

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 
+namespace kuvupdater {
+
 class ClientProgramRunner;
 
 // The station updater: listens for the server's client-program commands on UDP 5167 (plus
@@ -59,3 +61,5 @@ private:
     // Transfers in progress by file: a second command for a file on its way is not needed.
     std::map<QString, std::unique_ptr<FileFetch>> m_fetches;
 };
+
+} // namespace kuvupdater

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace kuvupdater {
+
 using namespace Qt::StringLiterals;
 
 QString UpdaterOptions::usage()
@@ -54,3 +56,5 @@ UpdaterOptions::Parsed UpdaterOptions::parse(const QStringList &arguments)
     options.clientStart = parser.isSet(startClient) ? ClientStart::AtOnce : ClientStart::OnCommand;
     return {options, QString()};
 }
+
+} // namespace kuvupdater

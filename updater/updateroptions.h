@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace kuvupdater {
+
 // The command line of the station updater:
 //
 //     kuvupdater --bind ADDR --client PATH [--home DIR] [--server ADDR] [--key-file FILE]
@@ -40,3 +42,5 @@ struct UpdaterOptions::Parsed
     std::optional<UpdaterOptions> options;
     QString error;
 };
+
+} // namespace kuvupdater

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 DryRunControl::DryRunControl(LineWriter writer)
@@ -54,3 +56,5 @@ void DryRunControl::setTime(const QTime &time)
 {
     write(u"time "_s + time.toString(u"HH:mm:ss"_s));
 }
+
+} // namespace kuvclient

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace kuvclient {
+
 // Writes each power, name and clock action as one line instead of doing it
 // (`client --dry-run`, demonstrations and whole-program tests):
 //
@@ -33,3 +35,5 @@ private:
     LineWriter m_writer;
     QString m_hostName;
 };
+
+} // namespace kuvclient

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -188,3 +190,5 @@ void LinuxShell::closeAllWindows()
     if (X11Desktop *d = x11())
         d->closeAllPrograms();
 }
+
+} // namespace kuvclient

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace kuvclient {
+
 class SystemControl;
 class X11Desktop;
 
@@ -51,3 +53,5 @@ private:
     std::unique_ptr<X11Desktop> m_desktop;
     bool m_toldNoDesktop = false;
 };
+
+} // namespace kuvclient

@@ -10,6 +10,8 @@
 
 class QWindow;
 
+namespace kuvclient {
+
 // The desktop and system operations the station program needs from the machine it runs
 // on: the lock window above everything, the task bar, task switching, minimising and
 // freezing the other windows, their titles, closing one, and power, name and clock.
@@ -77,3 +79,5 @@ public:
     virtual void setDate(const QDate &date) = 0;
     virtual void setTime(const QTime &time) = 0;
 };
+
+} // namespace kuvclient

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTime>
 
+namespace kuvclient {
+
 // Power, name and clock of the machine the station runs on.
 class SystemControl
 {
@@ -17,3 +19,5 @@ public:
     virtual void setDate(const QDate &date) = 0;
     virtual void setTime(const QTime &time) = 0;
 };
+
+} // namespace kuvclient

@@ -9,6 +9,8 @@
 #include <QDBusVariant>
 #include <QSysInfo>
 
+namespace kuvclient {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -103,3 +105,5 @@ void SystemdControl::setTime(const QTime &time)
     if (time.isValid())
         setClock(QDateTime(m_clock.now().date(), time));
 }
+
+} // namespace kuvclient

@@ -8,6 +8,8 @@
 
 class Clock;
 
+namespace kuvclient {
+
 // Power, name and clock through systemd's services on the system bus: logind
 // (PowerOff, Reboot), hostnamed (SetStaticHostname) and timedated (SetTime). The calls do
 // not wait for their answers; a refusal (no permission, NTP keeps the clock) is written
@@ -37,3 +39,5 @@ private:
     const Clock &m_clock;
     QDBusConnection m_bus;
 };
+
+} // namespace kuvclient

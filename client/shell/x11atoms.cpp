@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace kuvclient {
+
 X11Atoms::X11Atoms(xcb_connection_t *connection)
     : m_connection(connection)
 {
@@ -31,3 +33,5 @@ xcb_atom_t X11Atoms::intern(const char *name)
     std::free(reply);
     return atom;
 }
+
+} // namespace kuvclient

@@ -3,6 +3,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+namespace kuvclient {
+
 // The atoms of the window manager conventions (EWMH and ICCCM) that the station shell
 // speaks, interned once per connection.
 class X11Atoms
@@ -30,3 +32,5 @@ private:
     xcb_atom_t m_wmDeleteWindow = XCB_ATOM_NONE;
     xcb_atom_t m_wmChangeState = XCB_ATOM_NONE;
 };
+
+} // namespace kuvclient

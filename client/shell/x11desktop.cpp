@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace kuvclient {
+
 namespace {
 
 // A lock window that another window manages to get above is raised again within this
@@ -356,3 +358,5 @@ QList<qint64> X11Desktop::programProcesses() const
     }
     return processes;
 }
+
+} // namespace kuvclient

@@ -14,6 +14,8 @@
 
 #include <xcb/xcb.h>
 
+namespace kuvclient {
+
 // The station's desktop operations on an X server, by window id. Works on any xcb
 // connection; on Qt's own connection (`watchStacking`) it also hears at once when another
 // window comes over the lock window, and raises the lock window again. A dialog of the
@@ -87,3 +89,5 @@ private:
     QTimer m_stackingCheck;
     bool m_filtering = false;
 };
+
+} // namespace kuvclient

@@ -3,6 +3,8 @@
 #include "shelllog.h"
 #include "x11reply.h"
 
+namespace kuvclient {
+
 namespace {
 
 constexpr int RETRY_MS = 100;
@@ -82,3 +84,5 @@ bool X11InputGrab::grabPointer()
     X11Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(m_connection, cookie, nullptr));
     return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
 }
+
+} // namespace kuvclient

@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+namespace kuvclient {
+
 // Holds the keyboard and the pointer for one window of ours, so that no other program
 // receives input. A grab can only start once the window is mapped and while nobody else
 // holds one (a menu of another program, say), so it is retried until it succeeds. Once
@@ -45,3 +47,5 @@ private:
     int m_failedAttempts = 0;
     QTimer m_timer;
 };
+
+} // namespace kuvclient

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace kuvclient {
+
 namespace {
 
 // Key symbols (X11/keysymdef.h).
@@ -100,3 +102,5 @@ void X11KeyBlocker::allow()
         xcb_flush(m_connection);
     m_grabs.clear();
 }
+
+} // namespace kuvclient

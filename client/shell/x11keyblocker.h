@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+namespace kuvclient {
+
 // Takes the key combinations that switch tasks or reach the session's secure keys
 // (Alt-Tab, Ctrl-Alt-Delete, Ctrl-Esc, the Windows keys, ...) away from every other
 // program by grabbing them passively on the root window: the X server then hands them to
@@ -35,3 +37,5 @@ private:
     xcb_window_t m_root;
     QList<Grab> m_grabs;
 };
+
+} // namespace kuvclient

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace kuvclient {
+
 // xcb hands out replies allocated with malloc; this owns one until it goes out of scope.
 struct X11ReplyDeleter
 {
@@ -11,3 +13,5 @@ struct X11ReplyDeleter
 
 template <typename T>
 using X11Reply = std::unique_ptr<T, X11ReplyDeleter>;
+
+} // namespace kuvclient

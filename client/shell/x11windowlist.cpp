@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace kuvclient {
+
 namespace {
 
 // Properties longer than this (in 32-bit units) are cut; titles and client lists are far
@@ -193,3 +195,5 @@ bool X11WindowList::takesDeleteWindow(xcb_window_t window) const
 {
     return cardinals(window, m_atoms.net().WM_PROTOCOLS).contains(m_atoms.wmDeleteWindow());
 }
+
+} // namespace kuvclient

@@ -8,6 +8,8 @@
 
 #include <xcb/xcb.h>
 
+namespace kuvclient {
+
 // What windows the X desktop holds, found the way window managers and pagers find them:
 // the EWMH client list when a conforming window manager runs, otherwise the ICCCM walk
 // from the root's children to the windows that carry WM_STATE, and with no window manager
@@ -75,3 +77,5 @@ private:
     X11Atoms &m_atoms;
     xcb_window_t m_root;
 };
+
+} // namespace kuvclient

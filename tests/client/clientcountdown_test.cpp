@@ -7,6 +7,8 @@
 
 #include <limits>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

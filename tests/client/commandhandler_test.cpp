@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 // Readable failure messages for lists of calls.

@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+using namespace kuvclient;
+
 namespace {
 
 const QDateTime START(QDate(2026, 12, 13), QTime(20, 0, 0));

@@ -15,6 +15,8 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+using namespace kuvclient;
+
 namespace {
 
 using State = OpenModeMarker::State;

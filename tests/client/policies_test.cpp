@@ -6,6 +6,8 @@
 #include <QList>
 #include <QTemporaryDir>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

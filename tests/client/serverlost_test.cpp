@@ -31,6 +31,7 @@
 
 #include <csignal>
 #include <memory>
+using namespace kuvclient;
 
 using namespace Qt::StringLiterals;
 

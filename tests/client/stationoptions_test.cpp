@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

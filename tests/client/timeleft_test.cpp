@@ -17,6 +17,8 @@
 
 #include <QTemporaryDir>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QTimeZone>
 #include <QTemporaryDir>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

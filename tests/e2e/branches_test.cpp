@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -33,6 +33,8 @@
 #include <memory>
 #include <optional>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <csignal>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -20,6 +20,9 @@
 
 #include <memory>
 
+using namespace kuv;
+using namespace kuvupgrade;
+
 namespace {
 
 const QString KUVUPGRADE = QStringLiteral("upgrade/kuvupgrade");

@@ -32,7 +32,6 @@
 #include <QSqlRecord>
 #include <QTimer>
 
-
 #include <algorithm>
 #include <csignal>
 #include <iostream>
@@ -40,6 +39,7 @@
 #include <numeric>
 #include <vector>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

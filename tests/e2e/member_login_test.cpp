@@ -21,6 +21,7 @@
 
 #include <memory>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
+
 using namespace Qt::StringLiterals;
 
 namespace {

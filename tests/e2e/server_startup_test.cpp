@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 const QString KUV = QStringLiteral("server/kuv");

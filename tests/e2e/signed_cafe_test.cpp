@@ -37,6 +37,7 @@
 #include <iostream>
 #include <memory>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 using Direction = SignedMessage::Direction;
 

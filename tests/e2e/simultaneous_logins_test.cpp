@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -24,6 +24,7 @@
 
 #include <memory>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <unistd.h>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -18,7 +18,7 @@
 #include <QDateTime>
 #include <QStringList>
 
-class RecordingVoice : public Voice
+class RecordingVoice : public kuv::Voice
 {
 public:
     explicit RecordingVoice(QStringList &said)
@@ -56,13 +56,13 @@ struct ConsoleFixture {
     TempCafe cafe;
     ManualClock clock;
     ctlReg registry;
-    ActivityLog log;
+    kuv::ActivityLog log;
     QStringList said;
-    Announcer announcer;
+    kuv::Announcer announcer;
     RecordingPrompter prompter;
-    StatusText status;
-    TickTimer tick;
-    ConsoleSession session;
-    StationCalls calls{clock};
-    ServerContext context;
+    kuv::StatusText status;
+    kuv::TickTimer tick;
+    kuv::ConsoleSession session;
+    kuv::StationCalls calls{clock};
+    kuv::ServerContext context;
 };

@@ -19,7 +19,7 @@ inline QList<QSqlRecord> queryRecords(const QSqlDatabase &db, const QString &sql
                                       const QVariantList &values = {})
 {
     QString error;
-    auto query = runQuery(db, sql, values);
+    auto query = kuv::runQuery(db, sql, values);
     if (!succeeded(query, &error)) {
         ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
         return {};

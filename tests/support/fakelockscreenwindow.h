@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-class FakeLockScreenWindow : public LockScreenView, public MemberLoginView
+class FakeLockScreenWindow : public kuvclient::LockScreenView, public kuvclient::MemberLoginView
 {
 public:
     struct Message {
@@ -25,9 +25,9 @@ public:
     void makeTopmost() override {}
     bool loadBackground(const QString &) override { return true; }
     void playAnimation(const QString &) override {}
-    void setLoginControls(StationActions::LoginControls visibility) override
+    void setLoginControls(kuvclient::StationActions::LoginControls visibility) override
     {
-        loginControlsShown = visibility == StationActions::LoginControls::Shown;
+        loginControlsShown = visibility == kuvclient::StationActions::LoginControls::Shown;
     }
     void setVersionLine(const QString &) override {}
     void setWarning(const QString &text) override { warning = text; }

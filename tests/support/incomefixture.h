@@ -64,7 +64,7 @@ struct CashRecord {
 inline void run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QString error;
-    ASSERT_TRUE(succeeded(runStatement(db, sql, values), &error)) << error.toStdString();
+    ASSERT_TRUE(succeeded(kuv::runStatement(db, sql, values), &error)) << error.toStdString();
 }
 
 inline void addStation(const QSqlDatabase &db, const QString &pcNo, const QString &ip)
@@ -87,7 +87,7 @@ inline void add(const QSqlDatabase &db, const UsageRecord &r)
         QStringLiteral("INSERT INTO ACCOUNTING (PCNO, START, USEDMINS, RATEPERMINS, RATEPERHOUR, "
                        "AMOUNT, PAID, ADMIN, MEMBER, MEMBERFLAG, FREEMIN, PAUSEMIN) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QLatin1String(r.pcNo), toDbDateTime(at(r.start)), r.usedMins, r.ratePerHour / 60.0,
+        {QLatin1String(r.pcNo), kuv::toDbDateTime(at(r.start)), r.usedMins, r.ratePerHour / 60.0,
          r.ratePerHour, r.amount, r.paid ? 1 : 0, QLatin1String(r.admin), member, memberFlag,
          r.freeMin, r.pauseMin});
 }
@@ -98,7 +98,7 @@ inline void add(const QSqlDatabase &db, const OtherCharge &c)
         QStringLiteral("INSERT INTO BILLOTHERS (PCNO, ADMIN, MEMBER, DESCRIPT, QTY, UNITPRICE, "
                        "AMOUNT, START, PAID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {QLatin1String(c.pcNo), QLatin1String(c.admin), QLatin1String(c.member),
-         QLatin1String(c.description), 1, c.amount, c.amount, toDateSerial(at(c.start)),
+         QLatin1String(c.description), 1, c.amount, c.amount, kuv::toDateSerial(at(c.start)),
          c.paid ? 1 : 0});
 }
 
@@ -107,7 +107,7 @@ inline void add(const QSqlDatabase &db, const CashRecord &c)
     run(db,
         QStringLiteral("INSERT INTO CASH (START, PCNO, ADMIN, TOTALAMT, CASHRECV, CHANGE) "
                        "VALUES (?, ?, ?, ?, ?, ?)"),
-        {toDbDateTime(at(c.start)), QLatin1String(c.pcNo), QLatin1String(c.admin), c.totalAmount,
+        {kuv::toDbDateTime(at(c.start)), QLatin1String(c.pcNo), QLatin1String(c.admin), c.totalAmount,
          c.cashReceived, c.change});
 }
 
@@ -184,7 +184,7 @@ inline void fillBusyDay(const QSqlDatabase &db)
             const double freeMin = (station + 2 * i) % 7 == 0 ? 10 : 0;
             const double pauseMin = (station * i) % 9 == 4 ? 7.5 : 0;
             const double charged = std::max(0.0, minutes - freeMin);
-            const QString startText = toDbDateTime(start);
+            const QString startText = kuv::toDbDateTime(start);
             const QByteArray startBytes = startText.toLatin1();
             const QByteArray pcBytes = pcNo.toLatin1();
             UsageRecord r{pcBytes.constData(), startBytes.constData(), charged, rate,

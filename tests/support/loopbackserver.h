@@ -18,7 +18,7 @@ inline void keepServerOnLoopback(const QString &programFolder,
                                  const QString &address = LOOPBACK_SERVER_IP)
 {
     ctlReg registry(ctlReg::defaultFilePath(programFolder));
-    ServerRegistry::write(registry, ServerRegistry::SERVER_IP, address);
+    kuv::ServerRegistry::write(registry, kuv::ServerRegistry::SERVER_IP, address);
     if (qEnvironmentVariableIsEmpty("KUV_PORT_OFFSET"))
         chooseFreePortOffset(QHostAddress(address), {});
 }

@@ -40,7 +40,7 @@ public:
             return;
         }
         QString error;
-        m_db = createSqliteDatabase(m_connection, databasePath(), &error);
+        m_db = kuv::createSqliteDatabase(m_connection, databasePath(), &error);
         if (!m_db.isValid()) {
             ADD_FAILURE() << error.toStdString();
             return;
@@ -52,7 +52,7 @@ public:
     ~OldCafe()
     {
         m_db = QSqlDatabase();
-        closeDatabase(m_connection);
+        kuv::closeDatabase(m_connection);
     }
 
     OldCafe(const OldCafe &) = delete;
@@ -66,7 +66,7 @@ public:
     void run(const QString &sql, const QVariantList &values = {}) const
     {
         QString error;
-        if (!succeeded(runStatement(m_db, sql, values), &error))
+        if (!succeeded(kuv::runStatement(m_db, sql, values), &error))
             ADD_FAILURE() << sql.toStdString() << ": " << error.toStdString();
     }
 

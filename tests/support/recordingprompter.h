@@ -4,7 +4,7 @@
 
 // Answers each question with the next scripted answer (or the default once they run out)
 // and remembers what was asked.
-class RecordingPrompter : public CollectingPrompter
+class RecordingPrompter : public kuv::CollectingPrompter
 {
 public:
     void scriptAnswer(Answer answer) { m_scriptedAnswers.append(answer); }

@@ -7,7 +7,7 @@
 // A shell for tests: does nothing to the machine, writes down every operation in the order
 // it was asked for ("hideTaskBar", "setComputerName PC-07", ...) and keeps the state the
 // operations would leave behind (covered, frozen, the windows' titles, the name).
-class RecordingShell : public StationShell
+class RecordingShell : public kuvclient::StationShell
 {
 public:
     void coverScreen(QWindow *window) override;

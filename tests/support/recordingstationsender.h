@@ -9,7 +9,7 @@
 
 #include <QList>
 
-class RecordingStationSender : public StationCommandSender
+class RecordingStationSender : public kuv::StationCommandSender
 {
 public:
     struct Sent {
@@ -20,7 +20,7 @@ public:
         bool buttonsEnabled = false;
     };
 
-    RecordingStationSender(const StatusText &status, const TickTimer &tick)
+    RecordingStationSender(const kuv::StatusText &status, const kuv::TickTimer &tick)
         : m_status(status)
         , m_tick(tick)
     {
@@ -45,6 +45,6 @@ public:
     bool buttonsEnabled = true;
 
 private:
-    const StatusText &m_status;
-    const TickTimer &m_tick;
+    const kuv::StatusText &m_status;
+    const kuv::TickTimer &m_tick;
 };

@@ -24,7 +24,7 @@ inline void refuseChange(const QSqlDatabase &db, const QString &table, const QSt
 {
     const QString name = QStringLiteral("refuse_") + table.toLower();
     QStringList statements;
-    if (engineOf(db) == SqlEngine::Postgres) {
+    if (kuv::engineOf(db) == kuv::SqlEngine::Postgres) {
         statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
                                      "AS $$ BEGIN RAISE EXCEPTION '%2'; END $$")
                           .arg(name, message)
@@ -40,7 +40,7 @@ inline void refuseChange(const QSqlDatabase &db, const QString &table, const QSt
     }
     for (const QString &statement : statements) {
         QString error;
-        EXPECT_TRUE(succeeded(runStatement(db, statement), &error)) << statement.toStdString() << ": " << error.toStdString();
+        EXPECT_TRUE(succeeded(kuv::runStatement(db, statement), &error)) << statement.toStdString() << ": " << error.toStdString();
     }
 }
 
@@ -48,9 +48,9 @@ inline void refuseChange(const QSqlDatabase &db, const QString &table, const QSt
 inline void allowChange(const QSqlDatabase &db, const QString &table)
 {
     const QString name = QStringLiteral("refuse_") + table.toLower();
-    const QString statement = engineOf(db) == SqlEngine::Postgres
+    const QString statement = kuv::engineOf(db) == kuv::SqlEngine::Postgres
         ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table)
         : QStringLiteral("DROP TRIGGER %1").arg(name);
     QString error;
-    EXPECT_TRUE(succeeded(runStatement(db, statement), &error)) << error.toStdString();
+    EXPECT_TRUE(succeeded(kuv::runStatement(db, statement), &error)) << error.toStdString();
 }

@@ -31,12 +31,12 @@ struct StationFixture : ConsoleFixture {
     }
 
     // Adds a station row with the given columns set; the rest stay as the table's defaults.
-    qint64 addStation(const QString &pcNo, const QString &ip, const PcFields &fields = {})
+    qint64 addStation(const QString &pcNo, const QString &ip, const kuv::PcFields &fields = {})
     {
         QStringList columns{QStringLiteral("PCNO"), QStringLiteral("IP")};
         QStringList marks{QStringLiteral("?"), QStringLiteral("?")};
         QVariantList values{pcNo, ip};
-        for (const PcField &field : fields) {
+        for (const kuv::PcField &field : fields) {
             columns.append(field.column);
             marks.append(QStringLiteral("?"));
             values.append(field.value);
@@ -44,20 +44,20 @@ struct StationFixture : ConsoleFixture {
         QString error;
         const QString sql = QStringLiteral("INSERT INTO PC (%1) VALUES (%2)")
                                 .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
-        auto id = runQuery(cafe.db(), QStringLiteral("SELECT MAX(PCID) FROM PC"));
+        EXPECT_TRUE(succeeded(kuv::runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
+        auto id = kuv::runQuery(cafe.db(), QStringLiteral("SELECT MAX(PCID) FROM PC"));
         return id && id->next() ? id->value(0).toLongLong() : 0;
     }
 
     // A station in use since `minutesAgo` minutes before now, as the tick left it.
-    qint64 addStationInUse(const QString &pcNo, double minutesAgo, const PcFields &fields)
+    qint64 addStationInUse(const QString &pcNo, double minutesAgo, const kuv::PcFields &fields)
     {
-        PcFields all{{PcColumn::START, when(-minutesAgo * 60)},
-                     {PcColumn::STATUS, QStringLiteral("STARTED")},
-                     {PcColumn::MEMBER, QStringLiteral("Anonymous")},
-                     {PcColumn::MEMBERFLAG, 0}};
-        for (const PcField &field : fields) {
-            auto same = std::find_if(all.begin(), all.end(), [&](const PcField &f) {
+        kuv::PcFields all{{kuv::PcColumn::START, when(-minutesAgo * 60)},
+                     {kuv::PcColumn::STATUS, QStringLiteral("STARTED")},
+                     {kuv::PcColumn::MEMBER, QStringLiteral("Anonymous")},
+                     {kuv::PcColumn::MEMBERFLAG, 0}};
+        for (const kuv::PcField &field : fields) {
+            auto same = std::find_if(all.begin(), all.end(), [&](const kuv::PcField &f) {
                 return f.column == field.column;
             });
             if (same == all.end())
@@ -90,7 +90,7 @@ struct StationFixture : ConsoleFixture {
 
     QList<QVariantMap> rowsOf(const QString &sql, const QVariantList &values) const
     {
-        auto query = runQuery(cafe.db(), sql, values);
+        auto query = kuv::runQuery(cafe.db(), sql, values);
         EXPECT_TRUE(query) << query.error().toStdString();
         QList<QVariantMap> rows;
         while (query && query->next()) {
@@ -106,27 +106,27 @@ struct StationFixture : ConsoleFixture {
     void exec(const QString &sql, const QVariantList &values = {}) const
     {
         QString error;
-        EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(kuv::runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     void setVariable(const QString &id, const QString &value) const
     {
-        EXPECT_TRUE(GlobalVariables::write(cafe.db(), id, value));
+        EXPECT_TRUE(kuv::GlobalVariables::write(cafe.db(), id, value));
     }
 
     // The activity log's messages, oldest first.
     QStringList logMessages() const
     {
         QStringList messages;
-        for (const ActivityLog::Entry &entry : log.entries())
+        for (const kuv::ActivityLog::Entry &entry : log.entries())
             messages.prepend(entry.message);
         return messages;
     }
 
-    ConsoleInputs inputs(const QString &minutesBox = QStringLiteral("0"),
-                         MinuteKind kind = MinuteKind::Additional) const
+    kuv::ConsoleInputs inputs(const QString &minutesBox = QStringLiteral("0"),
+                         kuv::MinuteKind kind = kuv::MinuteKind::Additional) const
     {
-        ConsoleInputs in;
+        kuv::ConsoleInputs in;
         in.minutesBox = minutesBox;
         in.minuteKind = kind;
         in.userName = QStringLiteral("maria");
@@ -134,5 +134,5 @@ struct StationFixture : ConsoleFixture {
     }
 
     RecordingStationSender sender;
-    StationOperations operations;
+    kuv::StationOperations operations;
 };

@@ -39,14 +39,14 @@ public:
         }
         if (onPostgres() && !makePostgresDatabase())
             return;
-        const CreateResult created = createCafeDatabase(m_dir.path(), adminPassword);
+        const kuvupgrade::CreateResult created = kuvupgrade::createCafeDatabase(m_dir.path(), adminPassword);
         if (!created.ok) {
             ADD_FAILURE() << created.message.toStdString();
             return;
         }
         m_databasePath = created.databasePath;
         QString error;
-        m_db = openCafeDatabase(m_connection, m_databasePath, m_dir.path(), &error);
+        m_db = kuv::openCafeDatabase(m_connection, m_databasePath, m_dir.path(), &error);
         if (!m_db.isValid())
             ADD_FAILURE() << error.toStdString();
     }
@@ -54,7 +54,7 @@ public:
     ~TempCafe()
     {
         m_db = QSqlDatabase();
-        closeDatabase(m_connection);
+        kuv::closeDatabase(m_connection);
     }
 
     TempCafe(const TempCafe &) = delete;

@@ -33,7 +33,7 @@ struct WalkFixture : StationFixture {
         if (!bindAsServerCommandPort(probe, SERVER_ADDRESS))
             return false;
         probe.close();
-        channel = std::make_unique<ClientChannel>(status, tick, [this](double seconds) {
+        channel = std::make_unique<kuv::ClientChannel>(status, tick, [this](double seconds) {
             waited.append(seconds);
             statusDuringWaits.append(status.text());
             tickOnDuringWaits = tickOnDuringWaits || tick.isOn();
@@ -43,8 +43,8 @@ struct WalkFixture : StationFixture {
         });
         if (!channel->bind(SERVER_ADDRESS))
             return false;
-        channelSender = std::make_unique<ChannelStationSender>(*channel);
-        channelOperations = std::make_unique<StationOperations>(context, *channelSender);
+        channelSender = std::make_unique<kuv::ChannelStationSender>(*channel);
+        channelOperations = std::make_unique<kuv::StationOperations>(context, *channelSender);
         for (int i = 0; i < NAMES.size(); ++i)
             ids.append(addStation(NAMES[i], ADDRESSES[i]));
         tick.switchOn();
@@ -95,9 +95,9 @@ struct WalkFixture : StationFixture {
     QStringList statusDuringWaits;
     bool tickOnDuringWaits = false;
     std::function<void(int waitNumber)> duringWait;
-    std::unique_ptr<ClientChannel> channel;
-    std::unique_ptr<ChannelStationSender> channelSender;
-    std::unique_ptr<StationOperations> channelOperations;
+    std::unique_ptr<kuv::ClientChannel> channel;
+    std::unique_ptr<kuv::ChannelStationSender> channelSender;
+    std::unique_ptr<kuv::StationOperations> channelOperations;
     QList<qint64> ids;
     std::vector<std::unique_ptr<StationSocket>> programs;
     std::vector<std::unique_ptr<StationSocket>> updaters;

@@ -21,6 +21,10 @@
 
 #include <variant>
 
+using namespace kuvupdater;
+
+using namespace kuv;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using namespace kuvupdater;
+
 using namespace Qt::StringLiterals;
 
 namespace {

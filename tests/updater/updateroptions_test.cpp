@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+using namespace kuvupdater;
+
 using namespace Qt::StringLiterals;
 
 namespace {

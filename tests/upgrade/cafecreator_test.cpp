@@ -17,6 +17,9 @@
 
 #include <sys/stat.h>
 
+using namespace kuv;
+using namespace kuvupgrade;
+
 namespace {
 
 QByteArray readFile(const QString &path)

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
+using namespace kuvupgrade;
+
 namespace {
 
 const QDateTime UPGRADE_TIME(QDate(2024, 1, 2), QTime(3, 4, 5));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
+
 namespace {
 
 struct ProgramRun

@@ -4,6 +4,8 @@
 
 #include <QSysInfo>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

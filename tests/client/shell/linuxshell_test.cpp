@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

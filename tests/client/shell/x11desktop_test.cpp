@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace kuvclient;
+
 using namespace Qt::StringLiterals;
 
 namespace {

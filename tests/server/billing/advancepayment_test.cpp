@@ -11,6 +11,7 @@
 
 #include <functional>
 
+using namespace kuv;
 namespace {
 
 struct EndCase {

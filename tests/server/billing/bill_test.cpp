@@ -13,6 +13,7 @@
 
 #include <QSignalSpy>
 
+using namespace kuv;
 namespace {
 
 // Records what a save hands to the inventory journal.

@@ -21,10 +21,10 @@ struct BillFixture : ConsoleFixture {
     // A station row; a running one started an hour before the fixture's clock.
     qint64 addStation(const QString &pcNo, Running running, double advancePayment = 0,
                       const QString &member = QStringLiteral("Anonymous"),
-                      const QString &status = StationStatus::STOP)
+                      const QString &status = kuv::StationStatus::STOP)
     {
         const QVariant start = running == Running::Yes
-            ? QVariant(toDbDateTime(clock.now().addSecs(-3600)))
+            ? QVariant(kuv::toDbDateTime(clock.now().addSecs(-3600)))
             : QVariant();
         run("INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, ADVPAY) "
             "VALUES (?, '127.0.0.2', ?, 0, 0, 0, ?, ?, ?)",
@@ -36,7 +36,7 @@ struct BillFixture : ConsoleFixture {
     {
         run("INSERT INTO ACCOUNTING (PCNO, START, USEDMINS, RATEPERMINS, AMOUNT, PAID, ADMIN, "
             "MEMBER, MEMBERFLAG, PAUSEMIN) VALUES (?, ?, 30, 0.5, ?, ?, 'admin', 'Anonymous', ?, 0)",
-            {pcNo, toDbDateTime(clock.now().addSecs(-7200)), amount, paid, memberFlag});
+            {pcNo, kuv::toDbDateTime(clock.now().addSecs(-7200)), amount, paid, memberFlag});
     }
 
     void addCharge(const QString &pcNo, const QString &description, double qty, double unitPrice,
@@ -55,14 +55,14 @@ struct BillFixture : ConsoleFixture {
     void run(const char *sql, const QVariantList &values = {})
     {
         QString error;
-        ASSERT_TRUE(succeeded(runStatement(cafe.db(), QString::fromLatin1(sql), values), &error))
+        ASSERT_TRUE(succeeded(kuv::runStatement(cafe.db(), QString::fromLatin1(sql), values), &error))
             << error.toStdString();
     }
 
     // The first column of the first row, or an invalid QVariant.
     QVariant value(const char *sql, const QVariantList &values = {})
     {
-        auto query = runQuery(cafe.db(), QString::fromLatin1(sql), values);
+        auto query = kuv::runQuery(cafe.db(), QString::fromLatin1(sql), values);
         if (!query || !query->next())
             return {};
         return query->value(0);

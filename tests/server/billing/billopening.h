@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-inline void openBillOf(frmMain &console, const BillingTab &billing, qint64 stationId)
+inline void openBillOf(kuv::frmMain &console, const kuv::BillingTab &billing, qint64 stationId)
 {
-    StationGridModel &stations = console.clientLoginTab()->stations();
+    kuv::StationGridModel &stations = console.clientLoginTab()->stations();
     ASSERT_TRUE(stations.refresh());
     for (int row = 0; row < stations.rowCount(); ++row) {
         if (stations.rows().at(row).id == stationId)
@@ -23,6 +23,6 @@ inline void openBillOf(frmMain &console, const BillingTab &billing, qint64 stati
     ASSERT_EQ(billing.selectedStation(), stationId);
     auto *tabs = console.findChild<QTabWidget *>(QStringLiteral("SSTab1"));
     ASSERT_NE(tabs, nullptr);
-    tabs->setCurrentIndex(int(ConsoleTab::ClientLogin));
-    tabs->setCurrentIndex(int(ConsoleTab::Billing));
+    tabs->setCurrentIndex(int(kuv::ConsoleTab::ClientLogin));
+    tabs->setCurrentIndex(int(kuv::ConsoleTab::Billing));
 }

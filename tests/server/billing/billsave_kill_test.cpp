@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <memory>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 
+using namespace kuv;
 namespace {
 
 enum class Engine { Sqlite, Postgres };

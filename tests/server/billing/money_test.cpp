@@ -7,6 +7,8 @@
 
 #include <limits>
 
+using namespace kuv;
+
 TEST(Money, TakesFourDecimalsHalfToEvenFromTheDecimalDigits)
 {
     struct Case {

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+using namespace kuv;
 namespace {
 
 using Answer = Prompter::Answer;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
+
 namespace {
 
 Money amount(double value)

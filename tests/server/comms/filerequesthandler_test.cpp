@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace kuv;
+
 using namespace Qt::StringLiterals;
 
 namespace {

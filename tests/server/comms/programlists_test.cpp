@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

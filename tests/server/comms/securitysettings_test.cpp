@@ -9,6 +9,7 @@
 
 #include <vector>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace kuv;
+
 using namespace Qt::StringLiterals;
 
 namespace {

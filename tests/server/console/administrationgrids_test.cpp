@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace kuv;
 namespace {
 
 class AdministrationGridsTest : public ::testing::Test

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 class AdministratorsPanelTest : public ::testing::Test, public AdministratorsFixture

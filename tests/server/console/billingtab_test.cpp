@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace kuv;
 namespace {
 
 // A short silent sound in the WAV format.

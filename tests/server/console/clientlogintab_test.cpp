@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace kuv;
 namespace {
 
 using Col = StationGridModel::Column;

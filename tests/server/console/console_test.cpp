@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 TEST(ActivityLog, TimeColumnRunsDateAndTimeTogether)
 {
     ManualClock clock(QDateTime(QDate(2026, 12, 13), QTime(13, 5, 9)));

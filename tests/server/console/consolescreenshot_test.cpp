@@ -27,6 +27,7 @@
 
 #include <set>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+using namespace kuv;
+
 namespace {
 
 const DatabaseSettings SHOWN_ACCOUNT{DATABASE_KIND_ODBC, QStringLiteral("members"),

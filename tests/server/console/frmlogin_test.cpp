@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 constexpr int WAIT_MS = 10000;

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+using namespace kuv;
 namespace {
 
 class RateSelectionTest : public ::testing::Test

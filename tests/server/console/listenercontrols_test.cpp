@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

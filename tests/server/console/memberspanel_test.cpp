@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

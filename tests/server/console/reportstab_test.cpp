@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 const QDate REPORT_DAY(2026, 7, 15);

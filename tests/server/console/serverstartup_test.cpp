@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 struct StartedServer {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

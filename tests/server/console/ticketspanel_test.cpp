@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+using namespace kuv;
 namespace {
 
 class TicketsPanelTest : public ::testing::Test

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace kuv;
+
 namespace {
 
 struct EchoCase {

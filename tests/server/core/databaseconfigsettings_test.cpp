@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace kuv;
+
 namespace {
 
 class DatabaseSettingsStore : public ::testing::Test

@@ -12,6 +12,7 @@
 
 #include <span>
 
+using namespace kuv;
 namespace {
 
 const QString ACCOUNT_FAILED = QStringLiteral("Error Loading Account Database!");

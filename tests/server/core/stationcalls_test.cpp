@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+using namespace kuv;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+using namespace kuv;
+
 namespace {
 
 constexpr int INTERVAL_MS = 1000;

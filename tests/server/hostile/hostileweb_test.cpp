@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

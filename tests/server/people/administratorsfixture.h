@@ -51,7 +51,7 @@ public:
 
     void storeUsers(const QList<StoredUser> &users)
     {
-        ASSERT_TRUE(runStatement(cafe.db(), QStringLiteral("DELETE FROM USERS")));
+        ASSERT_TRUE(kuv::runStatement(cafe.db(), QStringLiteral("DELETE FROM USERS")));
         for (const StoredUser &user : users) {
             QVariant password;
             if (user.form == StoredUser::Form::Hashed)
@@ -60,7 +60,7 @@ public:
                 password = user.password;
             else
                 password = QVariant(QMetaType::fromType<QString>());
-            ASSERT_TRUE(runStatement(cafe.db(),
+            ASSERT_TRUE(kuv::runStatement(cafe.db(),
                                      QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
                                      {user.userName, password}));
         }
@@ -69,7 +69,7 @@ public:
     // PASSWORD of the one row named userName, as stored.
     QVariant storedPassword(const QString &userName) const
     {
-        auto query = runQuery(cafe.db(), QStringLiteral("SELECT PASSWORD FROM USERS WHERE USERNAME = ?"),
+        auto query = kuv::runQuery(cafe.db(), QStringLiteral("SELECT PASSWORD FROM USERS WHERE USERNAME = ?"),
                               {userName});
         EXPECT_TRUE(query && query->next()) << userName.toStdString();
         return query ? query->value(0) : QVariant();
@@ -77,14 +77,14 @@ public:
 
     int userCount() const
     {
-        auto query = runQuery(cafe.db(), QStringLiteral("SELECT COUNT(*) FROM USERS"));
+        auto query = kuv::runQuery(cafe.db(), QStringLiteral("SELECT COUNT(*) FROM USERS"));
         return query && query->next() ? query->value(0).toInt() : -1;
     }
 
     QStringList viewNames() const
     {
         QStringList names;
-        for (const AdministratorRow &row : view.rows())
+        for (const kuv::AdministratorRow &row : view.rows())
             names.append(row.userName);
         return names;
     }
@@ -96,8 +96,8 @@ public:
 
     TempCafe cafe;
     ManualClock clock;
-    ActivityLog log;
-    ConsoleSession session;
-    AdministratorsView view;
-    AdminLogin login;
+    kuv::ActivityLog log;
+    kuv::ConsoleSession session;
+    kuv::AdministratorsView view;
+    kuv::AdminLogin login;
 };

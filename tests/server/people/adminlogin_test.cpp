@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 struct LoginCase {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
+
 namespace {
 
 const QString RUN_KEY = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");

@@ -36,14 +36,14 @@ class MembersFixture
 public:
     void storeMembers(const QList<StoredMember> &members)
     {
-        ASSERT_TRUE(runStatement(cafe.db(), QStringLiteral("DELETE FROM MEMBERS")));
+        ASSERT_TRUE(kuv::runStatement(cafe.db(), QStringLiteral("DELETE FROM MEMBERS")));
         for (const StoredMember &member : members) {
             QVariant password = QVariant(QMetaType::fromType<QString>());
             if (member.form == StoredMember::Form::Hashed)
                 password = hashPassword(member.password);
             else if (member.form == StoredMember::Form::ClearText)
                 password = member.password;
-            ASSERT_TRUE(runStatement(cafe.db(),
+            ASSERT_TRUE(kuv::runStatement(cafe.db(),
                                      QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, "
                                                     "TIMELEFT, INITIALTIME) VALUES (?, ?, ?, ?)"),
                                      {member.userName, password, member.timeLeft,
@@ -55,7 +55,7 @@ public:
     QList<MemberInTable> tableRows() const
     {
         QList<MemberInTable> rows;
-        auto query = runQuery(cafe.db(), QStringLiteral("SELECT USERNAME, PASSWORD, TIMELEFT, "
+        auto query = kuv::runQuery(cafe.db(), QStringLiteral("SELECT USERNAME, PASSWORD, TIMELEFT, "
                                                         "INITIALTIME FROM MEMBERS ORDER BY USERNAME"));
         EXPECT_TRUE(query) << query.error().toStdString();
         while (query && query->next())

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 const QLocale US(QLocale::English, QLocale::UnitedStates);

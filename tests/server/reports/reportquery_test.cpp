@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+using namespace kuv;
 namespace {
 
 using namespace reportcases;

@@ -27,9 +27,9 @@ struct ExpectedGroup {
 
 struct QueryCase {
     const char *name;
-    ReportPeriod period;
+    kuv::ReportPeriod period;
     int index;
-    PaidFilter paid;
+    kuv::PaidFilter paid;
     std::vector<ExpectedGroup> groups;
     std::vector<double> grandSums;
 };
@@ -44,8 +44,8 @@ inline std::vector<double> toVector(const QList<double> &values)
     return {values.begin(), values.end()};
 }
 
-using P = PaidFilter;
-using D = ReportPeriod;
+using P = kuv::PaidFilter;
+using D = kuv::ReportPeriod;
 
 // Keys sort by their characters: "SYSTEM" before "admin".
 inline const QueryCase QUERY_CASES[] = {
@@ -113,18 +113,18 @@ inline const QueryCase QUERY_CASES[] = {
 // Reads the case's report from `db` and compares groups, rows and sums with the case.
 inline void expectReport(const QSqlDatabase &db, const QueryCase &c)
 {
-    const auto request = reportRequest(c.period, c.index, c.paid, REPORT_DAY, QLocale::c());
+    const auto request = kuv::reportRequest(c.period, c.index, c.paid, REPORT_DAY, QLocale::c());
     ASSERT_TRUE(request.has_value());
-    const ReportDefinition &definition = reportDefinition(request->layout);
+    const kuv::ReportDefinition &definition = kuv::reportDefinition(request->layout);
     const int identifying = definition.columnOf(definition.sums.first().field);
 
     QString error;
-    const std::optional<ReportData> data = readReport(db, definition, request->filter, &error);
+    const std::optional<kuv::ReportData> data = kuv::readReport(db, definition, request->filter, &error);
     ASSERT_TRUE(data.has_value()) << error.toStdString();
 
     ASSERT_EQ(data->groups.size(), qsizetype(c.groups.size()));
     for (std::size_t g = 0; g < c.groups.size(); ++g) {
-        const ReportGroup &group = data->groups[qsizetype(g)];
+        const kuv::ReportGroup &group = data->groups[qsizetype(g)];
         SCOPED_TRACE(group.key.toStdString());
         EXPECT_EQ(group.key, QLatin1String(c.groups[g].key));
         std::vector<double> rows;

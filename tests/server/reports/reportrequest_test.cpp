@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
+
 namespace {
 
 const QLocale US(QLocale::English, QLocale::UnitedStates);

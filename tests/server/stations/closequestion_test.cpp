@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 TEST(CloseQuestion, CountsOnlyTheStationsWithAUsageRunning)
 {
     StationFixture f;

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

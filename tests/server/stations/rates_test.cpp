@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 TEST(Rates, DefaultRateAsStoredByExactName)

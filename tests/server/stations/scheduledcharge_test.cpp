@@ -9,6 +9,8 @@
 
 #include <QTimeZone>
 
+using namespace kuv;
+
 namespace {
 
 const QTimeZone BERLIN("Europe/Berlin");

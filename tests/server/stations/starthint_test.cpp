@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
+
 TEST(StartHint, GivenOnlyForAnIdleStationWithoutSetMinutesAndAdditionalMinutesInTheBox)
 {
     const struct {

@@ -8,6 +8,7 @@
 
 #include <iterator>
 
+using namespace kuv;
 namespace {
 
 using Col = StationGridModel::Column;

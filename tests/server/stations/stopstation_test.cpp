@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kuv;
 namespace {
 
 const QString MIN_PERCENT = QStringLiteral("MINIMUM_%_RATEPERHR");

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+using namespace kuv;
+
 namespace {
 
 // Runs a program to its end; its standard output, or nothing when it failed.

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

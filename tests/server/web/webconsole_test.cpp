@@ -19,6 +19,7 @@
 
 #include <memory>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {
