@@ -63,10 +63,15 @@ QString databasePathFromVarIni(const QString &folder, const QString &iniPath, QS
 
 bool fillFirstRows(const QSqlDatabase &db, const QString &passwordHash, QString *error)
 {
-    return succeeded(kuv::runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
-                                  {QLatin1String(TIMER_INTERVAL_ID), QLatin1String(TIMER_INTERVAL_DEFAULT)}), error)
-        && succeeded(kuv::runStatement(db, QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
-                                  {QLatin1String(ADMIN_USER_NAME), passwordHash}), error);
+    return succeeded(kuv::runStatement(db,
+                                       QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
+                                       {QLatin1String(TIMER_INTERVAL_ID),
+                                        QLatin1String(TIMER_INTERVAL_DEFAULT)}),
+                     error)
+        && succeeded(kuv::runStatement(
+                         db, QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
+                         {QLatin1String(ADMIN_USER_NAME), passwordHash}),
+                     error);
 }
 
 enum class BuildOutcome { Built, NotCreated, HalfMade };

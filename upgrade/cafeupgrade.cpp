@@ -114,7 +114,8 @@ bool CafeUpgrade::runStep(const UpgradeStep &step, const StepReport &report, QSt
         return stepFailed(error);
     const StepOutcome outcome = step.run(m_db);
     if (outcome.isFailed()
-        && !succeeded(kuv::runStatement(m_db, QStringLiteral("ROLLBACK TO ") + STEP_SAVEPOINT), &error))
+        && !succeeded(kuv::runStatement(m_db, QStringLiteral("ROLLBACK TO ") + STEP_SAVEPOINT),
+                      &error))
         return stepFailed(outcome.detail + QStringLiteral(", and it could not be taken back: ")
                           + error);
     if (!succeeded(kuv::runStatement(m_db, QStringLiteral("RELEASE ") + STEP_SAVEPOINT), &error))

@@ -52,9 +52,10 @@ std::optional<QStringList> dependentObjects(const QSqlDatabase &db, const QStrin
                                             QString *why)
 {
     auto query = kuv::runQuery(db,
-                          QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
-                                         "'trigger') AND UPPER(tbl_name) = ? AND sql IS NOT NULL"),
-                          {table.toUpper()});
+                               QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', "
+                                              "'trigger') AND UPPER(tbl_name) = ? "
+                                              "AND sql IS NOT NULL"),
+                               {table.toUpper()});
     if (!succeeded(query, why))
         return std::nullopt;
     QStringList statements;

@@ -70,8 +70,9 @@ UpgradeStep createTable(int number, const char *table)
 {
     return {number, QStringLiteral("CREATE TABLE %1").arg(QLatin1String(table)), OnFailure::Skip,
             [table](const QSqlDatabase &db) {
-                return runDefinition(db, kuv::createTableStatement(kuv::engineOf(db), layoutTable(table)),
-                                     QStringLiteral("table created"));
+                return runDefinition(
+                    db, kuv::createTableStatement(kuv::engineOf(db), layoutTable(table)),
+                    QStringLiteral("table created"));
             }};
 }
 

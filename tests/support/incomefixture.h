@@ -107,8 +107,8 @@ inline void add(const QSqlDatabase &db, const CashRecord &c)
     run(db,
         QStringLiteral("INSERT INTO CASH (START, PCNO, ADMIN, TOTALAMT, CASHRECV, CHANGE) "
                        "VALUES (?, ?, ?, ?, ?, ?)"),
-        {kuv::toDbDateTime(at(c.start)), QLatin1String(c.pcNo), QLatin1String(c.admin), c.totalAmount,
-         c.cashReceived, c.change});
+        {kuv::toDbDateTime(at(c.start)), QLatin1String(c.pcNo), QLatin1String(c.admin),
+         c.totalAmount, c.cashReceived, c.change});
 }
 
 // The usage records in the order they were written (ACCOUNTING.ID 1 to 13).

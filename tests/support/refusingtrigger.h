@@ -40,7 +40,8 @@ inline void refuseChange(const QSqlDatabase &db, const QString &table, const QSt
     }
     for (const QString &statement : statements) {
         QString error;
-        EXPECT_TRUE(succeeded(kuv::runStatement(db, statement), &error)) << statement.toStdString() << ": " << error.toStdString();
+        EXPECT_TRUE(succeeded(kuv::runStatement(db, statement), &error))
+            << statement.toStdString() << ": " << error.toStdString();
     }
 }
 

@@ -44,7 +44,8 @@ struct StationFixture : ConsoleFixture {
         QString error;
         const QString sql = QStringLiteral("INSERT INTO PC (%1) VALUES (%2)")
                                 .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        EXPECT_TRUE(succeeded(kuv::runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(kuv::runStatement(cafe.db(), sql, values), &error))
+            << error.toStdString();
         auto id = kuv::runQuery(cafe.db(), QStringLiteral("SELECT MAX(PCID) FROM PC"));
         return id && id->next() ? id->value(0).toLongLong() : 0;
     }
@@ -106,7 +107,8 @@ struct StationFixture : ConsoleFixture {
     void exec(const QString &sql, const QVariantList &values = {}) const
     {
         QString error;
-        EXPECT_TRUE(succeeded(kuv::runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
+        EXPECT_TRUE(succeeded(kuv::runStatement(cafe.db(), sql, values), &error))
+            << error.toStdString();
     }
 
     void setVariable(const QString &id, const QString &value) const
@@ -124,7 +126,7 @@ struct StationFixture : ConsoleFixture {
     }
 
     kuv::ConsoleInputs inputs(const QString &minutesBox = QStringLiteral("0"),
-                         kuv::MinuteKind kind = kuv::MinuteKind::Additional) const
+                              kuv::MinuteKind kind = kuv::MinuteKind::Additional) const
     {
         kuv::ConsoleInputs in;
         in.minutesBox = minutesBox;

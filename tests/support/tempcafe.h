@@ -39,7 +39,8 @@ public:
         }
         if (onPostgres() && !makePostgresDatabase())
             return;
-        const kuvupgrade::CreateResult created = kuvupgrade::createCafeDatabase(m_dir.path(), adminPassword);
+        const kuvupgrade::CreateResult created =
+            kuvupgrade::createCafeDatabase(m_dir.path(), adminPassword);
         if (!created.ok) {
             ADD_FAILURE() << created.message.toStdString();
             return;

@@ -55,7 +55,8 @@ struct BillFixture : ConsoleFixture {
     void run(const char *sql, const QVariantList &values = {})
     {
         QString error;
-        ASSERT_TRUE(succeeded(kuv::runStatement(cafe.db(), QString::fromLatin1(sql), values), &error))
+        ASSERT_TRUE(
+            succeeded(kuv::runStatement(cafe.db(), QString::fromLatin1(sql), values), &error))
             << error.toStdString();
     }
 

@@ -60,17 +60,17 @@ public:
                 password = user.password;
             else
                 password = QVariant(QMetaType::fromType<QString>());
-            ASSERT_TRUE(kuv::runStatement(cafe.db(),
-                                     QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
-                                     {user.userName, password}));
+            ASSERT_TRUE(kuv::runStatement(
+                cafe.db(), QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
+                {user.userName, password}));
         }
     }
 
     // PASSWORD of the one row named userName, as stored.
     QVariant storedPassword(const QString &userName) const
     {
-        auto query = kuv::runQuery(cafe.db(), QStringLiteral("SELECT PASSWORD FROM USERS WHERE USERNAME = ?"),
-                              {userName});
+        auto query = kuv::runQuery(
+            cafe.db(), QStringLiteral("SELECT PASSWORD FROM USERS WHERE USERNAME = ?"), {userName});
         EXPECT_TRUE(query && query->next()) << userName.toStdString();
         return query ? query->value(0) : QVariant();
     }

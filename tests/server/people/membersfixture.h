@@ -44,10 +44,10 @@ public:
             else if (member.form == StoredMember::Form::ClearText)
                 password = member.password;
             ASSERT_TRUE(kuv::runStatement(cafe.db(),
-                                     QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, "
-                                                    "TIMELEFT, INITIALTIME) VALUES (?, ?, ?, ?)"),
-                                     {member.userName, password, member.timeLeft,
-                                      member.initialTime}));
+                                          QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, "
+                                                         "TIMELEFT, INITIALTIME) VALUES (?, ?, ?, ?)"),
+                                          {member.userName, password, member.timeLeft,
+                                           member.initialTime}));
         }
     }
 
@@ -56,7 +56,8 @@ public:
     {
         QList<MemberInTable> rows;
         auto query = kuv::runQuery(cafe.db(), QStringLiteral("SELECT USERNAME, PASSWORD, TIMELEFT, "
-                                                        "INITIALTIME FROM MEMBERS ORDER BY USERNAME"));
+                                                             "INITIALTIME FROM MEMBERS "
+                                                             "ORDER BY USERNAME"));
         EXPECT_TRUE(query) << query.error().toStdString();
         while (query && query->next())
             rows.append({query->value(0).toString(), query->value(1), query->value(2), query->value(3)});

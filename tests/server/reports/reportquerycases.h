@@ -119,7 +119,8 @@ inline void expectReport(const QSqlDatabase &db, const QueryCase &c)
     const int identifying = definition.columnOf(definition.sums.first().field);
 
     QString error;
-    const std::optional<kuv::ReportData> data = kuv::readReport(db, definition, request->filter, &error);
+    const std::optional<kuv::ReportData> data =
+        kuv::readReport(db, definition, request->filter, &error);
     ASSERT_TRUE(data.has_value()) << error.toStdString();
 
     ASSERT_EQ(data->groups.size(), qsizetype(c.groups.size()));
