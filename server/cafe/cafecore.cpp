@@ -163,7 +163,7 @@ std::optional<StartupError> CafeCore::openCafeDatabase()
         return StartupError{};
     QString error;
     m_context.cafe = kuv::openCafeDatabase(CAFE_CONNECTION_NAME, *path, m_options.programFolder,
-                                        &error);
+                                           &error);
     if (!m_context.cafe.isValid() || !m_context.cafe.isOpen())
         return StartupError{QStringLiteral("Café database"), error};
     return std::nullopt;
