@@ -21,7 +21,7 @@ struct Form
 };
 
 // Indexed by Id, in the station's order of tests.
-constexpr std::array<Form, 34> FORMS{{
+constexpr std::array<Form, 35> FORMS{{
     {Id::ProgListRunning, Keyword::PROGLISTRUNNING, Match::Exact, Senders::AnyoneIncludingItself},
     {Id::EndTask, Keyword::ENDTASK, Match::Prefix, Senders::AnyoneIncludingItself},
     {Id::ComputerName, Keyword::COMPUTERNAME, Match::Prefix, Senders::OtherComputers},
@@ -56,6 +56,7 @@ constexpr std::array<Form, 34> FORMS{{
     {Id::StartAfter, Keyword::STARTAFTER, Match::Exact, Senders::OtherComputers},
     {Id::ProgListReload, Keyword::PROGLISTRELOAD, Match::Exact, Senders::OtherComputers},
     {Id::Message, Keyword::MESSAGE, Match::Prefix, Senders::OtherComputers},
+    {Id::Resume, Keyword::RESUME, Match::Prefix, Senders::OtherComputers},
 }};
 
 constexpr bool formsInIdOrder()

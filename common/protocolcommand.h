@@ -47,6 +47,7 @@ public:
         StartAfter,
         ProgListReload, // the station reads proglist.ini again
         Message,        // a message from the counter (ProtocolMessage reads its argument)
+        Resume,         // takes up a running usage (ProtocolResume reads its argument)
     };
 
     // How the station recognises a command in a datagram s.

@@ -64,6 +64,33 @@ inline constexpr QLatin1String STARTAFTER("STARTAFTER");
 // A message from the counter: sender, FIELD_SEPARATOR, text; UTF-8, unlike every other
 // command (both ends are this system's own).
 inline constexpr QLatin1String MESSAGE("MESSAGE");
+// Takes up a running usage: the minutes left, then FIELD_SEPARATOR, WHO and the member or
+// ticket (empty for an anonymous usage, whose station shows no logout).
+inline constexpr QLatin1String RESUME("RESUME");
+
+// Delivery of commands to stations that acknowledge (see protocolnumberedcommand.h).
+inline constexpr QLatin1String NUMBERED_COMMAND_PREFIX("KUVCMD ");
+inline constexpr QLatin1String ACKNOWLEDGE("ACK");
+
+// The station's state report (station to server, UDP 5162) and its field tags.
+inline constexpr QLatin1String STATE("STATE");
+inline constexpr QLatin1String SHOWS("SHOWS");
+inline constexpr QLatin1String LEFT("LEFT");
+inline constexpr QLatin1String CLOCK("CLOCK");
+inline constexpr QLatin1String REFUSED("REFUSED");
+inline constexpr QLatin1String STARTING("STARTING");
+inline constexpr QLatin1String WHO("WHO");
+inline constexpr QLatin1String SHOWS_LOCKED("LOCKED");
+inline constexpr QLatin1String SHOWS_IN_USE("INUSE");
+inline constexpr QLatin1String SHOWS_FROZEN("FROZEN");
+inline constexpr QLatin1String REFUSED_UNSIGNED("UNSIGNED");
+inline constexpr QLatin1String REFUSED_WRONG_KEY("WRONGKEY");
+inline constexpr QLatin1String REFUSED_CLOCK("CLOCK");
+inline constexpr QLatin1String REFUSED_REPLAYED("REPLAYED");
+
+// A logout held by the station while the server did not answer: seconds since the member
+// logged out (a request field after PASSWORD).
+inline constexpr QLatin1String HELD("HELD");
 
 // Commands to the station updater (server to station, UDP).
 inline constexpr QLatin1String RESTARTCLIENTPROG("RESTARTCLIENTPROG");

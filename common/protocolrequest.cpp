@@ -41,7 +41,9 @@ QByteArray ProtocolRequest::build() const
 {
     const QString separator{QLatin1Char(Keyword::FIELD_SEPARATOR)};
     return toWire(keywordOf(kind) + trimSpaces(value) + separator + Keyword::COMPUTERIP
-                  + trimSpaces(computerIp) + separator + Keyword::PASSWORD + trimSpaces(password));
+                  + trimSpaces(computerIp) + separator + Keyword::PASSWORD + trimSpaces(password)
+                  + (heldSeconds ? separator + Keyword::HELD + QString::number(*heldSeconds)
+                                 : QString()));
 }
 
 std::optional<ProtocolRequest> ProtocolRequest::parse(const QByteArray &message)
@@ -61,5 +63,11 @@ std::optional<ProtocolRequest> ProtocolRequest::parse(const QByteArray &message)
     request.value = fields[0].mid(keywordLength);
     request.computerIp = fields[1].mid(Keyword::COMPUTERIP.size());
     request.password = fields[2].mid(Keyword::PASSWORD.size());
+    if (fields.size() > 3 && fields.last().startsWith(Keyword::HELD)) {
+        bool ok = false;
+        const qint64 held = QStringView(fields.last()).sliced(Keyword::HELD.size()).toLongLong(&ok);
+        if (ok && held >= 0)
+            request.heldSeconds = held;
+    }
     return request;
 }

@@ -31,6 +31,8 @@ const QList<RequestCase> &requestCases()
          "LOGMEana,COMPUTERIP10.0.0.9,PASSWORDpw"},
         {"staff_call", {Kind::Call, QString(), u"127.0.0.2"_s, QString()},
          "CALLS,COMPUTERIP127.0.0.2,PASSWORD"},
+        {"held_logout", {Kind::Logout, u"maria"_s, u"10.0.0.5"_s, QString(), 95},
+         "LOGOUmaria,COMPUTERIP10.0.0.5,PASSWORD,HELD95"},
         {"latin1_name", {Kind::Login, u"Jos\u00e9"_s, u"10.0.0.5"_s, u"\u00f1"_s},
          "LOGINJos\xe9,COMPUTERIP10.0.0.5,PASSWORD\xf1"},
     };
