@@ -26,7 +26,8 @@ StationActions::StationActions(ClientLoginTab &tab, ServerContext &context,
     , m_tab(tab)
     , m_context(context)
     , m_operations(operations)
-    , m_transfer(context, channel, std::move(transferWait))
+    , m_transfer(transferWait ? UsageTransfer(context, channel, std::move(transferWait))
+                              : UsageTransfer(context, channel))
 {
     const struct {
         QuickAccessItem item;

@@ -78,7 +78,7 @@ protected:
         // "Send Message..." as the console runs it, by the administrator maria. The channel's
         // socket is not bound to the command port, which kuv holds.
         session.userName = u"maria"_s;
-        channel = std::make_unique<ClientChannel>(status, tick);
+        channel = std::make_unique<ClientChannel>(status);
         sender = std::make_unique<ChannelStationSender>(*channel);
         operations = std::make_unique<StationOperations>(context, *sender);
         commands = std::make_unique<RemoteCommands>(context, *channel, *operations);

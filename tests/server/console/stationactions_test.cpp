@@ -36,7 +36,7 @@ protected:
         QUdpSocket probe;
         ASSERT_TRUE(bindAsServerCommandPort(probe, SERVER_ADDRESS));
         probe.close();
-        channel = std::make_unique<ClientChannel>(f.status, f.tick);
+        channel = std::make_unique<ClientChannel>(f.status);
         ASSERT_TRUE(channel->bind(SERVER_ADDRESS));
         tab = std::make_unique<ClientLoginTab>(f.context);
         tab->connectOperations(f.operations);
