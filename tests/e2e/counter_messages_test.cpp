@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -116,9 +117,13 @@ TEST_F(CounterMessagesTest, TheStationShowsTheCountersMessagesAsPlainText)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(commands->SendMessage(c.text, WalkScope::SelectedOnly, u"PC02"_s));
+        StationWalk *walk = commands->SendMessage(c.text, WalkScope::SelectedOnly, u"PC02"_s);
+        ASSERT_TRUE(walk);
+        QSignalSpy walked(walk, &StationWalk::finished);
         EXPECT_TRUE(station->waitForStderr(WINDOW_LINE, WAIT_MS)) << station->standardError().toStdString();
         EXPECT_TRUE(station->waitForStderr(c.shown, WAIT_MS)) << station->standardError().toStdString();
+        // The next message starts its walk once this one's has ended.
+        ASSERT_TRUE(!walked.isEmpty() || walked.wait(WAIT_MS));
     }
     EXPECT_EQ(log.entries().first().message, u"Send Message -> PC02"_s);
 
