@@ -84,10 +84,8 @@ void StationActions::pauseSelectedStation()
 
 void StationActions::pingSelectedStation()
 {
-    if (const std::optional<qint64> station = selectedStationId()) {
-        PingStation(m_context, *station);
-        m_tab.refreshStations();
-    }
+    if (const std::optional<qint64> station = selectedStationId())
+        PingStation(m_context, *station, this, [this](const std::optional<QString> &) { m_tab.refreshStations(); });
 }
 
 void StationActions::openQuickBill()

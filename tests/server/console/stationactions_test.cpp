@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,8 @@ TEST_F(StationActionsTest, PauseAndPingActOnTheSelectedStation)
     menuItem("mnuPause")->trigger();
     select(unnamed);
     menuItem("mnuPing")->trigger();
+    // The ping ends in a later turn of the event loop; the grid shows its outcome then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.logMessages().size() == 2; }, 5000));
 
     EXPECT_EQ(f.station(running)[u"STATUS"_s].toString(), StationStatus::PAUSE);
     EXPECT_EQ(f.station(unnamed)[u"STATUS"_s].toString(), StationStatus::DEAD);
