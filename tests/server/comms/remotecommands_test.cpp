@@ -194,6 +194,26 @@ TEST_F(RemoteCommandsTest, AStopDuringAnUpdaterWalkStillLocksThroughTheStationPr
     EXPECT_EQ(receivedByPrograms(), (Received{{"LOCK"}, {}, {}}));
 }
 
+// One walk at a time: while a message goes round, Send Control and a second message start
+// nothing and log nothing; once it has ended they go.
+TEST_F(RemoteCommandsTest, NoSecondWalkStartsWhileOneRuns)
+{
+    delayMs = 20;
+    session.userName = u"maria"_s;
+    StationWalk *message = commands->SendMessage(u"Closing soon"_s, WalkScope::All, QString());
+    ASSERT_TRUE(message);
+    const QStringList logBefore = logMessages();
+
+    EXPECT_FALSE(commands->SendControl(2, WalkScope::All, QString()));
+    EXPECT_FALSE(commands->SendMessage(u"Again"_s, WalkScope::All, QString()));
+    EXPECT_EQ(logMessages(), logBefore);
+
+    ASSERT_TRUE(walkEnds(message));
+    EXPECT_TRUE(walkEnds(commands->SendControl(2, WalkScope::SelectedOnly, u"PC1"_s)));
+    const QByteArray closing = "MESSAGEmaria,Closing soon";
+    EXPECT_EQ(receivedByPrograms(), (Received{{closing, "FREEZEALLWINDOW"}, {closing}, {closing}}));
+}
+
 struct QuickCase {
     const char *name;
     QString action;
