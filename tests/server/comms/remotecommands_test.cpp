@@ -169,29 +169,49 @@ TEST_F(RemoteCommandsTest, TabSendsToAllUntilAbortConnectingAndThePortGoesBack)
     EXPECT_EQ(receivedByPrograms(), (Received{{}, {}, {"REFRESH"}}));
 }
 
-// A stop that a web request runs while the walk is at its first station locks its station
-// through the station program, even while the walk itself talks to the station updaters.
-TEST_F(RemoteCommandsTest, AStopDuringAnUpdaterWalkStillLocksThroughTheStationProgram)
+// A stop that a web request runs, or a tick that finds the usage's time up, while the walk is
+// at its first station ends that usage; the stop's LOCK goes through the station program,
+// even while the walk itself talks to the station updaters (a station whose time is up locks
+// itself). The walk goes on to the end.
+TEST_F(RemoteCommandsTest, AStopOrATickDuringAnUpdaterWalkStillLocksThroughTheStationProgram)
 {
-    exec(u"UPDATE PC SET START = ?, STATUS = 'STARTED', MEMBER = 'Anonymous', MEMBERFLAG = 0, "
-         u"SETMIN = 60, RATEPERHOUR = 20, USED = 10 WHERE PCID = ?"_s,
-         {when(-10 * 60), ids[0]});
-    delayMs = 50;
-    bool stopped = false;
-    StationWalk *walk = commands->SendControl(5, WalkScope::All, QString());
-    ASSERT_TRUE(walk);
-    QObject::connect(walk, &StationWalk::progress, [&](const QString &, int index) {
-        if (index == 0)
-            QTimer::singleShot(0, [&] {
-                channelOperations->StopStation(ids[0], inputs());
-                stopped = true;
-            });
-    });
+    const struct {
+        const char *name;
+        std::function<void()> duringTheWalk;
+        Received programsGet;
+    } cases[] = {
+        {"a stop", [&] { channelOperations->StopStation(ids[0], inputs()); }, {{"LOCK"}, {}, {}}},
+        {"a tick with the time up", [&] {
+             clock.advanceSeconds(51 * 60);
+             channelOperations->Tick();
+         }, {{}, {}, {}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(renewStationSockets());
+        exec(u"UPDATE PC SET START = ?, STATUS = 'STARTED', MEMBER = 'Anonymous', MEMBERFLAG = 0, "
+             u"SETMIN = 60, RATEPERHOUR = 20, USED = 10 WHERE PCID = ?"_s,
+             {when(-10 * 60), ids[0]});
+        delayMs = 50;
+        bool handled = false;
+        StationWalk *walk = commands->SendControl(5, WalkScope::All, QString());
+        ASSERT_TRUE(walk);
+        QObject::connect(walk, &StationWalk::progress, [&](const QString &, int index) {
+            if (index == 0)
+                QTimer::singleShot(0, [&] {
+                    c.duringTheWalk();
+                    handled = channel->walkRunning();
+                });
+        });
 
-    ASSERT_TRUE(walkEnds(walk));
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(receivedByUpdaters(), (Received{{"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}}));
-    EXPECT_EQ(receivedByPrograms(), (Received{{"LOCK"}, {}, {}}));
+        StationWalk::Result result{};
+        ASSERT_TRUE(walkEnds(walk, &result));
+        EXPECT_EQ(result, StationWalk::Result::Completed);
+        EXPECT_TRUE(handled);
+        EXPECT_FALSE(PcTable::read(cafe.db(), ids[0])->inUse());
+        EXPECT_EQ(receivedByUpdaters(), (Received{{"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}}));
+        EXPECT_EQ(receivedByPrograms(), c.programsGet);
+    }
 }
 
 // One walk at a time: while a message goes round, Send Control and a second message start
