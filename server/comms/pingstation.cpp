@@ -37,11 +37,12 @@ void PingStation(ServerContext &context, qint64 stationId, QObject *owner,
         return;
     }
     auto *echo = new Ping::Echo(station->ip.trimmed(), timeoutMs, owner);
-    QObject::connect(echo, &Ping::Echo::finished, owner,
-                     [&context, stationId, pcNo = station->pcNo, echo, done = std::move(done)](bool answered) {
-                         echo->deleteLater();
-                         done(markStation(context, stationId, pcNo, answered));
-                     });
+    const auto marked = [&context, stationId, pcNo = station->pcNo, echo,
+                         done = std::move(done)](bool answered) {
+        echo->deleteLater();
+        done(markStation(context, stationId, pcNo, answered));
+    };
+    QObject::connect(echo, &Ping::Echo::finished, owner, marked);
 }
 
 } // namespace kuv

@@ -99,9 +99,9 @@ StationWalk *RemoteCommands::SendControl(int index, WalkScope scope, const QStri
     if (requiredFileExists(entry)) {
         m_context.log->LogWindow(u"Send Control -> "_s + entry.listText + u" -> "_s
                                  + (scope == WalkScope::All ? u"All"_s : selectedName));
-        walk = startConsoleWalk(m_context, m_channel,
-                                {entry.command, entry.statusLabel, WalkCommand::DEFAULT_STEP_SECONDS, entry.port},
-                                scope, selectedName);
+        const WalkCommand command{entry.command, entry.statusLabel,
+                                  WalkCommand::DEFAULT_STEP_SECONDS, entry.port};
+        walk = startConsoleWalk(m_context, m_channel, command, scope, selectedName);
     }
     m_channel.setRemotePort(PortId::ClientCommand);
     return walk;
@@ -150,9 +150,9 @@ StationWalk *RemoteCommands::SendMessage(const QString &text, WalkScope scope,
     if (!datagram || m_channel.walkRunning())
         return nullptr;
     m_context.log->LogWindow(u"Send Message -> "_s + (scope == WalkScope::All ? u"All"_s : selectedName));
-    return startConsoleWalk(m_context, m_channel,
-                            {*datagram, u"Sending message"_s, WalkCommand::DEFAULT_STEP_SECONDS, PortId::ClientCommand},
-                            scope, selectedName);
+    const WalkCommand command{*datagram, u"Sending message"_s, WalkCommand::DEFAULT_STEP_SECONDS,
+                              PortId::ClientCommand};
+    return startConsoleWalk(m_context, m_channel, command, scope, selectedName);
 }
 
 void RemoteCommands::AcknowledgeCall(const QString &pcNo)

@@ -85,7 +85,8 @@ void StationActions::pauseSelectedStation()
 void StationActions::pingSelectedStation()
 {
     if (const std::optional<qint64> station = selectedStationId())
-        PingStation(m_context, *station, this, [this](const std::optional<QString> &) { m_tab.refreshStations(); });
+        PingStation(m_context, *station, this,
+                    [this](const std::optional<QString> &) { m_tab.refreshStations(); });
 }
 
 void StationActions::openQuickBill()

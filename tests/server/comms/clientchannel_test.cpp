@@ -187,7 +187,8 @@ TEST_F(ClientChannelTest, WalkSendsInStoredOrderToTheChosenStationsUntilAborted)
     console.show();
 
     const WalkCase cases[] = {
-        {"all", WalkScope::All, u"PC5"_s, 0, {0, 1, 2, 3, 4}, u"127.0.0.35"_s, StationWalk::Result::Completed},
+        {"all", WalkScope::All, u"PC5"_s, 0, {0, 1, 2, 3, 4}, u"127.0.0.35"_s,
+         StationWalk::Result::Completed},
         {"selected only", WalkScope::SelectedOnly, u"PC5"_s, 0, {2}, u"127.0.0.33"_s,
          StationWalk::Result::Completed},
         {"selected name of no station", WalkScope::SelectedOnly, u"PC9"_s, 0, {}, u"127.0.0.35"_s,

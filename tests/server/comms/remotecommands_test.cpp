@@ -209,7 +209,8 @@ TEST_F(RemoteCommandsTest, AStopOrATickDuringAnUpdaterWalkStillLocksThroughTheSt
         EXPECT_EQ(result, StationWalk::Result::Completed);
         EXPECT_TRUE(handled);
         EXPECT_FALSE(PcTable::read(cafe.db(), ids[0])->inUse());
-        EXPECT_EQ(receivedByUpdaters(), (Received{{"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}}));
+        EXPECT_EQ(receivedByUpdaters(),
+                  (Received{{"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}}));
         EXPECT_EQ(receivedByPrograms(), c.programsGet);
     }
 }
