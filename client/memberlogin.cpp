@@ -9,6 +9,7 @@
 #include "common/protocoltext.h"
 
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace kuvclient {
@@ -37,6 +38,8 @@ private:
     QTimer &m_timer;
 };
 
+constexpr qint64 MILLISECONDS_PER_SECOND = 1000;
+
 } // namespace
 
 MemberLogin::MemberLogin(MemberLoginView &view, StationActions &actions, QTimer &timer1,
@@ -49,12 +52,19 @@ MemberLogin::MemberLogin(MemberLoginView &view, StationActions &actions, QTimer 
     , m_connection(connection)
     , m_server(std::move(server))
 {
+    m_uptime.start();
+    m_monotonicMs = [this] { return m_uptime.elapsed(); };
+    m_logoutRetry.setInterval(LOGOUT_RETRY_MS);
+    connect(&m_logoutRetry, &QTimer::timeout, this, &MemberLogin::sendWaitingLogout);
     connect(&m_connection, &MemberLoginConnection::replyReceived, this, &MemberLogin::handleReply);
     connect(&m_connection, &MemberLoginConnection::noReply, this, &MemberLogin::noReply);
 }
 
-bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value)
+bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value,
+                              std::optional<qint64> heldSeconds)
 {
+    // The connection waits handling events: a retried logout falling due meanwhile stays off it.
+    const QScopedValueRollback sending(m_sending, true);
     m_connection.close();
     const QString server = serverAddress();
     if (!m_connection.connectTo(server)) {
@@ -63,7 +73,7 @@ bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value)
     }
     // A call carries no password: whatever is left in the box is nobody's business.
     const QString password = kind == ProtocolRequest::Kind::Call ? QString() : m_view.memberPassword();
-    const ProtocolRequest request{kind, value, m_connection.localAddress(), password};
+    const ProtocolRequest request{kind, value, m_connection.localAddress(), password, heldSeconds};
     if (!m_connection.send(request.build()))
         return false;
     qCInfo(lcRequests).noquote() << "sent" << QString::fromLatin1(request.build().left(5)) << "to" << server;
@@ -133,15 +143,79 @@ void MemberLogin::MemberLogout()
     const QString user = trimSpaces(m_view.memberUserName());
     if (user.isEmpty() || user == ANONYMOUS)
         return;
-    WatchdogPause pause(m_timer1);
-    m_actions.endCountdown();
-    m_actions.DisableCtrlAltDelete(StationActions::CtrlAltDelete::Blocked);
-    m_actions.ShowLockScreen();
-    m_actions.Delay(LOGOUT_DELAY_SECONDS);
-    if (!sendRequest(ProtocolRequest::Kind::Logout, user))
-        return;
-    m_pending = Pending::Logout;
+    const qint64 pressedAtMs = m_monotonicMs();
+    {
+        WatchdogPause pause(m_timer1);
+        m_actions.endCountdown();
+        m_actions.DisableCtrlAltDelete(StationActions::CtrlAltDelete::Blocked);
+        m_actions.ShowLockScreen();
+        m_actions.Delay(LOGOUT_DELAY_SECONDS);
+    }
     m_view.clearMemberUserName();
+    m_logouts.append({user, pressedAtMs});
+    // Also when this attempt is cut short by a login: the next tick sends it again.
+    m_logoutRetry.start();
+    sendWaitingLogout();
+}
+
+void MemberLogin::sendWaitingLogout()
+{
+    if (m_logouts.isEmpty()) {
+        m_logoutRetry.stop();
+        return;
+    }
+    if (m_sending || m_pending != Pending::Nothing)
+        return;
+    WaitingLogout &logout = m_logouts.front();
+    std::optional<qint64> held;
+    if (logout.attempts > 0) {
+        noteHeld(logout);
+        held = secondsSincePressed(logout);
+    }
+    ++logout.attempts;
+    bool sent = false;
+    {
+        WatchdogPause pause(m_timer1);
+        sent = sendRequest(ProtocolRequest::Kind::Logout, logout.member, held);
+    }
+    if (sent)
+        m_pending = Pending::Logout;
+    else
+        logoutNotAnswered();
+}
+
+void MemberLogin::logoutNotAnswered()
+{
+    if (!m_logouts.isEmpty())
+        noteHeld(m_logouts.front());
+}
+
+void MemberLogin::noteHeld(WaitingLogout &logout)
+{
+    if (logout.held)
+        return;
+    logout.held = true;
+    qCInfo(lcRequests).noquote() << "logout of" << logout.member
+                                 << "held: the server did not answer; sent again every"
+                                 << m_logoutRetry.interval() / MILLISECONDS_PER_SECOND << "s";
+}
+
+void MemberLogin::logoutAnswered()
+{
+    if (m_logouts.isEmpty())
+        return;
+    const WaitingLogout done = m_logouts.takeFirst();
+    if (done.held) {
+        qCInfo(lcRequests).noquote() << "held logout of" << done.member << "got through after"
+                                     << secondsSincePressed(done) << "s";
+    }
+    if (m_logouts.isEmpty())
+        m_logoutRetry.stop();
+}
+
+qint64 MemberLogin::secondsSincePressed(const WaitingLogout &logout) const
+{
+    return (m_monotonicMs() - logout.pressedAtMs) / MILLISECONDS_PER_SECOND;
 }
 
 void MemberLogin::CallStaff()
@@ -167,18 +241,29 @@ void MemberLogin::noReply()
         requestFailed();
     else if (pending == Pending::Call)
         Q_EMIT callFailed();
+    else if (pending == Pending::Logout)
+        logoutNotAnswered();
 }
 
 void MemberLogin::handleReply(const QByteArray &reply)
 {
-    m_pending = Pending::Nothing;
+    const Pending pending = std::exchange(m_pending, Pending::Nothing);
+    const std::optional<ProtocolReply> parsed =
+        fromTheServer() ? ProtocolReply::parse(reply) : std::nullopt;
+    const bool logoutAnswer = parsed
+        && (parsed->kind == ProtocolReply::Kind::LogoutDone || parsed->kind == ProtocolReply::Kind::Lock);
+    if (pending == Pending::Logout) {
+        if (logoutAnswer)
+            logoutAnswered();
+        else
+            logoutNotAnswered();
+    }
     if (!fromTheServer()) {
         qCWarning(lcRequests).noquote() << "reply from" << m_connection.peerAddress().toString()
                                         << "ignored: not the station's server";
         m_connection.close();
         return;
     }
-    const std::optional<ProtocolReply> parsed = ProtocolReply::parse(reply);
     if (!parsed) {
         // A login answer without its minutes cannot be carried out; anything else is
         // simply not meant for this station.

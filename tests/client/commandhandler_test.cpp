@@ -63,6 +63,10 @@ public:
         calls << (state == DelayedLock::On ? u"DelayedLock(On)"_s : u"DelayedLock(Off)"_s);
     }
     void clearMemberUserName() override { calls << u"clearMemberUserName"_s; }
+    void showMemberLogout(const QString &member) override
+    {
+        calls << u"showMemberLogout(%1)"_s.arg(member);
+    }
     void setCommandRemoteAddress(const QHostAddress &sender) override { remoteAddresses << sender; }
     void Delay(int seconds) override
     {
