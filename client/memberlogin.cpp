@@ -60,8 +60,7 @@ MemberLogin::MemberLogin(MemberLoginView &view, StationActions &actions, QTimer 
     connect(&m_connection, &MemberLoginConnection::noReply, this, &MemberLogin::noReply);
 }
 
-bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value,
-                              std::optional<qint64> heldSeconds)
+bool MemberLogin::sendRequest(ProtocolRequest request)
 {
     // The connection waits handling events: a retried logout falling due meanwhile stays off it.
     const QScopedValueRollback sending(m_sending, true);
@@ -71,12 +70,11 @@ bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value,
         qCInfo(lcRequests).noquote() << "cannot connect to the server at" << server;
         return false;
     }
-    // A call carries no password: whatever is left in the box is nobody's business.
-    const QString password = kind == ProtocolRequest::Kind::Call ? QString() : m_view.memberPassword();
-    const ProtocolRequest request{kind, value, m_connection.localAddress(), password, heldSeconds};
-    if (!m_connection.send(request.build()))
+    request.computerIp = m_connection.localAddress();
+    const QByteArray wire = request.build();
+    if (!m_connection.send(wire))
         return false;
-    qCInfo(lcRequests).noquote() << "sent" << QString::fromLatin1(request.build().left(5)) << "to" << server;
+    qCInfo(lcRequests).noquote() << "sent" << QString::fromLatin1(wire.left(5)) << "to" << server;
     return true;
 }
 
@@ -101,7 +99,7 @@ void MemberLogin::Login()
     {
         WatchdogPause pause(m_timer1);
         m_actions.ShowLoginControls(StationActions::LoginControls::Hidden);
-        sent = sendRequest(ProtocolRequest::Kind::Login, user);
+        sent = sendRequest({ProtocolRequest::Kind::Login, user, {}, m_view.memberPassword()});
     }
     m_pending = sent ? Pending::Login : Pending::Nothing;
     if (!sent)
@@ -122,7 +120,7 @@ void MemberLogin::SendRequest()
         WatchdogPause pause(m_timer1);
         m_view.setRequestLabel(CONNECTING);
         m_view.setRequestEnabled(false);
-        sent = sendRequest(ProtocolRequest::Kind::Request, m_view.requestText());
+        sent = sendRequest({ProtocolRequest::Kind::Request, m_view.requestText(), {}, m_view.memberPassword()});
         if (sent)
             m_view.focusRequest();
     }
@@ -152,7 +150,7 @@ void MemberLogin::MemberLogout()
         m_actions.Delay(LOGOUT_DELAY_SECONDS);
     }
     m_view.clearMemberUserName();
-    m_logouts.append({user, pressedAtMs});
+    m_logouts.append({user, m_view.memberPassword(), pressedAtMs});
     // Also when this attempt is cut short by a login: the next tick sends it again.
     m_logoutRetry.start();
     sendWaitingLogout();
@@ -176,7 +174,7 @@ void MemberLogin::sendWaitingLogout()
     bool sent = false;
     {
         WatchdogPause pause(m_timer1);
-        sent = sendRequest(ProtocolRequest::Kind::Logout, logout.member, held);
+        sent = sendRequest({ProtocolRequest::Kind::Logout, logout.member, {}, logout.password, held});
     }
     if (sent)
         m_pending = Pending::Logout;
@@ -223,7 +221,8 @@ void MemberLogin::CallStaff()
     bool sent = false;
     {
         WatchdogPause pause(m_timer1);
-        sent = sendRequest(ProtocolRequest::Kind::Call, QString());
+        // A call carries no password: whatever is left in the box is nobody's business.
+        sent = sendRequest({ProtocolRequest::Kind::Call, QString(), {}, QString()});
     }
     m_pending = sent ? Pending::Call : Pending::Nothing;
     if (!sent)

@@ -86,14 +86,15 @@ private:
     // A logout the server has not answered.
     struct WaitingLogout {
         QString member;
+        QString password;       // as the box held it when the member logged out
         qint64 pressedAtMs = 0; // on the monotonic clock
         int attempts = 0;
         bool held = false;      // said so in the log
     };
 
-    // Closes the last connection, connects and sends; false when any step failed.
-    bool sendRequest(ProtocolRequest::Kind kind, const QString &value,
-                     std::optional<qint64> heldSeconds = std::nullopt);
+    // Closes the last connection, connects and sends `request` with the station's address
+    // filled in; false when any step failed.
+    bool sendRequest(ProtocolRequest request);
     // Sends the oldest logout waiting, unless another request is on its way.
     void sendWaitingLogout();
     void logoutNotAnswered();
