@@ -441,6 +441,17 @@ TEST_F(HeldLogoutTest, AResumedMembersLogoutIsAnOrdinaryOneAndLockThisAnswersIt)
     EXPECT_FALSE(lockScreen.countdown().isRunning());
 }
 
+// A connection still being made when another request takes the connection over (the second
+// runs inside the first's wait) is the second's alone: the first reports that it failed.
+TEST_F(MemberLoginTest, AConnectionTakenOverWhileBeingMadeIsNotTheFirstRequestsAnyMore)
+{
+    bool secondConnected = false;
+    QTimer::singleShot(0, &connection, [&] { secondConnected = connection.connectTo(SERVER.toString()); });
+    const bool firstConnected = connection.connectTo(SERVER.toString());
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return secondConnected; }, WAIT_MS));
+    EXPECT_FALSE(firstConnected);
+}
+
 // A station told its server: a customer's own listener, typed into the server box, answers
 // every login with the password echoed and 999 minutes.
 class MemberLoginToItsServerTest : public MemberLoginTest
