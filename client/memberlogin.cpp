@@ -170,12 +170,15 @@ void MemberLogin::sendWaitingLogout()
         noteHeld(logout);
         held = secondsSincePressed(logout);
     }
-    ++logout.attempts;
-    bool sent = false;
-    {
-        WatchdogPause pause(m_timer1);
-        sent = sendRequest({ProtocolRequest::Kind::Logout, logout.member, {}, logout.password, held});
-    }
+    const ProtocolRequest request{ProtocolRequest::Kind::Logout, logout.member, {}, logout.password, held};
+    // The member's own logout pauses the watchdog as every request of theirs does; a retry is
+    // the station's errand in the background, and the watchdog keeps ticking however long an
+    // unreachable server takes not to connect.
+    std::optional<WatchdogPause> pause;
+    if (logout.attempts++ == 0)
+        pause.emplace(m_timer1);
+    const bool sent = sendRequest(request);
+    pause.reset();
     if (sent)
         m_pending = Pending::Logout;
     else
