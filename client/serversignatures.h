@@ -38,7 +38,8 @@ public:
     bool isOn() const { return m_signer != nullptr; }
 
     QByteArray signRequest(const QByteArray &request, const QHostAddress &station);
-    // The station program's answer to a command (the running programs).
+    // What the station program sends the server's command port: the running programs, the
+    // acknowledgements of numbered commands, the state reports.
     QByteArray signStationReply(const QByteArray &reply, const QHostAddress &station);
     // The command's text, or why it is refused (logged once per sender and reason).
     CheckedCommand acceptCommand(const QByteArray &datagram, const QList<QHostAddress> &ownAddresses,

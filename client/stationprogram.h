@@ -34,8 +34,8 @@ class TimeLeftWindow;
 class Watchdog;
 
 // The station program put together: the registry store, the program list, the shell of the
-// machine, the lock screen, and the command socket with its handler; start() runs the
-// start-up in its fixed order.
+// machine, the lock screen, and the command socket with its handler and the state reports
+// that go out through it; start() runs the start-up in its fixed order.
 class StationProgram : public QObject
 {
     Q_OBJECT
