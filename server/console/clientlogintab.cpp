@@ -288,7 +288,9 @@ void ClientLoginTab::removeSelectedStation()
                                 Prompter::Answer::No)
         != Prompter::Answer::Yes)
         return;
-    const RemoveStationOutcome removed = RemoveStation(m_context, station->id, inputs().userName);
+    if (!m_operations)
+        return;
+    const RemoveStationOutcome removed = m_operations->Remove(station->id, inputs().userName);
     if (removed == RemoveStationOutcome::InUse)
         m_context.prompter->tell(removeStationInUseText(station->pcNo), STATION_GRID_TITLE,
                                  Prompter::Icon::Exclamation);

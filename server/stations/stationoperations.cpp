@@ -1,11 +1,14 @@
 #include "server/stations/stationoperations.h"
 
 #include "common/clock.h"
+#include "common/logtext.h"
 #include "common/numbertext.h"
 #include "common/protocolcommand.h"
+#include "common/protocolresume.h"
 #include "common/rounding.h"
 #include "common/val.h"
 #include "server/core/activitylog.h"
+#include "server/core/globalvariables.h"
 #include "server/core/announcer.h"
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
@@ -20,16 +23,14 @@
 #include "server/stations/stationstatus.h"
 #include "server/stations/stationtablecheck.h"
 #include "server/stations/timeupdate.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "server/stations/usagemove.h"
+#include "server/tickets/tickettable.h"
 
 namespace kuv {
 
 namespace {
 
 const QString ANONYMOUS = QStringLiteral("Anonymous");
-constexpr qint64 YIELD_INTERVAL_MS = 5;
 
 QByteArray startCommand(qint64 minutes)
 {
@@ -63,24 +64,13 @@ private:
     StationCommandSender &m_sender;
 };
 
-// Marks the tick as walking the table for the lifetime of the walk.
-class WalkGuard
-{
-public:
-    explicit WalkGuard(bool &walking)
-        : m_walking(walking)
-    {
-        m_walking = true;
-    }
-    ~WalkGuard() { m_walking = false; }
-    WalkGuard(const WalkGuard &) = delete;
-    WalkGuard &operator=(const WalkGuard &) = delete;
-
-private:
-    bool &m_walking;
-};
-
 } // namespace
+
+QString queuedBehindTransferText(const QString &pcNo)
+{
+    return pcNo.trimmed()
+           + QStringLiteral(" is busy in a running transfer: the operation follows when it is over.");
+}
 
 StationOperations::StationOperations(ServerContext &context, StationCommandSender &sender,
                                      QObject *parent)
@@ -124,6 +114,14 @@ QDateTime StationOperations::now() const
 
 StartOutcome StationOperations::StartStation(qint64 stationId, qint16 rateArgument,
                                              const ConsoleInputs &inputs)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] { startNow(stationId, rateArgument, inputs); }))
+        return StartOutcome{inputs.minutesBox, 0, true};
+    return startNow(stationId, rateArgument, inputs);
+}
+
+StartOutcome StationOperations::startNow(qint64 stationId, qint16 rateArgument,
+                                         const ConsoleInputs &inputs)
 {
     StationButtonsOff buttons(m_sender);
     TickPause pause(*m_context.tick);
@@ -207,7 +205,22 @@ void StationOperations::restartUsage(PcRow &row, const ConsoleInputs &inputs,
     if (const Result<void> written = PcTable::update(m_context.cafe, row.id, restarted); !written)
         warn("restart: usage not written:", written.error());
     outcome.minutesSent = qint64(roundWhole(row.remain));
-    sendToStation(row, startCommand(outcome.minutesSent));
+    sendToStation(row, continueCommand(row, outcome.minutesSent));
+}
+
+QByteArray StationOperations::continueCommand(const PcRow &row, qint64 minutes) const
+{
+    // A station locked by its pause shows a member's logout again only when told whose
+    // usage it takes up.
+    if (row.paused() && row.memberUsage() && pauseLocksStation())
+        return ProtocolResume{minutes, row.member}.build();
+    return startCommand(minutes);
+}
+
+bool StationOperations::pauseLocksStation() const
+{
+    return GlobalVariables::read(m_context.cafe, PAUSE_LOCKS_VARIABLE).value_or(QString()).trimmed()
+           == QLatin1String("1");
 }
 
 void StationOperations::sendToStation(const PcRow &row, const QByteArray &datagram)
@@ -219,7 +232,15 @@ void StationOperations::sendToStation(const PcRow &row, const QByteArray &datagr
 
 // --- Stop and the usage record --------------------------------------------------------------
 
-void StationOperations::StopStation(qint64 stationId, const ConsoleInputs &inputs)
+StationQueue::Ran StationOperations::StopStation(qint64 stationId, const ConsoleInputs &inputs)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] { stopNow(stationId, inputs); }))
+        return StationQueue::Ran::Queued;
+    stopNow(stationId, inputs);
+    return StationQueue::Ran::Now;
+}
+
+void StationOperations::stopNow(qint64 stationId, const ConsoleInputs &inputs)
 {
     TickPause pause(*m_context.tick);
     StationButtonsOff buttons(m_sender);
@@ -242,6 +263,202 @@ void StationOperations::StopStation(qint64 stationId, const ConsoleInputs &input
     sendToStation(*row, lockCommand());
     m_context.status->clear();
     Q_EMIT stationsChanged();
+}
+
+// --- Member and ticket starts, logout --------------------------------------------------------
+
+Result<MemberStartOutcome> StationOperations::StartMemberUsage(const MemberStart &start)
+{
+    TickPause pause(*m_context.tick);
+    const Result<QList<PcRow>> rows = PcTable::readByIp(m_context.cafe, start.ip);
+    if (!rows)
+        return failureOf(rows);
+    const std::optional<PcRow> station =
+        rows->isEmpty() ? std::nullopt : std::optional<PcRow>(rows->first());
+    // A login is answered at once: a station in a transfer refuses it rather than keep its
+    // customer waiting for an answer.
+    if (station && m_queue.busy(station->id))
+        return MemberStartOutcome::StationBusy;
+    if (station && station->inUse()) {
+        if (recordUsage(*station, StationStatus::STOP, currentInputs()) == UsageRecordOutcome::Failed)
+            return Failure{QStringLiteral("the usage of ") + station->pcNo
+                           + QStringLiteral(" could not be recorded")};
+        m_context.log->LogWindow(QStringLiteral("Member force logout -> ") + logText(start.user)
+                                 + QStringLiteral(" Used Minutes -> ")
+                                 + minutesText(station->used - station->pauseMin));
+    }
+    if (station) {
+        m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(start.user)
+                                 + QStringLiteral(" Timeleft -> ") + minutesText(start.timeLeft));
+    }
+    const Result<void> written = writeMemberUsage(station, start);
+    Q_EMIT stationsChanged();
+    if (!written)
+        return failureOf(written);
+    return MemberStartOutcome::Started;
+}
+
+Result<void> StationOperations::writeMemberUsage(const std::optional<PcRow> &station,
+                                                 const MemberStart &start)
+{
+    const double setMinutes = double(start.minutes);
+    const PcFields usage{{PcColumn::START, pcDateTimeValue(now())},
+                         {PcColumn::USED, 0.0},
+                         {PcColumn::MEMBER, start.user},
+                         {PcColumn::MEMBERFLAG, 1.0},
+                         {PcColumn::SETMIN, setMinutes},
+                         {PcColumn::REMAIN, setMinutes},
+                         {PcColumn::STATUS, StationStatus::STARTED}};
+    if (!station) {
+        // A station the table does not know yet is added under its address, open-ended.
+        PcFields added{{PcColumn::PCNO, QStringLiteral("H") + start.ip}, {PcColumn::IP, start.ip}};
+        for (const PcField &field : usage) {
+            const bool minutes = field.column == PcColumn::SETMIN || field.column == PcColumn::REMAIN;
+            added.append({field.column, minutes ? QVariant(double(OPEN_ENDED_MINUTES)) : field.value});
+        }
+        return PcTable::insert(m_context.cafe, added);
+    }
+    if (const Result<void> written = PcTable::update(m_context.cafe, station->id, usage); !written)
+        return written;
+    QString error;
+    if (start.ticket && !TicketTable::markInUse(m_context.cafe, start.user, station->pcNo, &error))
+        return Failure{error};
+    return {};
+}
+
+Result<void> StationOperations::LogoutMember(qint64 stationId, const QString &user,
+                                             const QDateTime &moment)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] { static_cast<void>(logoutNow(stationId, user, moment)); }))
+        return {};
+    return logoutNow(stationId, user, moment);
+}
+
+Result<void> StationOperations::logoutNow(qint64 stationId, const QString &user,
+                                          const QDateTime &moment)
+{
+    TickPause pause(*m_context.tick);
+    const Result<PcRow> read = PcTable::read(m_context.cafe, stationId);
+    if (!read)
+        return failureOf(read);
+    PcRow row = *read;
+    const std::optional<RunningUsage> usage = runningUsage(row);
+    // A logout that comes again, or late, after another customer sat down ends nothing.
+    if (!usage || row.member != user || row.start > moment) {
+        qCInfo(lcStations).noquote() << "logout of" << logText(user) << "from" << row.pcNo
+                                     << "ends no usage";
+        return {};
+    }
+    // Charged up to the logout, whatever the tick has counted since: the minutes at that
+    // moment, from START, as a tick at that moment would have counted them.
+    const TimeUpdate charged = timeUpdate(*usage, StoredMoment::of(moment));
+    row.pauseMin += charged.pauseMinutes;
+    row.used = charged.usedMinutes;
+    row.remain = row.setMin + row.freeMin - row.used;
+    m_context.log->LogWindow(QStringLiteral("Member logout -> ") + logText(user)
+                             + QStringLiteral(" Used Minutes -> ")
+                             + minutesText(row.used - row.pauseMin));
+    const UsageRecordOutcome outcome = recordUsage(row, StationStatus::STOP, currentInputs());
+    Q_EMIT stationsChanged();
+    if (outcome == UsageRecordOutcome::Failed)
+        return Failure{QStringLiteral("the usage of ") + row.pcNo
+                       + QStringLiteral(" could not be recorded")};
+    return {};
+}
+
+// --- Pause, removal -------------------------------------------------------------------------
+
+PauseOutcome StationOperations::Pause(qint64 stationId)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] { pauseNow(stationId); }))
+        return PauseOutcome::Queued;
+    return pauseNow(stationId);
+}
+
+PauseOutcome StationOperations::pauseNow(qint64 stationId)
+{
+    const PauseOutcome outcome = PauseStation(m_context, stationId);
+    if (outcome == PauseOutcome::Paused && pauseLocksStation()) {
+        if (const Result<PcRow> row = PcTable::read(m_context.cafe, stationId))
+            sendToStation(*row, lockCommand());
+    }
+    Q_EMIT stationsChanged();
+    return outcome;
+}
+
+RemoveStationOutcome StationOperations::Remove(qint64 stationId, const QString &userName)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] {
+            RemoveStation(m_context, stationId, userName);
+            Q_EMIT stationsChanged();
+        }))
+        return RemoveStationOutcome::Queued;
+    const RemoveStationOutcome outcome = RemoveStation(m_context, stationId, userName);
+    Q_EMIT stationsChanged();
+    return outcome;
+}
+
+// --- Transfer -------------------------------------------------------------------------------
+
+TransferOutcome StationOperations::TransferStation(qint64 sourceId, const QString &targetName)
+{
+    QList<qint64> stations{sourceId};
+    if (const Result<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByPcNo)) {
+        if (const std::optional<PcRow> target = PcTable::findByPcNo(*rows, targetName))
+            stations.append(target->id);
+    }
+    if (m_queue.queueIfBusy(stations, [=, this] { transferNow(sourceId, targetName); }))
+        return TransferOutcome::Queued;
+    return transferNow(sourceId, targetName);
+}
+
+TransferOutcome StationOperations::transferNow(qint64 sourceId, const QString &targetName)
+{
+    TickPause pause(*m_context.tick);
+    TransferOutcome outcome = TransferOutcome::Failed;
+    QString refusal;
+    QString error;
+    const Result<PcRow> source = PcTable::read(m_context.cafe, sourceId);
+    const Result<QList<PcRow>> stations =
+        source ? PcTable::readAll(m_context.cafe, PcOrder::ByPcNo) : failureOf(source);
+    const std::optional<PcRow> target =
+        stations ? PcTable::findByPcNo(*stations, targetName) : std::nullopt;
+    if (!stations) {
+        warn("transfer: stations not read:", stations.error());
+    } else if (!source->inUse()) {
+        outcome = TransferOutcome::SourceIdle;
+    } else if (!target) {
+        outcome = TransferOutcome::TargetNotFound;
+    } else if (target->inUse()) {
+        // Its own usage would be overwritten and lost.
+        outcome = TransferOutcome::TargetNotFree;
+        refusal = QStringLiteral("Transfer refused: ") + target->pcNo + QStringLiteral(" is not free");
+    } else if (!moveUsage(m_context.cafe, *source, *target, &error)) {
+        warn("transfer: usage not moved:", error);
+    } else {
+        outcome = TransferOutcome::Transferred;
+        m_context.log->LogWindow(QStringLiteral("Computer transfer  -> ") + source->pcNo
+                                 + QStringLiteral(" to ") + target->pcNo);
+        runTransferJob(*source, *target);
+    }
+    m_context.status->setText(refusal);
+    Q_EMIT stationsChanged();
+    return outcome;
+}
+
+void StationOperations::runTransferJob(const PcRow &source, const PcRow &target)
+{
+    const QList<qint64> stations{source.id, target.id};
+    m_queue.hold(stations);
+    auto *job = new StationTransfer(m_sender, source.ip, target.ip,
+                                    startCommand(qint64(roundWhole(source.remain))),
+                                    m_transferStartDelayMs, this);
+    connect(job, &StationTransfer::finished, this, [this, job, stations] {
+        job->deleteLater();
+        m_queue.release(stations);
+        Q_EMIT stationsChanged();
+    });
+    job->start();
 }
 
 UsageRecordOutcome StationOperations::RecordUsage(qint64 stationId, const QString &status,
@@ -289,9 +506,6 @@ UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QStrin
 
 void StationOperations::Tick()
 {
-    if (m_walking)
-        return;
-    WalkGuard walking(m_walking);
     TickPause pause(*m_context.tick);
     const Result<QList<RunningUsage>> usages = PcTable::readRunningUsages(m_context.cafe);
     if (!usages) {
@@ -303,38 +517,27 @@ void StationOperations::Tick()
     const StoredMoment walkedAt = StoredMoment::of(now());
     QList<TimeUpdate> updates;
     updates.reserve(usages->size());
-    QElapsedTimer sinceYield;
-    sinceYield.start();
     for (const RunningUsage &usage : *usages) {
-        const TimeKept kept = keepTime(usage, walkedAt, updates);
-        // The console stays responsive during a long walk: its clicks and the stations'
-        // requests run in between, after each ended usage and at least every few
-        // milliseconds. (Yielding after every row would cost more than the row itself.)
-        if (kept == TimeKept::UsageEnded || sinceYield.hasExpired(YIELD_INTERVAL_MS)) {
-            QCoreApplication::processEvents();
-            sinceYield.restart();
-        }
+        // A transfer's stations are the transfer's until its START has gone; the minutes
+        // are counted from START, so the next tick loses none of them.
+        if (!m_queue.busy(usage.id))
+            keepTime(usage, walkedAt, updates);
     }
     writeUpdates(updates);
     Q_EMIT stationsChanged();
 }
 
-StationOperations::TimeKept StationOperations::keepTime(const RunningUsage &usage,
-                                                       const StoredMoment &walkedAt,
-                                                       QList<TimeUpdate> &updates)
+void StationOperations::keepTime(const RunningUsage &usage, const StoredMoment &walkedAt,
+                                 QList<TimeUpdate> &updates)
 {
-    if (timeIsUp(usage.remain)) {
+    if (timeIsUp(usage.remain))
         endTimedOutUsage(usage.id);
-        return TimeKept::UsageEnded;
-    }
-    updates.append(timeUpdate(usage, walkedAt));
-    return TimeKept::Updated;
+    else
+        updates.append(timeUpdate(usage, walkedAt));
 }
 
 void StationOperations::endTimedOutUsage(qint64 stationId)
 {
-    // Read again: an operation that ran while the walk yielded may have extended or ended
-    // the usage.
     const Result<PcRow> row = PcTable::read(m_context.cafe, stationId);
     if (!row || !row->inUse() || !timeIsUp(row->remain))
         return;
