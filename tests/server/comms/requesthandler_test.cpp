@@ -351,6 +351,59 @@ TEST_F(RequestListenerTest, ALogoutFromAStationWithoutUsageLeavesItsRow)
     EXPECT_TRUE(f.usageRecords().isEmpty());
 }
 
+// The server was down when bob logged out; his station held the logout and sends it 90 s
+// later, after the restart's tick has counted his usage up to now. He is charged to the
+// moment he logged out.
+TEST_F(RequestListenerTest, AHeldLogoutIsChargedToTheMomentTheMemberLoggedOut)
+{
+    addMember(BOB);
+    useStation(21.5, u"bob"_s, 45, 30);
+    ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD,HELD90"), QByteArray("LOGOUTKO,WAAYLANG"));
+
+    const QVariantMap record = onlyUsageRecord();
+    EXPECT_EQ(record[u"USEDMINS"_s].toDouble(), 20);
+    EXPECT_EQ(record[u"AMOUNT"_s].toDouble(), 10);
+    EXPECT_EQ(member(u"bob"_s, "TIMELEFT").toDouble(), 25);
+    EXPECT_TRUE(row(pc05)[u"START"_s].isNull());
+    EXPECT_EQ(f.logMessages(), QStringList{u"Member logout -> bob Used Minutes -> 20"_s});
+}
+
+// The station sends its logout again (its answer was lost) after the next customer has sat
+// down: the next customer's usage is not the logout's, whoever it is.
+TEST_F(RequestListenerTest, ARepeatedLogoutEndsNothingOnceTheNextCustomerStarted)
+{
+    const struct {
+        const char *name;
+        QString nextMember;
+    } cases[] = {{"another customer", u"Anonymous"_s}, {"the same member again", u"bob"_s}};
+    addMember(BOB);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.exec(u"DELETE FROM ACCOUNTING"_s);
+        useStation(20, u"bob"_s, 45, 30);
+        ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGOUTKO,WAAYLANG"));
+        f.clock.advanceSeconds(60);
+        useStation(0.5, c.nextMember, 45, 30);
+        const QVariantMap next = row(pc05);
+
+        ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD,HELD60"), QByteArray("LOGOUTKO,WAAYLANG"));
+
+        EXPECT_EQ(row(pc05), next);
+        EXPECT_EQ(f.usageRecords().size(), 1);
+    }
+}
+
+// A logout for a member whose usage is not on the station (another member's is) is
+// answered and changes nothing.
+TEST_F(RequestListenerTest, ALogoutOfAnotherMemberLeavesTheStationsUsage)
+{
+    useStation(20, u"ann"_s, 45, 30);
+    const QVariantMap before = row(pc05);
+    ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGOUTKO,WAAYLANG"));
+    EXPECT_EQ(row(pc05), before);
+    EXPECT_TRUE(f.usageRecords().isEmpty());
+}
+
 TEST_F(RequestListenerTest, ARequestForMinutesMarksTheStationAndIsAnnounced)
 {
     ASSERT_EQ(ask("REQUE30,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("REQUESTM,WAAYLANG"));
