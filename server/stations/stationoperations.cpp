@@ -400,24 +400,10 @@ RemoveStationOutcome StationOperations::Remove(qint64 stationId, const QString &
 
 // --- Transfer -------------------------------------------------------------------------------
 
-TransferOutcome StationOperations::TransferStation(qint64 sourceId, const QString &targetName)
+StationOperations::TransferCheck StationOperations::checkTransfer(qint64 sourceId,
+                                                                  const QString &targetName) const
 {
-    QList<qint64> stations{sourceId};
-    if (const Result<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByPcNo)) {
-        if (const std::optional<PcRow> target = PcTable::findByPcNo(*rows, targetName))
-            stations.append(target->id);
-    }
-    if (m_queue.queueIfBusy(stations, [=, this] { transferNow(sourceId, targetName); }))
-        return TransferOutcome::Queued;
-    return transferNow(sourceId, targetName);
-}
-
-TransferOutcome StationOperations::transferNow(qint64 sourceId, const QString &targetName)
-{
-    TickPause pause(*m_context.tick);
-    TransferOutcome outcome = TransferOutcome::Failed;
-    QString refusal;
-    QString error;
+    TransferCheck check;
     const Result<PcRow> source = PcTable::read(m_context.cafe, sourceId);
     const Result<QList<PcRow>> stations =
         source ? PcTable::readAll(m_context.cafe, PcOrder::ByPcNo) : failureOf(source);
@@ -425,25 +411,55 @@ TransferOutcome StationOperations::transferNow(qint64 sourceId, const QString &t
         stations ? PcTable::findByPcNo(*stations, targetName) : std::nullopt;
     if (!stations) {
         warn("transfer: stations not read:", stations.error());
+        check.refusal = TransferOutcome::Failed;
     } else if (!source->inUse()) {
-        outcome = TransferOutcome::SourceIdle;
+        check.refusal = TransferOutcome::SourceIdle;
     } else if (!target) {
-        outcome = TransferOutcome::TargetNotFound;
+        check.refusal = TransferOutcome::TargetNotFound;
     } else if (target->inUse()) {
         // Its own usage would be overwritten and lost.
-        outcome = TransferOutcome::TargetNotFree;
-        refusal = QStringLiteral("Transfer refused: ") + target->pcNo + QStringLiteral(" is not free");
-    } else if (!moveUsage(m_context.cafe, *source, *target, &error)) {
-        warn("transfer: usage not moved:", error);
+        check.refusal = TransferOutcome::TargetNotFree;
+        check.refusalText = QStringLiteral("Transfer refused: ") + target->pcNo
+                            + QStringLiteral(" is not free");
     } else {
-        outcome = TransferOutcome::Transferred;
-        m_context.log->LogWindow(QStringLiteral("Computer transfer  -> ") + source->pcNo
-                                 + QStringLiteral(" to ") + target->pcNo);
-        runTransferJob(*source, *target);
+        check.source = *source;
+        check.target = *target;
     }
-    m_context.status->setText(refusal);
+    return check;
+}
+
+// What is refused now is refused at once; a transfer that would go ahead but finds one of
+// its stations busy follows the job there and is checked again then.
+TransferOutcome StationOperations::TransferStation(qint64 sourceId, const QString &targetName)
+{
+    TickPause pause(*m_context.tick);
+    const TransferCheck check = checkTransfer(sourceId, targetName);
+    if (check.refusal) {
+        m_context.status->setText(check.refusalText);
+        return *check.refusal;
+    }
+    if (m_queue.queueIfBusy({sourceId, check.target.id}, [=, this] { transferNow(sourceId, targetName); }))
+        return TransferOutcome::Queued;
+    return transferNow(sourceId, targetName);
+}
+
+TransferOutcome StationOperations::transferNow(qint64 sourceId, const QString &targetName)
+{
+    TickPause pause(*m_context.tick);
+    const TransferCheck check = checkTransfer(sourceId, targetName);
+    m_context.status->setText(check.refusalText);
+    if (check.refusal)
+        return *check.refusal;
+    QString error;
+    if (!moveUsage(m_context.cafe, check.source, check.target, &error)) {
+        warn("transfer: usage not moved:", error);
+        return TransferOutcome::Failed;
+    }
+    m_context.log->LogWindow(QStringLiteral("Computer transfer  -> ") + check.source.pcNo
+                             + QStringLiteral(" to ") + check.target.pcNo);
+    runTransferJob(check.source, check.target);
     Q_EMIT stationsChanged();
-    return outcome;
+    return TransferOutcome::Transferred;
 }
 
 void StationOperations::runTransferJob(const PcRow &source, const PcRow &target)

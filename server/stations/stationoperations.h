@@ -2,6 +2,7 @@
 
 #include "server/stations/consoleinputs.h"
 #include "server/stations/pausestation.h"
+#include "server/stations/pcrow.h"
 #include "server/stations/removestation.h"
 #include "server/stations/stationqueue.h"
 #include "server/stations/stationtransfer.h"
@@ -19,7 +20,6 @@
 namespace kuv {
 
 class StationCommandSender;
-struct PcRow;
 struct RunningUsage;
 struct StoredMoment;
 struct ServerContext;
@@ -120,7 +120,8 @@ public:
     // Moves the usage of the station with key `sourceId` to the station named `targetName`
     // (compared trimmed): the rows move in one transaction at once, the source is sent
     // "LOCK" at once and the target "START" with the remaining minutes a moment later
-    // (StationTransfer); the outcome is known as soon as the rows have moved.
+    // (StationTransfer); the outcome is known as soon as the rows have moved. A transfer that
+    // would be refused is refused at once, even while one of its stations is busy.
     TransferOutcome TransferStation(qint64 sourceId, const QString &targetName);
 
     // Removes the idle station for the chief administrator (RemoveStation).
@@ -158,6 +159,14 @@ private:
     void stopNow(qint64 stationId, const ConsoleInputs &inputs);
     Result<void> logoutNow(qint64 stationId, const QString &user, const QDateTime &moment);
     PauseOutcome pauseNow(qint64 stationId);
+    // The two rows of a transfer that can go ahead, or why it cannot.
+    struct TransferCheck {
+        std::optional<TransferOutcome> refusal;
+        QString refusalText; // for the status bar
+        PcRow source;
+        PcRow target;
+    };
+    TransferCheck checkTransfer(qint64 sourceId, const QString &targetName) const;
     TransferOutcome transferNow(qint64 sourceId, const QString &targetName);
     void runTransferJob(const PcRow &source, const PcRow &target);
     void sendToStation(const PcRow &row, const QByteArray &datagram);
