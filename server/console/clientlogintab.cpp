@@ -259,7 +259,9 @@ void ClientLoginTab::startSelectedStation()
     m_minutes->setText(started.minutesBox);
     refreshStations();
     m_grid->setFocus();
-    if (const std::optional<QString> hint = startMinutesHint(*station, given); hint && m_context.status)
+    if (started.queued && m_context.status)
+        m_context.status->setText(queuedBehindTransferText(station->pcNo));
+    else if (const std::optional<QString> hint = startMinutesHint(*station, given); hint && m_context.status)
         m_context.status->setText(*hint);
 }
 
@@ -268,7 +270,10 @@ void ClientLoginTab::stopSelectedStation()
     const std::optional<qint64> station = selectedStationId();
     if (!m_operations || !station)
         return;
-    m_operations->StopStation(*station, inputs());
+    if (m_operations->StopStation(*station, inputs()) == StationQueue::Ran::Queued && m_context.status) {
+        if (const std::optional<PcRow> row = m_stations->currentStation())
+            m_context.status->setText(queuedBehindTransferText(row->pcNo));
+    }
     refreshStations();
     m_grid->setFocus();
 }

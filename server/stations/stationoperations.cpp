@@ -8,12 +8,13 @@
 #include "common/rounding.h"
 #include "common/val.h"
 #include "server/core/activitylog.h"
-#include "server/core/globalvariables.h"
 #include "server/core/announcer.h"
+#include "server/core/globalvariables.h"
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
 #include "server/stations/clearstation.h"
+#include "server/stations/memberusage.h"
 #include "server/stations/pausespans.h"
 #include "server/stations/pctable.h"
 #include "server/stations/rates.h"
@@ -301,24 +302,11 @@ Result<MemberStartOutcome> StationOperations::StartMemberUsage(const MemberStart
 Result<void> StationOperations::writeMemberUsage(const std::optional<PcRow> &station,
                                                  const MemberStart &start)
 {
-    const double setMinutes = double(start.minutes);
-    const PcFields usage{{PcColumn::START, pcDateTimeValue(now())},
-                         {PcColumn::USED, 0.0},
-                         {PcColumn::MEMBER, start.user},
-                         {PcColumn::MEMBERFLAG, 1.0},
-                         {PcColumn::SETMIN, setMinutes},
-                         {PcColumn::REMAIN, setMinutes},
-                         {PcColumn::STATUS, StationStatus::STARTED}};
-    if (!station) {
-        // A station the table does not know yet is added under its address, open-ended.
-        PcFields added{{PcColumn::PCNO, QStringLiteral("H") + start.ip}, {PcColumn::IP, start.ip}};
-        for (const PcField &field : usage) {
-            const bool minutes = field.column == PcColumn::SETMIN || field.column == PcColumn::REMAIN;
-            added.append({field.column, minutes ? QVariant(double(OPEN_ENDED_MINUTES)) : field.value});
-        }
-        return PcTable::insert(m_context.cafe, added);
-    }
-    if (const Result<void> written = PcTable::update(m_context.cafe, station->id, usage); !written)
+    if (!station)
+        return PcTable::insert(m_context.cafe, unknownStationFields(start, now()));
+    if (const Result<void> written = PcTable::update(m_context.cafe, station->id,
+                                                     memberUsageFields(start, now()));
+        !written)
         return written;
     QString error;
     if (start.ticket && !TicketTable::markInUse(m_context.cafe, start.user, station->pcNo, &error))
@@ -341,20 +329,13 @@ Result<void> StationOperations::logoutNow(qint64 stationId, const QString &user,
     const Result<PcRow> read = PcTable::read(m_context.cafe, stationId);
     if (!read)
         return failureOf(read);
-    PcRow row = *read;
-    const std::optional<RunningUsage> usage = runningUsage(row);
-    // A logout that comes again, or late, after another customer sat down ends nothing.
-    if (!usage || row.member != user || row.start > moment) {
-        qCInfo(lcStations).noquote() << "logout of" << logText(user) << "from" << row.pcNo
+    const std::optional<PcRow> ended = usageAtLogout(*read, user, moment);
+    if (!ended) {
+        qCInfo(lcStations).noquote() << "logout of" << logText(user) << "from" << read->pcNo
                                      << "ends no usage";
         return {};
     }
-    // Charged up to the logout, whatever the tick has counted since: the minutes at that
-    // moment, from START, as a tick at that moment would have counted them.
-    const TimeUpdate charged = timeUpdate(*usage, StoredMoment::of(moment));
-    row.pauseMin += charged.pauseMinutes;
-    row.used = charged.usedMinutes;
-    row.remain = row.setMin + row.freeMin - row.used;
+    const PcRow &row = *ended;
     m_context.log->LogWindow(QStringLiteral("Member logout -> ") + logText(user)
                              + QStringLiteral(" Used Minutes -> ")
                              + minutesText(row.used - row.pauseMin));
@@ -400,40 +381,12 @@ RemoveStationOutcome StationOperations::Remove(qint64 stationId, const QString &
 
 // --- Transfer -------------------------------------------------------------------------------
 
-StationOperations::TransferCheck StationOperations::checkTransfer(qint64 sourceId,
-                                                                  const QString &targetName) const
-{
-    TransferCheck check;
-    const Result<PcRow> source = PcTable::read(m_context.cafe, sourceId);
-    const Result<QList<PcRow>> stations =
-        source ? PcTable::readAll(m_context.cafe, PcOrder::ByPcNo) : failureOf(source);
-    const std::optional<PcRow> target =
-        stations ? PcTable::findByPcNo(*stations, targetName) : std::nullopt;
-    if (!stations) {
-        warn("transfer: stations not read:", stations.error());
-        check.refusal = TransferOutcome::Failed;
-    } else if (!source->inUse()) {
-        check.refusal = TransferOutcome::SourceIdle;
-    } else if (!target) {
-        check.refusal = TransferOutcome::TargetNotFound;
-    } else if (target->inUse()) {
-        // Its own usage would be overwritten and lost.
-        check.refusal = TransferOutcome::TargetNotFree;
-        check.refusalText = QStringLiteral("Transfer refused: ") + target->pcNo
-                            + QStringLiteral(" is not free");
-    } else {
-        check.source = *source;
-        check.target = *target;
-    }
-    return check;
-}
-
 // What is refused now is refused at once; a transfer that would go ahead but finds one of
 // its stations busy follows the job there and is checked again then.
 TransferOutcome StationOperations::TransferStation(qint64 sourceId, const QString &targetName)
 {
     TickPause pause(*m_context.tick);
-    const TransferCheck check = checkTransfer(sourceId, targetName);
+    const TransferCheck check = checkTransfer(m_context.cafe, sourceId, targetName);
     if (check.refusal) {
         m_context.status->setText(check.refusalText);
         return *check.refusal;
@@ -446,7 +399,7 @@ TransferOutcome StationOperations::TransferStation(qint64 sourceId, const QStrin
 TransferOutcome StationOperations::transferNow(qint64 sourceId, const QString &targetName)
 {
     TickPause pause(*m_context.tick);
-    const TransferCheck check = checkTransfer(sourceId, targetName);
+    const TransferCheck check = checkTransfer(m_context.cafe, sourceId, targetName);
     m_context.status->setText(check.refusalText);
     if (check.refusal)
         return *check.refusal;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "server/stations/consoleinputs.h"
+#include "server/stations/memberusage.h"
 #include "server/stations/pausestation.h"
-#include "server/stations/pcrow.h"
 #include "server/stations/removestation.h"
 #include "server/stations/stationqueue.h"
 #include "server/stations/stationtransfer.h"
@@ -20,6 +20,7 @@
 namespace kuv {
 
 class StationCommandSender;
+struct PcRow;
 struct RunningUsage;
 struct StoredMoment;
 struct ServerContext;
@@ -30,15 +31,6 @@ struct StartOutcome {
     QString minutesBox;     // the minutes box's text afterwards: "0" once added minutes are used
     qint64 minutesSent = 0; // the number after "START" in the datagram
     bool queued = false;    // the station is busy in a transfer: the start follows it
-};
-
-// A member's or ticket's login that the request handler has checked: the usage it starts.
-struct MemberStart {
-    QString user;       // the member's name or the ticket's number
-    QString ip;         // the station's address as the request names it
-    qint64 minutes = 0; // SETMIN and REMAIN
-    double timeLeft = 0; // for the log line
-    bool ticket = false; // a ticket: it is marked in use on the station
 };
 
 enum class MemberStartOutcome {
@@ -69,8 +61,7 @@ public:
 
     // Rows of usages started without minutes carry this SETMIN: open time, charged by use.
     static constexpr double OPEN_TIME_MINUTES = 9999;
-    // A usage a login starts without a time limit: SETMIN and REMAIN.
-    static constexpr qint64 OPEN_ENDED_MINUTES = 999999;
+    static constexpr qint64 OPEN_ENDED_MINUTES = MemberStart::OPEN_ENDED_MINUTES;
     // The global variable that makes Pause lock the station and Continue give it back.
     static inline const QString PAUSE_LOCKS_VARIABLE = QStringLiteral("PAUSE_LOCKS_STATION");
 
@@ -159,14 +150,6 @@ private:
     void stopNow(qint64 stationId, const ConsoleInputs &inputs);
     Result<void> logoutNow(qint64 stationId, const QString &user, const QDateTime &moment);
     PauseOutcome pauseNow(qint64 stationId);
-    // The two rows of a transfer that can go ahead, or why it cannot.
-    struct TransferCheck {
-        std::optional<TransferOutcome> refusal;
-        QString refusalText; // for the status bar
-        PcRow source;
-        PcRow target;
-    };
-    TransferCheck checkTransfer(qint64 sourceId, const QString &targetName) const;
     TransferOutcome transferNow(qint64 sourceId, const QString &targetName);
     void runTransferJob(const PcRow &source, const PcRow &target);
     void sendToStation(const PcRow &row, const QByteArray &datagram);

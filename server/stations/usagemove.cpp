@@ -4,6 +4,7 @@
 #include "server/core/db/sqltransaction.h"
 #include "server/stations/clearstation.h"
 #include "server/stations/pctable.h"
+#include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
 #include "server/tickets/tickettable.h"
 
@@ -43,6 +44,33 @@ bool carryTicket(const QSqlDatabase &cafe, const PcRow &source, const PcRow &tar
 }
 
 } // namespace
+
+TransferCheck checkTransfer(const QSqlDatabase &cafe, qint64 sourceId, const QString &targetName)
+{
+    TransferCheck check;
+    const Result<PcRow> source = PcTable::read(cafe, sourceId);
+    const Result<QList<PcRow>> stations =
+        source ? PcTable::readAll(cafe, PcOrder::ByPcNo) : failureOf(source);
+    const std::optional<PcRow> target =
+        stations ? PcTable::findByPcNo(*stations, targetName) : std::nullopt;
+    if (!stations) {
+        qCWarning(lcStations) << "transfer: stations not read:" << stations.error();
+        check.refusal = TransferOutcome::Failed;
+    } else if (!source->inUse()) {
+        check.refusal = TransferOutcome::SourceIdle;
+    } else if (!target) {
+        check.refusal = TransferOutcome::TargetNotFound;
+    } else if (target->inUse()) {
+        // Its own usage would be overwritten and lost.
+        check.refusal = TransferOutcome::TargetNotFree;
+        check.refusalText = QStringLiteral("Transfer refused: ") + target->pcNo
+                            + QStringLiteral(" is not free");
+    } else {
+        check.source = *source;
+        check.target = *target;
+    }
+    return check;
+}
 
 std::optional<QStringList> availableStations(const QSqlDatabase &cafe, QString *error)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/stations/pcrow.h"
+#include "server/stations/stationtransfer.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -8,11 +11,21 @@
 
 namespace kuv {
 
-struct PcRow;
-
 // The stations a usage can move to: the PCNO of every station without a usage, by PCNO.
 // Nothing with *error set when the table cannot be read.
 std::optional<QStringList> availableStations(const QSqlDatabase &cafe, QString *error = nullptr);
+
+// The two rows of a transfer that can go ahead, or why it cannot.
+struct TransferCheck {
+    std::optional<TransferOutcome> refusal;
+    QString refusalText; // for the status bar: the target is not free
+    PcRow source;
+    PcRow target;
+};
+
+// Reads the source (by key) and the target (by name, compared trimmed): a transfer goes ahead
+// only from a station in use to another station without a usage.
+TransferCheck checkTransfer(const QSqlDatabase &cafe, qint64 sourceId, const QString &targetName);
 
 // Moves a running usage from one station's row to a free one's: the customer changed
 // computers and keeps his time. The target gets the usage's START, PAUSEDT and MEMBER as they

@@ -168,7 +168,7 @@ TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
     QElapsedTimer transferTime;
     transferTime.start();
     answer = post(admin, "/api/v1/stations/PC02/transfer", {{u"to"_s, u"PC03"_s}});
-    std::cout << "transfer POST answered in " << transferTime.elapsed() << " ms\n";
+    std::cout << "transfer POST answered in " << transferTime.nsecsElapsed() / 1000 << " us\n";
     EXPECT_STATUS(answer, 200);
     EXPECT_EQ(answer.json()[u"pcno"_s].toString(), u"PC03"_s);
     EXPECT_TRUE(value(u"SELECT START FROM PC WHERE PCNO = 'PC02'"_s).isNull());
