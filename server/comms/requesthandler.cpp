@@ -2,7 +2,6 @@
 
 #include "common/clock.h"
 #include "common/logtext.h"
-#include "common/numbertext.h"
 #include "common/passwordhash.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"
@@ -18,7 +17,6 @@
 #include "server/people/memberlookup.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
-#include "server/stations/stationstatus.h"
 #include "server/tickets/ticketcode.h"
 #include "server/tickets/tickettable.h"
 
