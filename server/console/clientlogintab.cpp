@@ -295,7 +295,7 @@ void ClientLoginTab::removeSelectedStation()
         return;
     if (!m_operations)
         return;
-    const RemoveStationOutcome removed = m_operations->Remove(station->id, inputs().userName);
+    const RemoveStationOutcome removed = m_operations->RemoveStation(station->id, inputs().userName);
     if (removed == RemoveStationOutcome::InUse)
         m_context.prompter->tell(removeStationInUseText(station->pcNo), STATION_GRID_TITLE,
                                  Prompter::Icon::Exclamation);

@@ -74,7 +74,7 @@ void StationActions::selectStation(qint64 stationId)
 void StationActions::pauseSelectedStation()
 {
     if (const std::optional<qint64> station = selectedStationId()) {
-        m_operations.Pause(*station);
+        m_operations.PauseStation(*station);
         m_tab.refreshStations();
     }
 }
@@ -158,7 +158,7 @@ void StationActions::transferSelectedStation()
 
 TransferOutcome StationActions::transferStation(qint64 sourceId, const QString &targetName)
 {
-    const TransferOutcome outcome = m_operations.TransferStation(sourceId, targetName);
+    const TransferOutcome outcome = m_operations.TransferUsage(sourceId, targetName);
     m_tab.refreshStations();
     return outcome;
 }

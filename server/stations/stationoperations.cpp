@@ -349,7 +349,7 @@ Result<void> StationOperations::logoutNow(qint64 stationId, const QString &user,
 
 // --- Pause, removal -------------------------------------------------------------------------
 
-PauseOutcome StationOperations::Pause(qint64 stationId)
+PauseOutcome StationOperations::PauseStation(qint64 stationId)
 {
     if (m_queue.queueIfBusy({stationId}, [=, this] { pauseNow(stationId); }))
         return PauseOutcome::Queued;
@@ -358,7 +358,7 @@ PauseOutcome StationOperations::Pause(qint64 stationId)
 
 PauseOutcome StationOperations::pauseNow(qint64 stationId)
 {
-    const PauseOutcome outcome = PauseStation(m_context, stationId);
+    const PauseOutcome outcome = kuv::PauseStation(m_context, stationId);
     if (outcome == PauseOutcome::Paused && pauseLocksStation()) {
         if (const Result<PcRow> row = PcTable::read(m_context.cafe, stationId))
             sendToStation(*row, lockCommand());
@@ -367,14 +367,14 @@ PauseOutcome StationOperations::pauseNow(qint64 stationId)
     return outcome;
 }
 
-RemoveStationOutcome StationOperations::Remove(qint64 stationId, const QString &userName)
+RemoveStationOutcome StationOperations::RemoveStation(qint64 stationId, const QString &userName)
 {
     if (m_queue.queueIfBusy({stationId}, [=, this] {
-            RemoveStation(m_context, stationId, userName);
+            kuv::RemoveStation(m_context, stationId, userName);
             Q_EMIT stationsChanged();
         }))
         return RemoveStationOutcome::Queued;
-    const RemoveStationOutcome outcome = RemoveStation(m_context, stationId, userName);
+    const RemoveStationOutcome outcome = kuv::RemoveStation(m_context, stationId, userName);
     Q_EMIT stationsChanged();
     return outcome;
 }
@@ -383,7 +383,7 @@ RemoveStationOutcome StationOperations::Remove(qint64 stationId, const QString &
 
 // What is refused now is refused at once; a transfer that would go ahead but finds one of
 // its stations busy follows the job there and is checked again then.
-TransferOutcome StationOperations::TransferStation(qint64 sourceId, const QString &targetName)
+TransferOutcome StationOperations::TransferUsage(qint64 sourceId, const QString &targetName)
 {
     TickPause pause(*m_context.tick);
     const TransferCheck check = checkTransfer(m_context.cafe, sourceId, targetName);

@@ -104,19 +104,19 @@ public:
     // usage could not be recorded and still runs.
     Result<void> LogoutMember(qint64 stationId, const QString &user, const QDateTime &moment);
 
-    // Pauses the station's usage (PauseStation); while PAUSE_LOCKS_STATION is 1 the station is
+    // Pauses the station's usage (kuv::PauseStation); while PAUSE_LOCKS_STATION is 1 the station is
     // also sent "LOCK". Continuing is a start of the paused station.
-    PauseOutcome Pause(qint64 stationId);
+    PauseOutcome PauseStation(qint64 stationId);
 
     // Moves the usage of the station with key `sourceId` to the station named `targetName`
     // (compared trimmed): the rows move in one transaction at once, the source is sent
     // "LOCK" at once and the target "START" with the remaining minutes a moment later
     // (StationTransfer); the outcome is known as soon as the rows have moved. A transfer that
     // would be refused is refused at once, even while one of its stations is busy.
-    TransferOutcome TransferStation(qint64 sourceId, const QString &targetName);
+    TransferOutcome TransferUsage(qint64 sourceId, const QString &targetName);
 
-    // Removes the idle station for the chief administrator (RemoveStation).
-    RemoveStationOutcome Remove(qint64 stationId, const QString &userName);
+    // Removes the idle station for the chief administrator (kuv::RemoveStation).
+    RemoveStationOutcome RemoveStation(qint64 stationId, const QString &userName);
 
     // Charges the usage in one usage record, deducts a member's minutes and clears the
     // station with `status`, all or nothing.

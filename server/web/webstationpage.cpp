@@ -212,7 +212,7 @@ QString WebStationPage::runAction(const WebForm &form, const QString &user)
             return queuedBehindTransferText(row->pcNo);
     } else if (button == QLatin1String("Transfer")) {
         if (row->inUse()
-            && m_operations.TransferStation(row->id, form.GetFormVariable(QStringLiteral("TRANSFERCOMPUTER")))
+            && m_operations.TransferUsage(row->id, form.GetFormVariable(QStringLiteral("TRANSFERCOMPUTER")))
                    == TransferOutcome::Queued)
             return queuedBehindTransferText(row->pcNo);
     } else if (button == QLatin1String("Update Changes")) {

@@ -98,7 +98,7 @@ HttpResponse removed(const AdminApiServices &services, const ApiCall &call)
     const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
     if (!row)
         return noStation(call.param(0));
-    switch (services.stations.Remove(row->id, call.user)) {
+    switch (services.stations.RemoveStation(row->id, call.user)) {
     case RemoveStationOutcome::Queued:
         return HttpResponse::json(QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(row->pcNo)}}, 202);
     case RemoveStationOutcome::Removed:

@@ -110,7 +110,7 @@ HttpResponse pause(AdminApiServices &services, const ApiCall &call)
     const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
     if (!row)
         return noStation(call.param(0));
-    switch (services.stations.Pause(row->id)) {
+    switch (services.stations.PauseStation(row->id)) {
     case PauseOutcome::Paused:
         return stateOf(services, row->id);
     case PauseOutcome::Queued:
@@ -150,7 +150,7 @@ HttpResponse transfer(AdminApiServices &services, const ApiCall &call)
     const std::optional<PcRow> to = stationNamed(services.context.cafe, target);
     if (!to)
         return noStation(target);
-    switch (services.stations.TransferStation(row->id, target)) {
+    switch (services.stations.TransferUsage(row->id, target)) {
     case TransferOutcome::Transferred:
         return stateOf(services, to->id);
     case TransferOutcome::Queued:

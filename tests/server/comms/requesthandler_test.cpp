@@ -415,7 +415,7 @@ void transferToPc05(StationFixture &f, const QString &member, int startDelayMs)
                                       {PcColumn::RATEPERHOUR, 30}, {PcColumn::MEMBER, member},
                                       {PcColumn::MEMBERFLAG, member == u"Anonymous"_s ? 0 : 1},
                                       {PcColumn::STATUS, StationStatus::STARTED}});
-    ASSERT_EQ(f.operations.TransferStation(pc04, u"PC05"_s), TransferOutcome::Transferred);
+    ASSERT_EQ(f.operations.TransferUsage(pc04, u"PC05"_s), TransferOutcome::Transferred);
 }
 
 // A login is answered at once, so a station in the middle of a transfer refuses it rather

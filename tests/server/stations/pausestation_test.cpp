@@ -126,7 +126,7 @@ TEST_F(PauseStationTest, PauseLocksTheStationOnlyWhereTheCafeSaysSo)
         if (!c.member.isEmpty())
             g.exec(u"UPDATE PC SET MEMBER = ?, MEMBERFLAG = 1 WHERE PCID = ?"_s, {c.member, id});
 
-        EXPECT_EQ(g.operations.Pause(id), PauseOutcome::Paused);
+        EXPECT_EQ(g.operations.PauseStation(id), PauseOutcome::Paused);
         EXPECT_EQ(g.sender.datagrams(), c.atPause);
         g.sender.sent.clear();
         g.operations.StartStation(id, 0, g.inputs());

@@ -79,7 +79,7 @@ TEST_F(TransferTest, APausedUsageMovesWithItsPauseAndTheStationsAreToldInTurn)
                                    {PcColumn::STATUS, StationStatus::PAUSE}});
     const qint64 to = addTarget();
 
-    EXPECT_EQ(f.operations.TransferStation(from, u"PC02"_s), TransferOutcome::Transferred);
+    EXPECT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
 
     const QVariantMap moved = f.station(to);
     EXPECT_EQ(moved[u"START"_s].toString(), started);
@@ -141,7 +141,7 @@ TEST_P(Carried, ArrivesOnTheTargetAsAWholeNumberOrAsItIs)
     const qint64 from = addSource({{QLatin1String(c.column), c.onSource}});
     const qint64 to = addTarget();
 
-    ASSERT_EQ(f.operations.TransferStation(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
 
     EXPECT_EQ(f.station(to)[QLatin1String(c.column)], c.onTarget);
 }
@@ -166,7 +166,7 @@ TEST_F(TransferTest, TheAdvancePaymentJoinsTheOneWaitingOnTheTarget)
     const qint64 from = addSource({{PcColumn::ADVPAY, 50}});
     const qint64 to = addTarget({{PcColumn::STATUS, StationStatus::STOP}, {PcColumn::ADVPAY, 20}});
 
-    ASSERT_EQ(f.operations.TransferStation(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
 
     EXPECT_DOUBLE_EQ(f.station(to)[u"ADVPAY"_s].toDouble(), 70);
     EXPECT_DOUBLE_EQ(f.station(from)[u"ADVPAY"_s].toDouble(), 0);
@@ -202,7 +202,7 @@ TEST_P(Refused, ChangesNothingAndSendsNothing)
     const QVariantMap sourceBefore = f.station(from);
     const QVariantMap targetBefore = f.station(to);
 
-    EXPECT_EQ(f.operations.TransferStation(from, QString::fromLatin1(c.targetName)), c.outcome);
+    EXPECT_EQ(f.operations.TransferUsage(from, QString::fromLatin1(c.targetName)), c.outcome);
 
     EXPECT_EQ(f.station(from), sourceBefore);
     EXPECT_EQ(f.station(to), targetBefore);
@@ -238,7 +238,7 @@ TEST_F(TransferTest, AStopOfTheTargetDuringTheTransferFollowsItsStart)
     std::optional<StationQueue::Ran> stop;
     QTimer::singleShot(START_DELAY_MS * 4 / 10, [&] { stop = f.operations.StopStation(to, f.inputs()); });
 
-    ASSERT_EQ(f.operations.TransferStation(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stop.has_value(); }, WAIT_MS));
     ASSERT_TRUE(transferOver(to));
 
@@ -258,7 +258,7 @@ TEST_F(TransferTest, TheTickLeavesTheTransfersStationsToTheNextTick)
 {
     const qint64 from = addSource({});
     const qint64 to = addTarget();
-    ASSERT_EQ(f.operations.TransferStation(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
     f.clock.advanceSeconds(60);
 
     f.operations.Tick();
@@ -276,9 +276,9 @@ TEST_F(TransferTest, ATransferOfABusyStationWaitsForTheOneRunning)
     const qint64 from = addSource({});
     const qint64 to = addTarget();
     const qint64 third = f.addStation(u"PC03"_s, u"127.0.0.63"_s, {{PcColumn::STATUS, StationStatus::STOP}});
-    ASSERT_EQ(f.operations.TransferStation(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
 
-    EXPECT_EQ(f.operations.TransferStation(to, u"PC03"_s), TransferOutcome::Queued);
+    EXPECT_EQ(f.operations.TransferUsage(to, u"PC03"_s), TransferOutcome::Queued);
     EXPECT_TRUE(f.station(third)[u"START"_s].isNull());
 
     ASSERT_TRUE(transferOver(third));
