@@ -201,7 +201,8 @@ RequestDone RequestHandler::completeLogin(const ProtocolRequest &request, const 
     if (*onStation)
         return refuseLogin(request, reply, 0);
     const qint64 usageMinutes = *minutes < 1 ? OPEN_ENDED_MINUTES : *minutes;
-    return startUsage(request, reply, MemberStart{user, request.computerIp, usageMinutes, timeLeft, false});
+    return startUsage(request, reply,
+                      MemberStart{user, request.computerIp, usageMinutes, timeLeft, false});
 }
 
 // The station is answered only once its row holds the usage, so a station never runs a
@@ -342,7 +343,8 @@ RequestHandler::Outcome RequestHandler::memberLogout(const ProtocolRequest &requ
     const QDateTime moment = now().addSecs(-qMax<qint64>(0, request.heldSeconds.value_or(0)));
     return onStation(request, reply, [&](const PcRow &station) -> Outcome {
         // A usage that could not be recorded still runs: no answer, so the station asks again.
-        if (const Outcome ended = m_operations.LogoutMember(station.id, request.value, moment); !ended)
+        const Outcome ended = m_operations.LogoutMember(station.id, request.value, moment);
+        if (!ended)
             return ended;
         reply(ProtocolReply::logoutDone().build());
         return {};

@@ -270,7 +270,8 @@ void ClientLoginTab::stopSelectedStation()
     const std::optional<qint64> station = selectedStationId();
     if (!m_operations || !station)
         return;
-    if (m_operations->StopStation(*station, inputs()) == StationQueue::Ran::Queued && m_context.status) {
+    const StationQueue::Ran stopped = m_operations->StopStation(*station, inputs());
+    if (stopped == StationQueue::Ran::Queued && m_context.status) {
         if (const std::optional<PcRow> row = m_stations->currentStation())
             m_context.status->setText(queuedBehindTransferText(row->pcNo));
     }

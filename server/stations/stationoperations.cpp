@@ -317,7 +317,10 @@ Result<void> StationOperations::writeMemberUsage(const std::optional<PcRow> &sta
 Result<void> StationOperations::LogoutMember(qint64 stationId, const QString &user,
                                              const QDateTime &moment)
 {
-    if (m_queue.queueIfBusy({stationId}, [=, this] { static_cast<void>(logoutNow(stationId, user, moment)); }))
+    // Queued, it is answered as done: the station's usage is ended then, if it is still the
+    // member's.
+    const auto logout = [=, this] { static_cast<void>(logoutNow(stationId, user, moment)); };
+    if (m_queue.queueIfBusy({stationId}, logout))
         return {};
     return logoutNow(stationId, user, moment);
 }
@@ -391,7 +394,8 @@ TransferOutcome StationOperations::TransferUsage(qint64 sourceId, const QString 
         m_context.status->setText(check.refusalText);
         return *check.refusal;
     }
-    if (m_queue.queueIfBusy({sourceId, check.target.id}, [=, this] { transferNow(sourceId, targetName); }))
+    const auto transfer = [=, this] { transferNow(sourceId, targetName); };
+    if (m_queue.queueIfBusy({sourceId, check.target.id}, transfer))
         return TransferOutcome::Queued;
     return transferNow(sourceId, targetName);
 }

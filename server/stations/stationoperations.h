@@ -104,8 +104,8 @@ public:
     // usage could not be recorded and still runs.
     Result<void> LogoutMember(qint64 stationId, const QString &user, const QDateTime &moment);
 
-    // Pauses the station's usage (kuv::PauseStation); while PAUSE_LOCKS_STATION is 1 the station is
-    // also sent "LOCK". Continuing is a start of the paused station.
+    // Pauses the station's usage (kuv::PauseStation); while PAUSE_LOCKS_STATION is 1 the
+    // station is also sent "LOCK". Continuing is a start of the paused station.
     PauseOutcome PauseStation(qint64 stationId);
 
     // Moves the usage of the station with key `sourceId` to the station named `targetName`

@@ -211,9 +211,8 @@ QString WebStationPage::runAction(const WebForm &form, const QString &user)
         if (m_operations.StopStation(row->id, inputs) == StationQueue::Ran::Queued)
             return queuedBehindTransferText(row->pcNo);
     } else if (button == QLatin1String("Transfer")) {
-        if (row->inUse()
-            && m_operations.TransferUsage(row->id, form.GetFormVariable(QStringLiteral("TRANSFERCOMPUTER")))
-                   == TransferOutcome::Queued)
+        const QString target = form.GetFormVariable(QStringLiteral("TRANSFERCOMPUTER"));
+        if (row->inUse() && m_operations.TransferUsage(row->id, target) == TransferOutcome::Queued)
             return queuedBehindTransferText(row->pcNo);
     } else if (button == QLatin1String("Update Changes")) {
         return updateChanges(*row, form);

@@ -100,7 +100,8 @@ HttpResponse removed(const AdminApiServices &services, const ApiCall &call)
         return noStation(call.param(0));
     switch (services.stations.RemoveStation(row->id, call.user)) {
     case RemoveStationOutcome::Queued:
-        return HttpResponse::json(QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(row->pcNo)}}, 202);
+        return HttpResponse::json(
+            QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(row->pcNo)}}, 202);
     case RemoveStationOutcome::Removed:
         return HttpResponse::json(QJsonObject{{QStringLiteral("removed"), row->pcNo.trimmed()}});
     case RemoveStationOutcome::NotAllowed:

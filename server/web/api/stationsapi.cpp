@@ -35,7 +35,8 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
 // caller is answered at once and sees the outcome in the station's state afterwards.
 HttpResponse queued(const QString &pcNo)
 {
-    return HttpResponse::json(QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(pcNo)}}, 202);
+    return HttpResponse::json(
+        QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(pcNo)}}, 202);
 }
 
 ConsoleInputs webInputs(const AdminApiServices &services, const QString &user)
@@ -100,7 +101,9 @@ HttpResponse stop(AdminApiServices &services, const ApiCall &call)
         return noStation(call.param(0));
     if (!row->inUse())
         return HttpResponse::error(409, QStringLiteral("The station is not in use."));
-    if (services.stations.StopStation(row->id, webInputs(services, call.user)) == StationQueue::Ran::Queued)
+    const StationQueue::Ran stopped =
+        services.stations.StopStation(row->id, webInputs(services, call.user));
+    if (stopped == StationQueue::Ran::Queued)
         return queued(row->pcNo);
     return stateOf(services, row->id);
 }
