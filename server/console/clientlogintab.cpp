@@ -282,7 +282,7 @@ void ClientLoginTab::stopSelectedStation()
 void ClientLoginTab::removeSelectedStation()
 {
     const std::optional<PcRow> station = m_stations->currentStation();
-    if (!station || !m_context.prompter)
+    if (!station || !m_context.prompter || !m_operations)
         return;
     if (station->inUse()) {
         m_context.prompter->tell(removeStationInUseText(station->pcNo), STATION_GRID_TITLE,
@@ -293,8 +293,6 @@ void ClientLoginTab::removeSelectedStation()
                                 Prompter::Icon::Question, Prompter::Buttons::YesNo,
                                 Prompter::Answer::No)
         != Prompter::Answer::Yes)
-        return;
-    if (!m_operations)
         return;
     const RemoveStationOutcome removed = m_operations->RemoveStation(station->id, inputs().userName);
     if (removed == RemoveStationOutcome::InUse)
