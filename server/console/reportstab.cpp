@@ -4,17 +4,17 @@
 #include "server/console/purgebutton.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
-#include "server/reports/reportdocument.h"
-#include "server/reports/reportquery.h"
+#include "server/reports/reportjob.h"
+#include "server/reports/reportmaking.h"
 #include "server/console/reportwindow.h"
 
 #include <QCalendarWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kuv {
@@ -117,18 +117,65 @@ void ReportsTab::viewSelected(ReportPeriod period)
 
 void ReportsTab::view(const ReportRequest &request)
 {
-    const ReportDefinition &definition = reportDefinition(request.layout);
-    QString error;
-    const std::optional<ReportData> data = readReport(m_context.cafe, definition, request.filter,
-                                                      &error);
-    if (!data) {
-        m_context.prompter->tell(QStringLiteral("The report could not be read: ") + error,
-                                 request.caption, Prompter::Icon::Critical);
-        return;
+    if (m_job) {
+        m_job->cancel();
+        readingEnded();
     }
-    windowFor(request.layout)
-        ->showReport(request.caption, buildReportDocument(definition, request.title, *data),
-                     pageOrientation(definition));
+    auto content = std::make_shared<std::optional<ReportContent>>();
+    m_job = new ReportJob(
+        m_context.cafe,
+        [request, content](const QSqlDatabase &db, ReportProgress &progress) {
+            QString error;
+            *content = readReportContent(db, request, &error, &progress);
+            return content->has_value() ? QString() : error;
+        },
+        this);
+    ReportJob *job = m_job;
+    connect(job, &ReportJob::finished, this,
+            [this, job, request, content](ReportJob::Outcome outcome, const QString &error) {
+                job->deleteLater();
+                if (job != m_job)
+                    return; // replaced by a later report
+                readingEnded();
+                if (outcome == ReportJob::Outcome::Failed)
+                    m_context.prompter->tell(QStringLiteral("The report could not be read: ") + error,
+                                             request.caption, Prompter::Icon::Critical);
+                if (outcome == ReportJob::Outcome::Done)
+                    windowFor(request.layout)
+                        ->showReport(request.caption, std::make_shared<const ReportContent>(std::move(**content)));
+            });
+    showProgress(request.caption);
+    job->start();
+}
+
+void ReportsTab::showProgress(const QString &caption)
+{
+    constexpr int SHOWN_AFTER_MS = 400;
+    m_progress = new QProgressDialog(QStringLiteral("Reading the report..."), QStringLiteral("Cancel"), 0, 0, this);
+    m_progress->setObjectName(QStringLiteral("dlgReportProgress"));
+    m_progress->setWindowTitle(caption);
+    m_progress->setMinimumDuration(SHOWN_AFTER_MS);
+    m_progress->setAutoReset(false);
+    m_progress->setAutoClose(false);
+    ReportJob *job = m_job;
+    QProgressDialog *dialog = m_progress;
+    connect(job, &ReportJob::progressed, dialog, [dialog](int done) {
+        dialog->setLabelText(QStringLiteral("Reading the report... %1 rows").arg(done));
+    });
+    connect(dialog, &QProgressDialog::canceled, job, [this, job] {
+        job->cancel();
+        if (job == m_job)
+            readingEnded();
+    });
+}
+
+void ReportsTab::readingEnded()
+{
+    m_job = nullptr;
+    if (m_progress) {
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
 }
 
 ReportWindow *ReportsTab::windowFor(ReportLayoutId layout)

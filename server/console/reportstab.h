@@ -11,12 +11,14 @@
 
 class QCalendarWidget;
 class QListWidget;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 
 namespace kuv {
 
 class PurgeButton;
+class ReportJob;
 class ReportWindow;
 struct ServerContext;
 
@@ -36,6 +38,9 @@ public:
     void viewSelected(ReportPeriod period);
     // The window of a layout, once a report has been viewed in it.
     ReportWindow *reportWindow(ReportLayoutId layout) const { return m_windows.value(layout); }
+    // A report is being read (by a report job, off the event loop; its progress shows with a
+    // Cancel button). Viewing another report cancels it.
+    bool isReading() const { return m_job != nullptr; }
 
 private:
     QWidget *buildCalendarSide();
@@ -43,6 +48,8 @@ private:
     QWidget *buildList(ReportPeriod period, const QString &title, const QString &listName,
                        const QString &buttonName);
     void view(const ReportRequest &request);
+    void showProgress(const QString &caption);
+    void readingEnded();
     ReportWindow *windowFor(ReportLayoutId layout);
 
     ServerContext &m_context;
@@ -52,6 +59,8 @@ private:
     QMap<ReportPeriod, QListWidget *> m_lists;
     QMap<ReportLayoutId, ReportWindow *> m_windows;
     QWidget *m_purge = nullptr;
+    ReportJob *m_job = nullptr;
+    QProgressDialog *m_progress = nullptr;
 };
 
 } // namespace kuv

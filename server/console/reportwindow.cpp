@@ -1,6 +1,8 @@
 #include "server/console/reportwindow.h"
 
 #include "server/core/prompter.h"
+#include "server/reports/reportlines.h"
+#include "server/reports/reportpages.h"
 #include "server/reports/reportpdf.h"
 #include "server/reports/reportprinting.h"
 
@@ -8,7 +10,6 @@
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -45,8 +46,8 @@ ReportWindow::ReportWindow(const QString &layoutName, Prompter &prompter, QWidge
 
     m_preview = new QPrintPreviewWidget(&m_printer, this);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
-        if (m_document)
-            printReport(*m_document, printer);
+        if (m_report)
+            printReport(*m_report, printer);
     });
 
     auto *tools = new QToolBar(this);
@@ -68,26 +69,29 @@ ReportWindow::ReportWindow(const QString &layoutName, Prompter &prompter, QWidge
 
 ReportWindow::~ReportWindow() = default;
 
-void ReportWindow::showReport(const QString &caption, std::unique_ptr<QTextDocument> document,
-                              QPageLayout::Orientation orientation)
+void ReportWindow::showReport(const QString &caption, std::shared_ptr<const ReportContent> report)
 {
     setWindowTitle(caption);
-    m_document = std::move(document);
-    m_orientation = orientation;
-    m_printer.setPageLayout(reportPageLayout(orientation));
-    m_printer.setDocName(m_document->metaInformation(QTextDocument::DocumentTitle));
+    m_report = std::move(report);
+    m_printer.setPageLayout(reportPageLayout(pageOrientation(m_report->definition())));
+    m_printer.setDocName(m_report->title);
     m_preview->updatePreview();
     show();
     raise();
     activateWindow();
 }
 
+QString ReportWindow::text() const
+{
+    return m_report ? ReportLines(*m_report).text() : QString();
+}
+
 bool ReportWindow::savePdf(const QString &path)
 {
-    if (!m_document)
+    if (!m_report)
         return false;
     QString error;
-    if (writeReportPdf(*m_document, m_orientation, path, &error))
+    if (writeReportPdf(*m_report, path, &error))
         return true;
     m_prompter.tell(QStringLiteral("The report was not saved: ") + error, SAVE_TITLE,
                     Prompter::Icon::Critical);
@@ -96,11 +100,11 @@ bool ReportWindow::savePdf(const QString &path)
 
 void ReportWindow::print()
 {
-    if (!m_document)
+    if (!m_report)
         return;
     QPrintDialog dialog(&m_printer, this);
     if (dialog.exec() == QDialog::Accepted)
-        printReport(*m_document, &m_printer);
+        printReport(*m_report, &m_printer);
     m_preview->updatePreview();
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QPageLayout>
+#include "server/reports/reportcontent.h"
+
 #include <QPrinter>
 #include <QWidget>
 
 #include <memory>
 
 class QPrintPreviewWidget;
-class QTextDocument;
 
 namespace kuv {
 
@@ -24,10 +24,11 @@ public:
     ~ReportWindow() override;
 
     // Shows the report under `caption` and brings the window forward.
-    void showReport(const QString &caption, std::unique_ptr<QTextDocument> document,
-                    QPageLayout::Orientation orientation);
+    void showReport(const QString &caption, std::shared_ptr<const ReportContent> report);
 
-    const QTextDocument *document() const { return m_document.get(); }
+    const ReportContent *report() const { return m_report.get(); }
+    // What the report shown says, line by line.
+    QString text() const;
 
     // Writes the report shown to a PDF file; tells the administrator when that fails.
     bool savePdf(const QString &path);
@@ -38,9 +39,8 @@ private:
 
     Prompter &m_prompter;
     QPrinter m_printer;
-    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     QPrintPreviewWidget *m_preview = nullptr;
-    std::unique_ptr<QTextDocument> m_document;
+    std::shared_ptr<const ReportContent> m_report;
 };
 
 } // namespace kuv

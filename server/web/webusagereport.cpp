@@ -190,14 +190,14 @@ QStringList WebUsageReport::formPieces(const QString &user, const QString &token
     })};
 }
 
-QStringList WebUsageReport::reportPieces(const Choice &choice) const
+QStringList WebUsageReport::reportPieces(const QSqlDatabase &db, const Choice &choice)
 {
     QStringList pieces{reportHeading(choice)};
     QVariantList values;
     const QString sql = QStringLiteral("SELECT PCNO, ADMIN, START, USEDMINS, PAUSEMIN, FREEMIN, AMOUNT "
                                        "FROM ACCOUNTING")
                         + selection(choice, &values);
-    auto query = runQuery(m_context.cafe, sql, values);
+    auto query = runQuery(db, sql, values);
     const int groupColumn = choice.order == QLatin1String("ADMIN") ? 1 : 0;
     const bool grouped = choice.order != QLatin1String("START");
     double subtotal = 0;

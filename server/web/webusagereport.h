@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +38,9 @@ public:
     // The checked request, or nothing with *message set.
     static std::optional<Choice> readChoice(const WebForm &form, QString *message);
 
-    // The report in pieces: the heading, one piece per record, the totals.
-    QStringList reportPieces(const Choice &choice) const;
+    // The report in pieces, read from `db`: the heading, one piece per record, the totals.
+    // Reads only, so a report job runs it on its own connection (see ReportJob).
+    static QStringList reportPieces(const QSqlDatabase &db, const Choice &choice);
 
 private:
     ServerContext &m_context;

@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +40,14 @@ protected:
     }
 
     void choosePaidFilter(const char *option) { child<QRadioButton>(option)->click(); }
+
+    // Clicks a View Report button; the report is read off the event loop, so this waits
+    // until the reading is over.
+    void view(const char *button)
+    {
+        child<QPushButton>(button)->click();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_tab->isReading(); }, 30000));
+    }
 
     ConsoleFixture m_console;
     std::unique_ptr<ReportsTab> m_tab;
@@ -89,16 +96,16 @@ TEST_P(ReportsTabViewTest, ViewReportShowsTheReportInItsLayoutsWindow)
     const ViewCase &c = GetParam();
     choosePaidFilter(c.paidOption);
     child<QListWidget>(c.list)->setCurrentRow(c.row);
-    child<QPushButton>(c.button)->click();
+    view(c.button);
 
     ReportWindow *window = m_tab->reportWindow(c.layout);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->objectName(), QLatin1String(c.windowName));
     EXPECT_EQ(window->windowTitle(), QLatin1String(c.caption));
-    ASSERT_NE(window->document(), nullptr);
-    EXPECT_EQ(window->document()->metaInformation(QTextDocument::DocumentTitle), QLatin1String(c.title));
-    EXPECT_TRUE(window->document()->toPlainText().contains(QLatin1String(c.title)));
+    ASSERT_NE(window->report(), nullptr);
+    EXPECT_EQ(window->report()->title, QLatin1String(c.title));
+    EXPECT_TRUE(window->text().contains(QLatin1String(c.title)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,6 +142,7 @@ TEST_F(ReportsTabTest, ADoubleClickViewsTheEntry)
     const QPoint centre = list->visualItemRect(item).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_tab->isReading(); }, 30000));
 
     ReportWindow *window = m_tab->reportWindow(ReportLayoutId::PrtAdmin);
     ASSERT_NE(window, nullptr);
@@ -146,18 +154,18 @@ TEST_F(ReportsTabTest, ViewingAgainReusesTheWindowWithFreshTitleAndRows)
 {
     auto *list = child<QListWidget>("lstDailyReport");
     list->setCurrentRow(0);
-    child<QPushButton>("cmdViewPrtDaily")->click();
+    view("cmdViewPrtDaily");
     ReportWindow *first = m_tab->reportWindow(ReportLayoutId::PrtDay);
     ASSERT_NE(first, nullptr);
 
     child<QCalendarWidget>("RptCalendar")->setSelectedDate(QDate(2025, 7, 15));
     choosePaidFilter("OptAll");
-    child<QPushButton>("cmdViewPrtDaily")->click();
+    view("cmdViewPrtDaily");
 
     EXPECT_EQ(m_tab->reportWindow(ReportLayoutId::PrtDay), first);
     EXPECT_EQ(first->windowTitle(),
               QStringLiteral("Income Per Computer - PC INCOME FOR THE DAY Tuesday, July 15, 2025"));
-    const QString text = first->document()->toPlainText();
+    const QString text = first->text();
     EXPECT_TRUE(text.contains(QStringLiteral("ALL PC INCOME FOR THE DAY Tuesday, July 15, 2025")));
     EXPECT_TRUE(text.contains(QStringLiteral("Php21.00"))); // the one usage of that day
     EXPECT_FALSE(text.contains(QStringLiteral("45.75")));
@@ -166,7 +174,7 @@ TEST_F(ReportsTabTest, ViewingAgainReusesTheWindowWithFreshTitleAndRows)
 TEST_F(ReportsTabTest, TheReportWindowSavesWhatItShowsAsPdf)
 {
     child<QListWidget>("lstDailyReport")->setCurrentRow(0);
-    child<QPushButton>("cmdViewPrtDaily")->click();
+    view("cmdViewPrtDaily");
     ReportWindow *window = m_tab->reportWindow(ReportLayoutId::PrtDay);
     ASSERT_NE(window, nullptr);
     QTemporaryDir dir;
@@ -186,7 +194,7 @@ TEST_F(ReportsTabTest, AReportThatCannotBeReadIsReportedAndShowsNoWindow)
 {
     ASSERT_TRUE(runStatement(m_console.cafe.db(), QStringLiteral("DROP TABLE CASH")));
     child<QListWidget>("lstDailyReport")->setCurrentRow(4);
-    child<QPushButton>("cmdViewPrtDaily")->click();
+    view("cmdViewPrtDaily");
     EXPECT_EQ(m_tab->reportWindow(ReportLayoutId::PrtCash), nullptr);
     ASSERT_EQ(m_console.prompter.messages().size(), 1);
     EXPECT_EQ(m_console.prompter.messages().first().icon, Prompter::Icon::Critical);
