@@ -130,6 +130,7 @@ void ReportsTab::view(const ReportRequest &request)
             return content->has_value() ? QString() : error;
         },
         this);
+    m_job->setObjectName(request.caption);
     ReportJob *job = m_job;
     connect(job, &ReportJob::finished, this,
             [this, job, request, content](ReportJob::Outcome outcome, const QString &error) {

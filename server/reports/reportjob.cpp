@@ -1,6 +1,7 @@
 #include "server/reports/reportjob.h"
 
 #include <QFutureWatcher>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QPromise>
 #include <QThread>
@@ -12,7 +13,22 @@ namespace kuv {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcReports, "kuv.reports")
+
 constexpr int PROGRESS_INTERVAL_MS = 100;
+
+const char *outcomeWord(ReportJob::Outcome outcome)
+{
+    switch (outcome) {
+    case ReportJob::Outcome::Done:
+        return "done";
+    case ReportJob::Outcome::Failed:
+        return "failed";
+    case ReportJob::Outcome::Cancelled:
+        break;
+    }
+    return "cancelled";
+}
 constexpr int MOST_WORKERS = 2;
 
 } // namespace
@@ -84,6 +100,8 @@ void ReportJob::start()
     });
     promise->start();
     watcher->setFuture(m_future);
+    qCInfo(lcReports).noquote() << "report job started:" << objectName();
+    m_clock.start();
     workers().start([state = m_state, promise, address = m_address, work = m_work] {
         {
             const QMutexLocker lock(&state->mutex);
@@ -126,6 +144,8 @@ void ReportJob::end()
     const Outcome outcome = why.isEmpty() ? Outcome::Done
         : (m_state->stop || why == QLatin1String(REPORT_CANCELLED)) ? Outcome::Cancelled
                                                                     : Outcome::Failed;
+    qCInfo(lcReports).noquote() << "report job" << outcomeWord(outcome) << "after" << m_clock.elapsed()
+                                << "ms:" << objectName();
     Q_EMIT finished(outcome, why);
 }
 

@@ -3,6 +3,7 @@
 #include "server/reports/readerconnection.h"
 #include "server/reports/reportprogress.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
 #include <QSqlDatabase>
@@ -22,7 +23,8 @@ namespace kuv {
 // that thread's event loop. A job can be cancelled; the work stops at its next row or page.
 // A job that goes while its work runs cancels it and waits for that stop, so the work never
 // outlives what it was made for (a quitting server, a closed console); work that has not
-// begun is dropped.
+// begun is dropped. The server's log tells when a job starts and ends, under the job's
+// objectName.
 class ReportJob : public QObject
 {
     Q_OBJECT
@@ -60,6 +62,7 @@ private:
     std::shared_ptr<State> m_state;
     QFuture<QString> m_future;
     QTimer m_progressTimer;
+    QElapsedTimer m_clock;
     bool m_running = false;
     int m_toldDone = -1;
     int m_toldTotal = -1;

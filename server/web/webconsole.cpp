@@ -237,6 +237,7 @@ void WebConsole::respondWithReport(qint16 index, const WebUsageReport::Choice &c
             return QString();
         },
         this);
+    job->setObjectName(QStringLiteral("web console usage report ") + choice.fromText + QStringLiteral(" - ") + choice.toText);
     connect(job, &ReportJob::finished, this, [this, job, index, serial, pieces](ReportJob::Outcome outcome) {
         job->deleteLater();
         if (m_open.value(index) != serial)

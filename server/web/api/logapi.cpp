@@ -117,6 +117,7 @@ void reportPdf(const AdminApiServices &services, QObject &owner, const ApiCall &
             return pdf->isEmpty() ? error : QString();
         },
         &owner);
+    job->setObjectName(QStringLiteral("GET /api/v1/reports/") + call.param(0) + QStringLiteral(" - ") + request->title);
     const QByteArray file = call.param(0).toLatin1();
     QObject::connect(job, &ReportJob::finished, job,
                      [job, pdf, reply, file](ReportJob::Outcome outcome, const QString &error) {
