@@ -14,12 +14,14 @@
 #include "server/core/db/serverregistry.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
+#include "server/reports/reportjob.h"
 #include "server/reports/reportmaking.h"
 #include "server/reports/reportrequest.h"
 #include "upgrade/cafecreator.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -157,8 +159,8 @@ int pagesOf(const QByteArray &pdf)
     return int(QString::fromLatin1(pdf).count(PAGE));
 }
 
-// The floor: the month's usage records in one SELECT, drawn as rows of seven cells on pages
-// of the report's size and font.
+// The floor: the month's usage records in one SELECT, their seven fields drawn as text, row
+// by row, on pages of the report's size, font and row height.
 QByteArray floorPdf(const QSqlDatabase &db)
 {
     QByteArray bytes;
@@ -191,13 +193,31 @@ QByteArray floorPdf(const QSqlDatabase &db)
         }
         for (int c = 0; c < 7; ++c) {
             const QRectF cell(c * cellWidth, row * rowHeight, cellWidth, rowHeight);
-            painter.drawRect(cell);
             painter.drawText(cell.adjusted(padding, 0, -padding, 0), Qt::AlignVCenter, query.value(c).toString());
         }
         ++row;
     }
     painter.end();
     return bytes;
+}
+
+// The PDF as the API makes it: by a report job, on a worker with a connection of its own.
+QByteArray pdfFromJob(const QSqlDatabase &db, const ReportRequest &request, QString *error)
+{
+    auto pdf = std::make_shared<QByteArray>();
+    ReportJob job(db, [request, pdf](const QSqlDatabase &own, ReportProgress &progress) {
+        QString why;
+        *pdf = makeReportPdf(own, request, &why, &progress);
+        return pdf->isEmpty() ? why : QString();
+    });
+    QEventLoop loop;
+    QObject::connect(&job, &ReportJob::finished, &loop, [&](ReportJob::Outcome, const QString &why) {
+        *error = why;
+        loop.quit();
+    });
+    job.start();
+    loop.exec();
+    return *pdf;
 }
 
 struct Case {
@@ -237,7 +257,7 @@ int runCase(const QString &databasePath, int caseNumber)
         const Case c = cases().at(caseNumber);
         const auto request = reportRequest(c.period, c.index, PaidFilter::All,
                                            c.period == ReportPeriod::Daily ? DAY : MONTH, QLocale());
-        pdf = makeReportPdf(db, *request, &error);
+        pdf = pdfFromJob(db, *request, &error);
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (pdf.isEmpty()) {
@@ -254,6 +274,7 @@ void measure(const QString &label, const QString &databasePath, int caseNumber, 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kuv.reports.info=false"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),

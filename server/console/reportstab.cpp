@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "server/console/purgebutton.h"
+#include "server/console/reportjobprogress.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
 #include "server/reports/reportjob.h"
@@ -12,7 +13,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -117,10 +117,8 @@ void ReportsTab::viewSelected(ReportPeriod period)
 
 void ReportsTab::view(const ReportRequest &request)
 {
-    if (m_job) {
+    if (m_job)
         m_job->cancel();
-        readingEnded();
-    }
     auto content = std::make_shared<std::optional<ReportContent>>();
     m_job = new ReportJob(
         m_context.cafe,
@@ -137,7 +135,7 @@ void ReportsTab::view(const ReportRequest &request)
                 job->deleteLater();
                 if (job != m_job)
                     return; // replaced by a later report
-                readingEnded();
+                m_job = nullptr;
                 if (outcome == ReportJob::Outcome::Failed)
                     m_context.prompter->tell(QStringLiteral("The report could not be read: ") + error,
                                              request.caption, Prompter::Icon::Critical);
@@ -145,38 +143,8 @@ void ReportsTab::view(const ReportRequest &request)
                     windowFor(request.layout)
                         ->showReport(request.caption, std::make_shared<const ReportContent>(std::move(**content)));
             });
-    showProgress(request.caption);
+    showReportJobProgress(*job, request.caption, QStringLiteral("Reading the report..."), this);
     job->start();
-}
-
-void ReportsTab::showProgress(const QString &caption)
-{
-    constexpr int SHOWN_AFTER_MS = 400;
-    m_progress = new QProgressDialog(QStringLiteral("Reading the report..."), QStringLiteral("Cancel"), 0, 0, this);
-    m_progress->setObjectName(QStringLiteral("dlgReportProgress"));
-    m_progress->setWindowTitle(caption);
-    m_progress->setMinimumDuration(SHOWN_AFTER_MS);
-    m_progress->setAutoReset(false);
-    m_progress->setAutoClose(false);
-    ReportJob *job = m_job;
-    QProgressDialog *dialog = m_progress;
-    connect(job, &ReportJob::progressed, dialog, [dialog](int done) {
-        dialog->setLabelText(QStringLiteral("Reading the report... %1 rows").arg(done));
-    });
-    connect(dialog, &QProgressDialog::canceled, job, [this, job] {
-        job->cancel();
-        if (job == m_job)
-            readingEnded();
-    });
-}
-
-void ReportsTab::readingEnded()
-{
-    m_job = nullptr;
-    if (m_progress) {
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
 }
 
 ReportWindow *ReportsTab::windowFor(ReportLayoutId layout)

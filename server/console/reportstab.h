@@ -11,7 +11,6 @@
 
 class QCalendarWidget;
 class QListWidget;
-class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 
@@ -48,8 +47,6 @@ private:
     QWidget *buildList(ReportPeriod period, const QString &title, const QString &listName,
                        const QString &buttonName);
     void view(const ReportRequest &request);
-    void showProgress(const QString &caption);
-    void readingEnded();
     ReportWindow *windowFor(ReportLayoutId layout);
 
     ServerContext &m_context;
@@ -60,7 +57,6 @@ private:
     QMap<ReportLayoutId, ReportWindow *> m_windows;
     QWidget *m_purge = nullptr;
     ReportJob *m_job = nullptr;
-    QProgressDialog *m_progress = nullptr;
 };
 
 } // namespace kuv

@@ -70,6 +70,14 @@ ReportJob::ReportJob(const QSqlDatabase &cafe, Work work, QObject *parent)
     connect(&m_progressTimer, &QTimer::timeout, this, &ReportJob::tellProgress);
 }
 
+ReportJob::ReportJob(Work work, QObject *parent)
+    : QObject(parent)
+    , m_work(std::move(work))
+{
+    m_progressTimer.setInterval(PROGRESS_INTERVAL_MS);
+    connect(&m_progressTimer, &QTimer::timeout, this, &ReportJob::tellProgress);
+}
+
 ReportJob::~ReportJob()
 {
     if (!m_running)
@@ -108,8 +116,10 @@ void ReportJob::start()
             state->begun = !state->dropped;
         }
         QString why = QLatin1String(REPORT_CANCELLED);
-        if (state->begun && !state->stop) {
-            const ReaderConnection connection(address);
+        if (state->begun && !state->stop && !address) {
+            why = work(QSqlDatabase(), *state);
+        } else if (state->begun && !state->stop) {
+            const ReaderConnection connection(*address);
             why = connection.isOpen() ? work(connection.db(), *state)
                                       : QStringLiteral("the database could not be opened: ") + connection.error();
         }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThreadPool;
 
@@ -36,6 +37,9 @@ public:
     enum class Outcome { Done, Failed, Cancelled };
 
     ReportJob(const QSqlDatabase &cafe, Work work, QObject *parent = nullptr);
+    // A job that needs no database (laying out or printing a report already read): its work
+    // gets an invalid connection.
+    explicit ReportJob(Work work, QObject *parent = nullptr);
     ~ReportJob() override;
 
     void start();
@@ -57,7 +61,7 @@ private:
     void tellProgress();
     void end();
 
-    DatabaseAddress m_address;
+    std::optional<DatabaseAddress> m_address;
     Work m_work;
     std::shared_ptr<State> m_state;
     QFuture<QString> m_future;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -42,6 +43,21 @@ double widthWeight(FieldFormat format)
     return 1.0;
 }
 
+// Heights are measured at one resolution for every device, so a report has the same pages on
+// screen, on paper and in a PDF.
+constexpr int REFERENCE_DPI = 1200;
+
+const QPaintDevice &referenceDevice()
+{
+    static const QImage reference = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(REFERENCE_DPI / 0.0254));
+        image.setDotsPerMeterY(qRound(REFERENCE_DPI / 0.0254));
+        return image;
+    }();
+    return reference;
+}
+
 QFont deviceFont(const QPaintDevice &device, qreal pointSize, bool bold)
 {
     QFont font(QFont(), &device);
@@ -80,9 +96,13 @@ ReportPages::ReportPages(const ReportContent &report, const QPaintDevice &device
     }
     m_columnLefts.append(pageSize.width());
 
-    m_rowHeight = QFontMetricsF(m_bold, &device).height() + 2 * px(CELL_PADDING);
-    m_titleHeight = QFontMetricsF(m_titleFont, &device).height() + px(TITLE_GAP);
-    const qreal footerHeight = QFontMetricsF(m_footerFont, &device).height() + FOOTER_GAP_POINTS * m_dpi / 72.0;
+    const auto height = [this](qreal pointSize, bool bold) {
+        const QPaintDevice &reference = referenceDevice();
+        return QFontMetricsF(deviceFont(reference, pointSize, bold), &reference).height() * m_dpi / REFERENCE_DPI;
+    };
+    m_rowHeight = height(BODY_POINT_SIZE, true) + 2 * px(CELL_PADDING);
+    m_titleHeight = height(TITLE_POINT_SIZE, true) + px(TITLE_GAP);
+    const qreal footerHeight = height(FOOTER_POINT_SIZE, false) + FOOTER_GAP_POINTS * m_dpi / 72.0;
     const qreal room = pageSize.height() - footerHeight;
     // Each page begins with the captions.
     m_linesPerPage = std::max(1, int(room / m_rowHeight) - 1);

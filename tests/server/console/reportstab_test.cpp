@@ -1,10 +1,13 @@
 #include "server/console/reportstab.h"
+#include "server/console/reportpageview.h"
 #include "server/console/reportwindow.h"
 #include "support/consolefixture.h"
 #include "support/incomefixture.h"
 
 #include <QCalendarWidget>
 #include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,14 +183,53 @@ TEST_F(ReportsTabTest, TheReportWindowSavesWhatItShowsAsPdf)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
+    const auto save = [window](const QString &path) {
+        window->savePdf(path);
+        EXPECT_TRUE(window->isBusy());
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->isBusy(); }, 30000));
+    };
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    EXPECT_TRUE(window->savePdf(path));
+    save(path);
     EXPECT_GT(QFileInfo(path).size(), 0);
     EXPECT_TRUE(m_console.prompter.messages().isEmpty());
 
-    EXPECT_FALSE(window->savePdf(QStringLiteral("/nonexistent-folder/report.pdf")));
+    save(QStringLiteral("/nonexistent-folder/report.pdf"));
     ASSERT_EQ(m_console.prompter.messages().size(), 1);
     EXPECT_EQ(m_console.prompter.messages().first().title, QStringLiteral("Save as PDF"));
+}
+
+// The window draws one page at a time, the pages of the printed report.
+TEST_F(ReportsTabTest, TheWindowShowsThePagesOfThePrintedReportOneAtATime)
+{
+    income::fillBusyDay(m_console.cafe.db());
+    child<QCalendarWidget>("RptCalendar")->setSelectedDate(income::BUSY_DAY);
+    choosePaidFilter("optPaid");
+    child<QListWidget>("lstDailyReport")->setCurrentRow(0);
+    view("cmdViewPrtDaily");
+    ReportWindow *window = m_tab->reportWindow(ReportLayoutId::PrtDay);
+    ASSERT_NE(window, nullptr);
+    ReportPageView *pages = window->pageView();
+    const int count = pages->pageCount();
+    ASSERT_GT(count, 1);
+    EXPECT_EQ(pages->currentPage(), 0);
+    const QImage first = pages->pageImage();
+    pages->nextPage();
+    EXPECT_EQ(pages->currentPage(), 1);
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lblReportPageNumber"))->text(),
+              QStringLiteral("Page 2 of %1").arg(count));
+    EXPECT_NE(pages->pageImage(), first);
+    pages->showPage(count + 5);
+    EXPECT_EQ(pages->currentPage(), count - 1);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    window->savePdf(path);
+    ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isBusy(); }, 30000));
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    static const QRegularExpression PAGE(QStringLiteral("/Type\\s*/Page[^s]"));
+    EXPECT_EQ(QString::fromLatin1(pdf.readAll()).count(PAGE), count);
 }
 
 TEST_F(ReportsTabTest, AReportThatCannotBeReadIsReportedAndShowsNoWindow)
