@@ -68,10 +68,18 @@ ReportLines::Line ReportLines::sums(const QString &label, const QList<double> &v
         firstSum = std::min(firstSum, m_definition.columnOf(sum.field));
     if (firstSum > 0)
         line.cells.append({label, 0, firstSum, true, true});
+    QList<bool> summed(m_definition.columns.size(), false);
     for (int i = 0; i < m_definition.sums.size(); ++i) {
         const ReportSum &sum = m_definition.sums[i];
-        line.cells.append({formatNumber(values.value(i), grand ? sum.grandMask : sum.groupMask),
-                           m_definition.columnOf(sum.field), 1, true, true});
+        const int column = m_definition.columnOf(sum.field);
+        summed[column] = true;
+        line.cells.append({formatNumber(values.value(i), grand ? sum.grandMask : sum.groupMask), column, 1,
+                           true, true});
+    }
+    // The columns after the first sum without one stay empty cells of the row.
+    for (int c = std::max(firstSum, 0); c < summed.size(); ++c) {
+        if (!summed[c])
+            line.cells.append({QString(), c, 1, false, true});
     }
     return line;
 }
