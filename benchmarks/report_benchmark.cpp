@@ -141,9 +141,9 @@ bool makeCafe(const QString &folder)
     return filled;
 }
 
-qint64 peakResidentKiB()
+qint64 peakResidentKiB(const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -280,9 +280,11 @@ void measure(const QString &label, const QString &databasePath, int caseNumber, 
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--case"), QString::number(caseNumber), databasePath});
     if (!child.waitForFinished(seconds * 1000)) {
+        const qint64 peak = peakResidentKiB(QString::number(child.processId()));
         child.kill();
         child.waitForFinished();
-        std::printf("%-50s not finished after %d s\n", qPrintable(label), seconds);
+        std::printf("%-50s not finished after %d s                        VmHWM %7lld KiB\n", qPrintable(label),
+                    seconds, static_cast<long long>(peak));
         std::fflush(stdout);
         return;
     }
