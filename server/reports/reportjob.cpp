@@ -151,9 +151,10 @@ void ReportJob::end()
     m_progressTimer.stop();
     m_running = false;
     const QString why = m_future.resultCount() > 0 ? m_future.result() : QLatin1String(REPORT_CANCELLED);
-    const Outcome outcome = why.isEmpty() ? Outcome::Done
-        : (m_state->stop || why == QLatin1String(REPORT_CANCELLED)) ? Outcome::Cancelled
-                                                                    : Outcome::Failed;
+    // A job cancelled is cancelled, even when its work had just come to its end.
+    const Outcome outcome = (m_state->stop || why == QLatin1String(REPORT_CANCELLED)) ? Outcome::Cancelled
+        : why.isEmpty()                                                               ? Outcome::Done
+                                                                                      : Outcome::Failed;
     qCInfo(lcReports).noquote() << "report job" << outcomeWord(outcome) << "after" << m_clock.elapsed()
                                 << "ms:" << objectName();
     Q_EMIT finished(outcome, why);

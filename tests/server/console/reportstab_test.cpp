@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -230,6 +231,26 @@ TEST_F(ReportsTabTest, TheWindowShowsThePagesOfThePrintedReportOneAtATime)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     static const QRegularExpression PAGE(QStringLiteral("/Type\\s*/Page[^s]"));
     EXPECT_EQ(QString::fromLatin1(pdf.readAll()).count(PAGE), count);
+}
+
+TEST_F(ReportsTabTest, AReportCancelledWhileItIsReadShowsNoWindow)
+{
+    child<QListWidget>("lstDailyReport")->setCurrentRow(0);
+    child<QPushButton>("cmdViewPrtDaily")->click();
+    ASSERT_TRUE(m_tab->isReading());
+    auto *progress = m_tab->findChild<QProgressDialog *>(QStringLiteral("dlgReportProgress"));
+    ASSERT_NE(progress, nullptr);
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Cancel"))
+            cancel = button;
+    }
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_tab->isReading(); }, 30000));
+    EXPECT_EQ(m_tab->reportWindow(ReportLayoutId::PrtDay), nullptr);
+    EXPECT_TRUE(m_console.prompter.messages().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_tab->findChild<QProgressDialog *>() == nullptr; }, 30000));
 }
 
 TEST_F(ReportsTabTest, AReportThatCannotBeReadIsReportedAndShowsNoWindow)
