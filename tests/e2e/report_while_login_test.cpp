@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QTcpSocket>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 using namespace kuv;
@@ -30,6 +32,8 @@ namespace {
 const QString KUV = u"server/kuv"_s;
 const QHostAddress SERVER(u"127.0.0.1"_s);
 const QHostAddress STATION(u"127.0.0.5"_s);
+// Where a member logs in before the report, for the record of a login's time alone.
+const QHostAddress QUIET_STATION(u"127.0.0.6"_s);
 constexpr int STATIONS = 1000;
 constexpr int USAGE_RECORDS = 50000;
 constexpr int WAIT_MS = 120000;
@@ -49,7 +53,7 @@ protected:
         keepServerOnLoopback(cafe.folder());
         ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
         fillMonth();
-        ASSERT_TRUE(chooseFreePortOffset(SERVER, {STATION}));
+        ASSERT_TRUE(chooseFreePortOffset(SERVER, {STATION, QUIET_STATION}));
         m_kuv = std::make_unique<ProgramProcess>(KUV, QStringList{u"--home"_s, cafe.folder(), u"--headless"_s});
         ASSERT_TRUE(m_kuv->waitForStderr(u"kuv: started in"_s)) << m_kuv->standardError().toStdString();
     }
@@ -63,7 +67,10 @@ protected:
                                     "VALUES (?, ?, 0, 0, 0, '', 'STOP')"_s));
         for (int i = 0; i < STATIONS; ++i) {
             station.addBindValue(u"PC%1"_s.arg(i + 1, 4, 10, QLatin1Char('0')));
-            station.addBindValue(i == 0 ? STATION.toString() : u"10.0.%1.%2"_s.arg(i / 250).arg(i % 250));
+            const QString ip = i == 0 ? STATION.toString()
+                : i == 1              ? QUIET_STATION.toString()
+                                      : u"10.0.%1.%2"_s.arg(i / 250).arg(i % 250);
+            station.addBindValue(ip);
             ASSERT_TRUE(station.exec());
         }
         QSqlQuery usage(cafe.db());
@@ -75,9 +82,10 @@ protected:
             usage.addBindValue(first.addSecs(qint64(i) * 50).toString(u"yyyy-MM-dd HH:mm:ss"_s));
             ASSERT_TRUE(usage.exec());
         }
-        ASSERT_TRUE(runStatement(cafe.db(), u"INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) "
-                                            "VALUES ('bob', ?, 600, 600)"_s,
-                                 {hashPassword(u"secret"_s)}));
+        for (const QString &member : {u"bob"_s, u"cid"_s})
+            ASSERT_TRUE(runStatement(cafe.db(), u"INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) "
+                                                "VALUES (?, ?, 600, 600)"_s,
+                                     {member, hashPassword(u"secret"_s)}));
         ASSERT_TRUE(transaction.commit()) << transaction.error().toStdString();
     }
 
@@ -130,6 +138,18 @@ protected:
 
 TEST_F(ReportWhileLoginTest, AStationsLoginIsAnsweredWhileAMonthlyReportIsBeingMade)
 {
+    const QByteArray accepted = "PASSWORDsecret,START600";
+    QElapsedTimer loginClock;
+    loginClock.start();
+    const auto quiet = start(QUIET_STATION, PortId::Request,
+                             "LOGINcid,COMPUTERIP" + QUIET_STATION.toString().toLatin1() + ",PASSWORDsecret",
+                             accepted.size());
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return quiet->answeredAs > 0; }, WAIT_MS));
+    EXPECT_EQ(quiet->received, accepted);
+    // Told for the record, never asserted.
+    std::printf("a login without a report was answered %.1f ms after it was sent\n",
+                double(loginClock.nsecsElapsed()) / 1e6);
+
     const QByteArray cookie = logInToApi();
     const auto report = start(SERVER, PortId::Web,
                               "GET /api/v1/reports/all-income-per-computer.pdf?month=2026-01 HTTP/1.1\r\n"
@@ -138,11 +158,15 @@ TEST_F(ReportWhileLoginTest, AStationsLoginIsAnsweredWhileAMonthlyReportIsBeingM
     ASSERT_TRUE(m_kuv->waitForStderr(u"report job started: GET /api/v1/reports/all-income-per-computer.pdf"_s, WAIT_MS))
         << m_kuv->standardError().toStdString();
 
-    const QByteArray accepted = "PASSWORDsecret,START600";
+    loginClock.restart();
     const auto login = start(STATION, PortId::Request,
                              "LOGINbob,COMPUTERIP" + STATION.toString().toLatin1() + ",PASSWORDsecret",
                              accepted.size());
-    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return login->answeredAs > 0 && report->answeredAs > 0; }, WAIT_MS))
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return login->answeredAs > 0; }, WAIT_MS))
+        << m_kuv->standardError().toStdString();
+    std::printf("the login was answered %.1f ms after it was sent, while the report was being made\n",
+                double(loginClock.nsecsElapsed()) / 1e6);
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return report->answeredAs > 0; }, WAIT_MS))
         << m_kuv->standardError().toStdString();
 
     EXPECT_EQ(login->received, accepted);
