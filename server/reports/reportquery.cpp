@@ -67,6 +67,19 @@ QString reportSql(const ReportDefinition &d, const QString &condition)
              childFields.join(QLatin1String(", ")), d.table, condition);
 }
 
+// Read forward only: the driver then keeps no copy of the rows already read.
+bool runForwardOnly(QSqlQuery &query, const ReportStatement &statement, QString *error)
+{
+    query.setForwardOnly(true);
+    bool ran = query.prepare(statement.sql);
+    for (const QVariant &value : statement.values)
+        query.addBindValue(value);
+    ran = ran && query.exec();
+    if (!ran && error)
+        *error = query.lastError().text();
+    return ran;
+}
+
 // How often the rows read are told and the stop asked for.
 constexpr int ROWS_BETWEEN_CHECKS = 1024;
 
@@ -138,19 +151,9 @@ std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinit
                                      const ReportFilter &filter, QString *error,
                                      ReportProgress *progress)
 {
-    const ReportStatement statement = reportStatement(definition, filter);
-    // Read forward only: the driver then keeps no copy of the rows already read.
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    bool ran = query.prepare(statement.sql);
-    for (const QVariant &value : statement.values)
-        query.addBindValue(value);
-    ran = ran && query.exec();
-    if (!ran) {
-        if (error)
-            *error = query.lastError().text();
+    if (!runForwardOnly(query, reportStatement(definition, filter), error))
         return std::nullopt;
-    }
 
     ReportData data;
     SumBuilder sums(definition);
