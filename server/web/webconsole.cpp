@@ -232,9 +232,9 @@ void WebConsole::respondWithReport(qint16 index, const WebUsageReport::Choice &c
     auto pieces = std::make_shared<QStringList>();
     auto *job = new ReportJob(
         m_context.cafe,
-        [choice, pieces](const QSqlDatabase &db, ReportProgress &) {
-            *pieces = WebUsageReport::reportPieces(db, choice);
-            return QString();
+        [choice, pieces](const QSqlDatabase &db, ReportProgress &progress) {
+            *pieces = WebUsageReport::reportPieces(db, choice, &progress);
+            return progress.cancelled() ? QString::fromLatin1(REPORT_CANCELLED) : QString();
         },
         this);
     job->setObjectName(QStringLiteral("web console usage report ") + choice.fromText + QStringLiteral(" - ") + choice.toText);

@@ -5,6 +5,7 @@
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/core/servercontext.h"
+#include "server/reports/reportprogress.h"
 #include "server/web/webdatetime.h"
 #include "server/web/webform.h"
 #include "server/web/webhtml.h"
@@ -24,6 +25,8 @@ const QString ORDERS[] = {QStringLiteral("ADMIN"), QStringLiteral("PCNO"), QStri
 const QString PAID_CHOICES[] = {QStringLiteral("PAID"), QStringLiteral("NOT PAID"),
                                 QStringLiteral("PAID AND NOT PAID")};
 const QString ROW_COLOURS[] = {QStringLiteral("#FFFFFF"), QStringLiteral("#CCCCCC")};
+// How often a report being read asks whether it is to stop.
+constexpr int ROWS_BETWEEN_CHECKS = 1024;
 
 struct Column {
     const char *width;
@@ -190,7 +193,7 @@ QStringList WebUsageReport::formPieces(const QString &user, const QString &token
     })};
 }
 
-QStringList WebUsageReport::reportPieces(const QSqlDatabase &db, const Choice &choice)
+QStringList WebUsageReport::reportPieces(const QSqlDatabase &db, const Choice &choice, ReportProgress *progress)
 {
     QStringList pieces{reportHeading(choice)};
     QVariantList values;
@@ -206,6 +209,8 @@ QStringList WebUsageReport::reportPieces(const QSqlDatabase &db, const Choice &c
     QString colour;
     int count = 0;
     while (query && query->next()) {
+        if (progress && count % ROWS_BETWEEN_CHECKS == 0 && progress->cancelled())
+            return {};
         const QString key = query->value(groupColumn).toString().trimmed();
         if (grouped && count > 0 && key != group) {
             pieces << subtotalRow(colour, group, subtotal);

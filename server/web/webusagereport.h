@@ -9,6 +9,7 @@
 
 namespace kuv {
 
+class ReportProgress;
 class WebForm;
 struct ServerContext;
 
@@ -39,8 +40,10 @@ public:
     static std::optional<Choice> readChoice(const WebForm &form, QString *message);
 
     // The report in pieces, read from `db`: the heading, one piece per record, the totals.
-    // Reads only, so a report job runs it on its own connection (see ReportJob).
-    static QStringList reportPieces(const QSqlDatabase &db, const Choice &choice);
+    // Reads only, so a report job runs it on its own connection (see ReportJob); stops,
+    // giving nothing, when `progress` asks it to.
+    static QStringList reportPieces(const QSqlDatabase &db, const Choice &choice,
+                                    ReportProgress *progress = nullptr);
 
 private:
     ServerContext &m_context;
