@@ -129,6 +129,8 @@ int CounterMessagesWindow::neededHeight()
     // would answer from what it measured before.
     QLayout *whole = layout();
     whole->invalidate();
+    // Also the window's least height, which would keep it from shrinking.
+    whole->activate();
     // The wrapped texts are as tall as the window's fixed width makes them.
     return whole->hasHeightForWidth() ? whole->totalHeightForWidth(WIDTH) : whole->totalSizeHint().height();
 }

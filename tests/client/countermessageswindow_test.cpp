@@ -72,6 +72,15 @@ TEST(CounterMessagesWindow, StackedMessagesOfSeveralLinesAreShownWhole)
             expectNothingClipped(window);
         }
         EXPECT_EQ(window.messageCount(), c.texts.size());
+
+        // The window shrinks to what is left as the first OK is pressed.
+        const int stackHeight = window.height();
+        QPushButton *ok = window.findChild<QPushButton *>(u"cmdMessageOk"_s);
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        QApplication::processEvents();
+        EXPECT_LT(window.height(), stackHeight);
+        expectNothingClipped(window);
     }
 }
 
