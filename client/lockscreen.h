@@ -79,6 +79,9 @@ public:
     void switchDelayedLock(DelayedLock state) override;
     void clearMemberUserName() override;
     void showMemberLogout(const QString &member) override;
+    // A member's login was accepted: the usage running is theirs, and the tray offers their
+    // logout.
+    void offerMemberLogout();
     void setCommandRemoteAddress(const QHostAddress &sender) override;
     void showCounterMessage(const ProtocolMessage &message) override;
     void Delay(int seconds) override;
@@ -96,6 +99,9 @@ Q_SIGNALS:
     void lockCameUp();
     // A countdown began: a new usage, anonymous until a member login says whose.
     void countdownStarted();
+    // The countdown ended: its time ran out (`ranOut`), or a LOCK, a logout or a clock set
+    // back ended it before.
+    void countdownEnded(bool ranOut);
     // A usage taken up is this member's or ticket's (showMemberLogout).
     void memberLogoutShown(const QString &member);
     // What the station shows changed: locked or not, frozen or not, a countdown begun or ended.
@@ -105,6 +111,9 @@ private:
     QString inProgramFolder(QLatin1String fileName) const;
     bool registerAutorun();
     void delayedLockDue();
+    // What belonged to the usage that ended goes: the counter's messages to that customer
+    // and the offer of a member's logout.
+    void clearUsage();
 
     LockScreenView &m_view;
     StationShell &m_shell;
