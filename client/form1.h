@@ -22,9 +22,9 @@ class StationShell;
 // The lock screen: the station program's one window. While the station is locked it covers
 // the screen with the background picture, the optional animation, the station's address
 // and, when allowed, the login controls; while the station is in use it is hidden and the
-// tray icon offers "Member Logout" to a member's or ticket's usage. The controls carry the names the café's documentation
-// uses (txtUsername, cmdLogin, ...). What the buttons do is decided elsewhere: the window
-// only reports the clicks.
+// tray icon offers "Member Logout" to a member's or ticket's usage. The controls carry the
+// names the café's documentation uses (txtUsername, cmdLogin, ...). What the buttons do is
+// decided elsewhere: the window only reports the clicks.
 class Form1 : public QWidget, public LockScreenView
 {
     Q_OBJECT

@@ -190,10 +190,12 @@ void LockScreen::endCountdown()
 {
     if (!m_countdown.isRunning())
         return;
-    const bool ranOut = m_countdown.elapsedSeconds() >= m_countdown.lengthSeconds();
+    const CountdownEnd how = m_countdown.elapsedSeconds() >= m_countdown.lengthSeconds()
+        ? CountdownEnd::TimeRanOut
+        : CountdownEnd::EndedEarly;
     m_countdown.end();
     clearUsage();
-    Q_EMIT countdownEnded(ranOut);
+    Q_EMIT countdownEnded(how);
     Q_EMIT stateChanged();
 }
 

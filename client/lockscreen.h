@@ -29,6 +29,9 @@ public:
     enum class LockState { None, Show, Hide };
     // The freeze state: "ON", "OFF", or none in open mode.
     enum class FreezeState { None, Off, On };
+    // How a countdown ended: its time ran out, or a LOCK, a logout or a clock set back
+    // ended it before.
+    enum class CountdownEnd { TimeRanOut, EndedEarly };
 
     // Files of the program folder.
     static constexpr QLatin1String BACKGROUND_FILE{"bg.jpg"};
@@ -99,9 +102,8 @@ Q_SIGNALS:
     void lockCameUp();
     // A countdown began: a new usage, anonymous until a member login says whose.
     void countdownStarted();
-    // The countdown ended: its time ran out (`ranOut`), or a LOCK, a logout or a clock set
-    // back ended it before.
-    void countdownEnded(bool ranOut);
+    // The countdown ended.
+    void countdownEnded(kuvclient::LockScreen::CountdownEnd how);
     // A usage taken up is this member's or ticket's (showMemberLogout).
     void memberLogoutShown(const QString &member);
     // What the station shows changed: locked or not, frozen or not, a countdown begun or ended.

@@ -54,11 +54,11 @@ void TimeLeftPresenter::newUsage()
     refresh();
 }
 
-void TimeLeftPresenter::countdownEnded(bool ranOut)
+void TimeLeftPresenter::countdownEnded(LockScreen::CountdownEnd how)
 {
     // Stop, a transfer or a logout is no time running out: the window goes at once, without
     // a warning or a red 0:00. Time that ran out shows 0:00 until the lock comes.
-    if (!ranOut)
+    if (how == LockScreen::CountdownEnd::EndedEarly)
         m_usage = false;
     refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/lockscreen.h"
 #include "client/timeleft.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@ class ctlReg;
 
 namespace kuvclient {
 
-class LockScreen;
 class TimeLeftView;
 class WarningVoice;
 
@@ -57,7 +57,7 @@ public Q_SLOTS:
 
 private:
     void newUsage();
-    void countdownEnded(bool ranOut);
+    void countdownEnded(LockScreen::CountdownEnd how);
     void usageOver();
     void hide();
     void warn(TimeLeft::Warning warning);
