@@ -177,8 +177,11 @@ void LockScreen::ShowLoginControls(LoginControls visibility)
 void LockScreen::StartCountdown(const QString &minutes)
 {
     m_timer1.stop();
+    // A countdown started over a running one continues that usage (Start or Continue on the
+    // counter's running row), whoever's it is; any other begins a walk-in's.
+    if (!m_countdown.isRunning())
+        m_view.setMemberLogoutOffered(false);
     m_countdown.start(minutes);
-    m_view.setMemberLogoutOffered(false);
     m_view.setMinutesSet(m_countdown.lengthMinutesText());
     m_view.setTimeStarted(m_countdown.startText());
     m_timer1.start();

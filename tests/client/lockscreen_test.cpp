@@ -412,8 +412,9 @@ TEST_F(LockScreenTest, AMessageToALockedStationStaysForTheNextUsage)
     EXPECT_EQ(view.openMessages, 1);
 }
 
-// Only a member's or ticket's usage is offered "Member Logout": a walk-in's START is not, and
-// a walk-in's START after a member's takes the offer back.
+// Only a member's or ticket's usage is offered "Member Logout": a walk-in's START is not; a
+// START over the member's running countdown (Continue) keeps it, and a walk-in's START after
+// the member's usage ended does not.
 TEST_F(LockScreenTest, OnlyAMembersUsageIsOfferedTheMemberLogout)
 {
     prepareInUse();
@@ -421,6 +422,10 @@ TEST_F(LockScreenTest, OnlyAMembersUsageIsOfferedTheMemberLogout)
     EXPECT_FALSE(view.memberLogoutOffered);
     lockScreen.offerMemberLogout();
     EXPECT_TRUE(view.memberLogoutOffered);
+    lockScreen.StartCountdown(u"25"_s);
+    EXPECT_TRUE(view.memberLogoutOffered);
+
+    lockScreen.endCountdown();
     lockScreen.StartCountdown(u"30"_s);
     EXPECT_FALSE(view.memberLogoutOffered);
     lockScreen.showMemberLogout(u"K-17"_s);
