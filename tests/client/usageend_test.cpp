@@ -17,6 +17,7 @@
 #include <QTimeZone>
 #include <QUdpSocket>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +67,19 @@ protected:
     // The journal from `from` characters on.
     QString journalSince(qsizetype from) { return m_client->standardError().mid(from); }
 
+    // Whether the journal from `from` on comes to hold `line`.
+    bool loggedSince(qsizetype from, const QString &line)
+    {
+        return ProgramProcess::waitUntil([&] { return journalSince(from).contains(line); }, WAIT_MS);
+    }
+
+    // The station's clock jumps on by `seconds`.
+    void moveClockOn(qint64 seconds)
+    {
+        m_clockSeconds += seconds;
+        ASSERT_TRUE(m_clock.moveTo(m_start.addSecs(m_clockSeconds)));
+    }
+
     // Waits for a state report saying the station shows `shows`.
     bool reports(StationStateReport::Shows shows)
     {
@@ -96,6 +110,7 @@ protected:
 
     const QDateTime m_start = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
     FakeClock m_clock{m_start};
+    qint64 m_clockSeconds = 0;
     QTemporaryDir m_home;
     QUdpSocket m_server;
     std::unique_ptr<ProgramProcess> m_client;
@@ -117,12 +132,46 @@ TEST_F(UsageEndTest, AStopClosesTheMessagesAndEndsTheTimeLeftWithoutAWarning)
     ASSERT_TRUE(reports(StationStateReport::Shows::Frozen));
 
     // The frozen minute passes; the lock comes up.
-    m_clock.moveTo(m_start.addSecs(AFTER_THE_FROZEN_MINUTE_SECONDS));
+    moveClockOn(AFTER_THE_FROZEN_MINUTE_SECONDS);
     ASSERT_TRUE(reports(StationStateReport::Shows::Locked)) << journalSince(atTheStop).toStdString();
     const QString afterTheStop = journalSince(atTheStop);
     EXPECT_FALSE(afterTheStop.contains(u"minute left"_s)) << afterTheStop.toStdString();
     EXPECT_FALSE(afterTheStop.contains(u"minutes left"_s)) << afterTheStop.toStdString();
     EXPECT_FALSE(afterTheStop.contains(u"Time left 0:00"_s)) << afterTheStop.toStdString();
+}
+
+// The counter's messages to a customer go however the usage ends, so the next customer never
+// reads them; time that runs out past both warnings at once gives none late.
+TEST_F(UsageEndTest, TheCountersMessagesGoWithEveryEndOfAUsage)
+{
+    const struct {
+        const char *name;
+        QByteArray start;
+        QString shown; // the time-left window as the usage starts
+        std::function<void()> end;
+    } cases[] = {
+        {"its time runs out", "START30", u"window: Time left 0:30"_s,
+         [this] { moveClockOn(31 * 60); }},
+        {"Member Logout", "RESUME25,WHOmaria", u"window: Time left 0:25 - maria"_s,
+         [this] { EXPECT_TRUE(memberLogoutOffered()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype atTheStart = m_client->standardError().size();
+        send(c.start);
+        ASSERT_TRUE(loggedSince(atTheStart, c.shown)) << journalSince(atTheStart).toStdString();
+        send("MESSAGEmaria,Your friend is waiting\nat the counter");
+        ASSERT_TRUE(loggedSince(atTheStart, u"at the counter"_s)) << journalSince(atTheStart).toStdString();
+
+        const qsizetype atTheEnd = m_client->standardError().size();
+        c.end();
+        EXPECT_TRUE(loggedSince(atTheEnd, u"messages from the counter closed with the usage: 1"_s))
+            << journalSince(atTheEnd).toStdString();
+        // Locked, however it ended, before the next usage.
+        moveClockOn(AFTER_THE_FROZEN_MINUTE_SECONDS);
+        ASSERT_TRUE(reports(StationStateReport::Shows::Locked)) << journalSince(atTheEnd).toStdString();
+        EXPECT_FALSE(journalSince(atTheEnd).contains(u"minute left"_s)) << journalSince(atTheEnd).toStdString();
+    }
 }
 
 TEST_F(UsageEndTest, OnlyAMembersOrTicketsUsageOffersMemberLogout)
