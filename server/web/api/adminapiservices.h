@@ -9,6 +9,7 @@
 namespace kuv {
 
 class RemoteCommands;
+class StationLinks;
 class StationOperations;
 struct ServerContext;
 
@@ -22,6 +23,8 @@ struct AdminApiServices {
     std::function<TransferOutcome(qint64 sourceId, const QString &target)> transfer;
     // The remote commands; none where the server has no command channel.
     RemoteCommands *commands = nullptr;
+    // What each station was last heard to show; none where nobody listens to the stations.
+    const StationLinks *links = nullptr;
 };
 
 } // namespace kuv
