@@ -61,6 +61,7 @@ TEST_F(StationGridModelTest, ColumnsCarryTheirCaptionsAndFormats)
         {Col::Status, "Status", "STARTED"},
         {Col::AdvancePayment, "Adv P", "5.00"},
         {Col::FreeMinutes, "Free", "15"},
+        {Col::Link, "Link", ""}, // no links shown: see StationGridLinks
     };
     ASSERT_EQ(model.columnCount(), int(std::size(columns)));
     for (const auto &c : columns) {
