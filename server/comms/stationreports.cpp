@@ -41,8 +41,9 @@ void StationReports::checkSilence()
 
 void StationReports::onReport(const QString &ip, const StationStateReport &report)
 {
-    m_links.reportAccepted(ip, report, m_clock.now());
-    correct(ip, report);
+    const QDateTime receivedAt = m_clock.now();
+    m_links.reportAccepted(ip, report, receivedAt);
+    correct(ip, report, receivedAt);
 }
 
 void StationReports::onAcknowledgement(const QString &ip)
@@ -56,7 +57,8 @@ void StationReports::onRefusal(const QString &ip, StationLink::Reason reason,
     m_links.refused(ip, reason, m_clock.now(), offset);
 }
 
-void StationReports::correct(const QString &ip, const StationStateReport &report)
+void StationReports::correct(const QString &ip, const StationStateReport &report,
+                             const QDateTime &receivedAt)
 {
     // A command on its way may be what the report has not seen yet.
     const CommandDelivery *delivery = m_channel.delivery();
@@ -72,7 +74,7 @@ void StationReports::correct(const QString &ip, const StationStateReport &report
         return;
     const PcRow &row = rows->first();
     const std::optional<StationCorrection> correction =
-        stationCorrection(row, report, pauseLocksOf(m_cafe));
+        stationCorrection(row, report, pauseLocksOf(m_cafe), receivedAt);
     if (!correction)
         return;
     m_log.LogWindow(QStringLiteral("Correction -> ") + row.pcNo.trimmed() + u' '

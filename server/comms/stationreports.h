@@ -40,7 +40,7 @@ private:
     void onReport(const QString &ip, const StationStateReport &report);
     void onAcknowledgement(const QString &ip);
     void onRefusal(const QString &ip, StationLink::Reason reason, std::optional<qint64> offset);
-    void correct(const QString &ip, const StationStateReport &report);
+    void correct(const QString &ip, const StationStateReport &report, const QDateTime &receivedAt);
     void logChange(const QString &ip, const StationLink &link, const StationLink &before);
     QString nameOf(const QString &ip) const;
 

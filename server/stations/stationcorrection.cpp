@@ -77,7 +77,8 @@ QString disagreementText(Disagreement disagreement)
 
 std::optional<StationCorrection> stationCorrection(const PcRow &row,
                                                    const StationStateReport &report,
-                                                   PauseLocks pauseLocks)
+                                                   PauseLocks pauseLocks,
+                                                   const QDateTime &receivedAt)
 {
     if (report.starting && counting(row)) {
         const std::optional<qint64> minutes = remainingMinutes(row);
@@ -92,7 +93,7 @@ std::optional<StationCorrection> stationCorrection(const PcRow &row,
         return StationCorrection{ProtocolCommand{ProtocolCommand::Id::Lock, QString()}.build(),
                                  disagreementText(*disagreement)};
     const std::optional<qint64> minutes = remainingMinutes(row);
-    if (!minutes)
+    if (!minutes || row.start.secsTo(receivedAt) < FRESH_USAGE_SECONDS)
         return std::nullopt;
     return StationCorrection{usageCommand(row, *minutes), disagreementText(*disagreement)};
 }

@@ -41,13 +41,19 @@ std::optional<Disagreement> stationDisagreement(const PcRow &row, StationStateRe
 // "shows locked while in use", "shows in use while idle", "shows in use while paused".
 QString disagreementText(Disagreement disagreement);
 
-// What a station that reported `report` is to be sent so that it shows what `row` (read
-// fresh) records; nothing when the two agree. The row is the truth: a usage that counts
-// gets its remaining minutes back (a member's or ticket's with its name, so the station
-// shows the logout), an idle station shown in use is locked. A station that has just
-// started (STARTING) takes up a running usage whatever it shows.
+// A usage that began this recently may be newer than a report that shows it locked: the
+// report was on its way while the station was being started (a member's login is answered
+// over the request's connection, with no command to wait for).
+inline constexpr qint64 FRESH_USAGE_SECONDS = 3;
+
+// What a station that reported `report` at `receivedAt` is to be sent so that it shows what
+// `row` (read fresh) records; nothing when the two agree. The row is the truth: a usage that
+// counts gets its remaining minutes back (a member's or ticket's with its name, so the
+// station shows the logout), an idle station shown in use is locked. A station that has
+// just started (STARTING) takes up a running usage whatever it shows.
 std::optional<StationCorrection> stationCorrection(const PcRow &row,
                                                    const StationStateReport &report,
-                                                   PauseLocks pauseLocks);
+                                                   PauseLocks pauseLocks,
+                                                   const QDateTime &receivedAt);
 
 } // namespace kuv

@@ -11,7 +11,11 @@ namespace {
 
 using Shows = StationStateReport::Shows;
 
-enum class Usage { Idle, Anonymous, Member, PausedAnonymous };
+enum class Usage { Idle, Anonymous, Member, PausedAnonymous, JustStarted };
+
+const QDateTime STARTED(QDate(2026, 12, 13), QTime(10, 0, 0));
+// When the reports arrive: ten minutes into the usage.
+const QDateTime REPORTED = STARTED.addSecs(600);
 
 struct CorrectionCase {
     const char *name;
@@ -31,6 +35,10 @@ const CorrectionCase CORRECTION_CASES[] = {
      PauseLocks::No, "RESUME40,WHOmaria", "shows locked while in use"},
     {"CountingShownInUseAgrees", Usage::Anonymous, 25, Shows::InUse, false, PauseLocks::No, "", ""},
     {"CountingShownFrozenIsLeft", Usage::Anonymous, 25, Shows::Frozen, false, PauseLocks::No, "", ""},
+    {"UsageJustStartedMayBeNewerThanTheReport", Usage::JustStarted, 30, Shows::Locked, false,
+     PauseLocks::No, "", ""},
+    {"StartingWhileTheUsageJustStartedResumes", Usage::JustStarted, 30, Shows::Locked, true,
+     PauseLocks::No, "RESUME30,WHO", "starts while in use"},
     {"NoMinutesLeftIsLeftToTheTick", Usage::Anonymous, 0.4, Shows::Locked, false, PauseLocks::No, "", ""},
     {"IdleShownInUseIsLocked", Usage::Idle, 0, Shows::InUse, false, PauseLocks::No, "LOCK",
      "shows in use while idle"},
@@ -61,11 +69,11 @@ PcRow rowOf(const CorrectionCase &c)
     row.remain = c.remain;
     if (c.usage == Usage::Idle)
         return row;
-    row.start = QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0));
+    row.start = c.usage == Usage::JustStarted ? REPORTED.addSecs(1 - FRESH_USAGE_SECONDS) : STARTED;
     row.member = c.usage == Usage::Member ? u"maria "_s : u"Anonymous"_s;
     row.memberFlag = c.usage == Usage::Member ? 1 : 0;
     if (c.usage == Usage::PausedAnonymous)
-        row.pausedAt = row.start.addSecs(600);
+        row.pausedAt = row.start.addSecs(300);
     return row;
 }
 
@@ -80,7 +88,7 @@ TEST_P(Correction, BringsTheStationBackToItsRow)
     report.shows = c.shows;
     report.starting = c.starting;
 
-    const std::optional<StationCorrection> correction = stationCorrection(rowOf(c), report, c.pauseLocks);
+    const std::optional<StationCorrection> correction = stationCorrection(rowOf(c), report, c.pauseLocks, REPORTED);
 
     if (c.command.isEmpty()) {
         EXPECT_FALSE(correction) << correction->command.toStdString();
