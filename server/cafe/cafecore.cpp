@@ -206,7 +206,7 @@ void CafeCore::openOptionalDatabases()
 // socket unbound: commands still go out, from a port the system picks, and no reply comes.
 void CafeCore::prepareCommandSocket()
 {
-    m_channel = std::make_unique<ClientChannel>(*m_status, *m_tick);
+    m_channel = std::make_unique<ClientChannel>(*m_status);
     m_channel->setSigning(m_signing.get());
     m_channel->startDelivery(*m_context.clock);
     m_channel->bind(listenerAddress(ServerRegistry::read(*m_registry, ServerRegistry::SERVER_IP)));

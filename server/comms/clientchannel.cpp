@@ -5,10 +5,7 @@
 #include "server/comms/commanddelivery.h"
 #include "server/comms/stationsigning.h"
 #include "server/core/statustext.h"
-#include "server/core/ticktimer.h"
-#include "server/core/wait.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 
@@ -18,18 +15,27 @@ namespace kuv {
 
 Q_LOGGING_CATEGORY(lcClientChannel, "kuv.clientchannel")
 
-ClientChannel::ClientChannel(StatusText &status, TickTimer &tick, QObject *parent)
-    : ClientChannel(status, tick, WaitSeconds, parent)
+int ClientChannel::realDelayMs(double seconds)
+{
+    return qRound(seconds * 1000);
+}
+
+ClientChannel::ClientChannel(StatusText &status, QObject *parent)
+    : ClientChannel(status, realDelayMs, parent)
 {
 }
 
-ClientChannel::ClientChannel(StatusText &status, TickTimer &tick, Wait wait, QObject *parent)
+ClientChannel::ClientChannel(StatusText &status, Delay delay, QObject *parent)
     : QObject(parent)
     , m_status(status)
-    , m_tick(tick)
-    , m_wait(std::move(wait))
+    , m_delay(std::move(delay))
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &ClientChannel::readReplies);
+    m_statusClear.setSingleShot(true);
+    connect(&m_statusClear, &QTimer::timeout, this, [this] {
+        if (m_status.text() == m_shownText)
+            m_status.clear();
+    });
 }
 
 ClientChannel::~ClientChannel() = default;
@@ -114,66 +120,57 @@ bool ClientChannel::transmit(const QString &ip, const QByteArray &text, PortId t
     return true;
 }
 
-// The tick stays off for the work and afterwards returns to what it was: a send inside an
-// operation that has switched the tick off never switches it on under that operation.
-void ClientChannel::pauseTickFor(const std::function<void()> &work)
-{
-    const bool wasOn = m_tick.isOn();
-    m_tick.switchOff();
-    work();
-    if (wasOn)
-        m_tick.switchOn();
-}
-
 bool ClientChannel::SendCommand(const QString &ip, const QByteArray &datagram)
 {
     m_currentStationAddress = ip;
-    bool sent = false;
-    pauseTickFor([&] {
-        const QString progress = QString::fromLatin1(datagram) + ip;
-        m_status.setText(progress);
-        sent = sendDatagram(ip, datagram);
-        m_wait(SEND_WAIT_SECONDS);
-        m_status.clear();
-    });
-    return sent;
+    showForAWhile(QString::fromLatin1(datagram) + ip);
+    return sendDatagram(ip, datagram);
 }
 
-void ClientChannel::WalkStations(const QList<StationAddress> &stations, const WalkCommand &command,
-                                 WalkScope scope, const QString &selectedName)
+// Another operation's text shown meanwhile stays: only the send's own text is cleared.
+void ClientChannel::showForAWhile(const QString &text)
 {
-    pauseTickFor([&] {
-        for (const StationAddress &station : stations) {
-            m_currentStationAddress = station.ip;
-            const bool chosen = scope == WalkScope::All || station.pcno == selectedName;
-            if (chosen) {
-                if (!command.datagram.isEmpty()) {
-                    m_status.setText(station.pcno + command.statusLabel);
-                    sendTo(station.ip, command.datagram, command.target.value_or(m_remotePort));
-                }
-                m_wait(command.waitSeconds);
-                if (scope == WalkScope::SelectedOnly)
-                    return;
-            }
-            QCoreApplication::processEvents();
-            if (m_interrupt) {
-                m_interrupt = false;
-                return;
-            }
-        }
-    });
+    m_shownText = text;
+    m_status.setText(text);
+    m_statusClear.start(m_delay(SEND_STATUS_SECONDS));
+}
+
+StationWalk *ClientChannel::WalkStations(const QList<StationAddress> &stations,
+                                         const WalkCommand &command, WalkScope scope,
+                                         const QString &selectedName)
+{
+    if (m_walk)
+        return nullptr;
+    m_walk = new StationWalk(*this, stations, command, scope, selectedName, this);
+    connect(m_walk, &StationWalk::finished, this, &ClientChannel::onWalkFinished);
+    Q_EMIT walkRunningChanged(true);
+    return m_walk;
+}
+
+void ClientChannel::sendWalkStep(const StationAddress &station, const WalkCommand &command)
+{
+    m_status.setText(station.pcno + command.statusLabel);
+    sendTo(station.ip, command.datagram, command.target.value_or(m_remotePort));
+}
+
+void ClientChannel::onWalkFinished()
+{
+    m_walk->deleteLater();
+    m_walk = nullptr;
+    m_status.clear();
+    Q_EMIT walkRunningChanged(false);
+}
+
+void ClientChannel::abortWalk()
+{
+    if (m_walk)
+        m_walk->abort();
 }
 
 void ClientChannel::SetStationButtons(ButtonState state)
 {
     m_stationButtonsEnabled = state == ButtonState::Enabled;
     Q_EMIT stationButtonsChanged(m_stationButtonsEnabled);
-}
-
-void ClientChannel::setAbortConnectingVisible(bool visible)
-{
-    m_abortConnectingVisible = visible;
-    Q_EMIT abortConnectingVisibleChanged(visible);
 }
 
 void ClientChannel::readReplies()

@@ -8,16 +8,27 @@
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
-#include "server/core/wait.h"
 #include "server/stations/clearstation.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
 #include "server/tickets/tickettable.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 namespace kuv {
 
 namespace {
+
+// FIXME: a nested event loop, kept only until the transfer carries on by timer as a job of
+// the station service.
+void waitKeepingTheConsoleWorking(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(qRound(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 const QString CONNECTING = QStringLiteral("Wait socket connecting to ..... ");
 
@@ -99,7 +110,7 @@ std::optional<QStringList> availableStations(const QSqlDatabase &cafe, QString *
 }
 
 UsageTransfer::UsageTransfer(ServerContext &context, ClientChannel &channel)
-    : UsageTransfer(context, channel, WaitSeconds)
+    : UsageTransfer(context, channel, waitKeepingTheConsoleWorking)
 {
 }
 
@@ -151,8 +162,6 @@ TransferOutcome UsageTransfer::TransferUsage(qint64 sourceId, const QString &tar
         }
     }
     m_context.status->setText(refusal);
-    m_channel.clearInterrupt();
-    m_channel.setAbortConnectingVisible(false);
     return outcome;
 }
 

@@ -38,7 +38,7 @@ class UsageTransfer
 {
 public:
     // A wait that processes events for the given number of seconds. Tests hand in a shorter
-    // one; the console uses WaitSeconds.
+    // one; the console's keeps the console working meanwhile.
     using Wait = std::function<void(double seconds)>;
 
     static constexpr double WAIT_SECONDS = 1.0;
@@ -48,7 +48,7 @@ public:
 
     // Moves the usage of the station with PC key `sourceId` to the station named `targetName`
     // (compared trimmed). The tick is off and "&New Client" and "&Quick Start" are disabled
-    // throughout; at the end the interrupt flag is cleared and "Abort Connecting" hidden.
+    // throughout.
     TransferOutcome TransferUsage(qint64 sourceId, const QString &targetName);
 
 private:

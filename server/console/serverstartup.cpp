@@ -22,7 +22,6 @@
 #include "server/core/programcaption.h"
 #include "server/core/prompter.h"
 #include "server/core/soundswitch.h"
-#include "server/core/wait.h"
 #include "server/people/administratorsview.h"
 #include "server/people/adminlogin.h"
 #include "server/people/membersview.h"
@@ -30,6 +29,9 @@
 #include "server/stations/closequestion.h"
 #include "server/stations/stationgridmodel.h"
 #include "server/stations/stationoperations.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 namespace kuv {
 
@@ -59,8 +61,7 @@ std::optional<int> ServerStartup::run()
     }
     if (const auto exitStatus = m_cafe.claimProgramFolder())
         return exitStatus;
-    // A second with the loading window up, events flowing, before the café is opened.
-    WaitSeconds(1);
+    showLoadingForASecond();
     if (const auto exitStatus = m_cafe.openAndStart())
         return exitStatus;
     loadConsole();
@@ -72,6 +73,15 @@ std::optional<int> ServerStartup::run()
     }
     handOverToLogin();
     return std::nullopt;
+}
+
+// The window paints and events flow before the café is opened. The program's own event loop
+// has not started yet and nothing is listening, so no handler can run inside this one.
+void ServerStartup::showLoadingForASecond()
+{
+    QEventLoop loading;
+    QTimer::singleShot(LOADING_SHOWN_MS, &loading, &QEventLoop::quit);
+    loading.exec();
 }
 
 void ServerStartup::loadConsole()

@@ -26,7 +26,8 @@ StationActions::StationActions(ClientLoginTab &tab, ServerContext &context,
     , m_tab(tab)
     , m_context(context)
     , m_operations(operations)
-    , m_transfer(context, channel, std::move(transferWait))
+    , m_transfer(transferWait ? UsageTransfer(context, channel, std::move(transferWait))
+                              : UsageTransfer(context, channel))
 {
     const struct {
         QuickAccessItem item;
@@ -83,10 +84,9 @@ void StationActions::pauseSelectedStation()
 
 void StationActions::pingSelectedStation()
 {
-    if (const std::optional<qint64> station = selectedStationId()) {
-        PingStation(m_context, *station);
-        m_tab.refreshStations();
-    }
+    if (const std::optional<qint64> station = selectedStationId())
+        PingStation(m_context, *station, this,
+                    [this](const std::optional<QString> &) { m_tab.refreshStations(); });
 }
 
 void StationActions::openQuickBill()

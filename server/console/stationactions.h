@@ -1,6 +1,5 @@
 #pragma once
 
-#include "server/core/wait.h"
 #include "server/comms/transferusage.h"
 
 #include <QObject>
@@ -28,9 +27,10 @@ class StationActions : public QObject
 {
     Q_OBJECT
 public:
-    // `transferWait` is the one-second wait of a transfer; tests hand in a shorter one.
+    // `transferWait` is the one-second wait of a transfer; tests hand in a shorter one, the
+    // console leaves it to the transfer.
     StationActions(ClientLoginTab &tab, ServerContext &context, StationOperations &operations,
-                   ClientChannel &channel, UsageTransfer::Wait transferWait = WaitSeconds);
+                   ClientChannel &channel, UsageTransfer::Wait transferWait = {});
 
     // The open quick bill, if any.
     frmQuickBill *quickBill() const;

@@ -202,9 +202,9 @@ HttpResponse command(AdminApiServices &services, const ApiCall &call)
             continue;
         if (known.quick)
             services.commands->Send(*known.quick, row->id, webInputs(services, call.user));
-        else
-            services.commands->SendControl(controlIndex(known.controlText), WalkScope::SelectedOnly,
-                                           row->pcNo.trimmed());
+        else if (!services.commands->SendControl(controlIndex(known.controlText), WalkScope::SelectedOnly,
+                                                 row->pcNo.trimmed()))
+            return HttpResponse::error(409, QStringLiteral("Another walk over the stations is running."));
         return stateOf(services, row->id);
     }
     return HttpResponse::error(400, QStringLiteral("There is no command \"%1\".").arg(name));

@@ -42,7 +42,7 @@ protected:
         QUdpSocket probe;
         ASSERT_TRUE(bindAsServerCommandPort(probe, SERVER_ADDRESS));
         probe.close();
-        channel = std::make_unique<ClientChannel>(f.status, f.tick);
+        channel = std::make_unique<ClientChannel>(f.status);
         QString error;
         ASSERT_TRUE(channel->bind(SERVER_ADDRESS, &error)) << error.toStdString();
         channel->startDelivery(f.clock);

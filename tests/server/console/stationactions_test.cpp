@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
         QUdpSocket probe;
         ASSERT_TRUE(bindAsServerCommandPort(probe, SERVER_ADDRESS));
         probe.close();
-        channel = std::make_unique<ClientChannel>(f.status, f.tick);
+        channel = std::make_unique<ClientChannel>(f.status);
         ASSERT_TRUE(channel->bind(SERVER_ADDRESS));
         tab = std::make_unique<ClientLoginTab>(f.context);
         tab->connectOperations(f.operations);
@@ -107,6 +108,8 @@ TEST_F(StationActionsTest, PauseAndPingActOnTheSelectedStation)
     menuItem("mnuPause")->trigger();
     select(unnamed);
     menuItem("mnuPing")->trigger();
+    // The ping ends in a later turn of the event loop; the grid shows its outcome then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.logMessages().size() == 2; }, 5000));
 
     EXPECT_EQ(f.station(running)[u"STATUS"_s].toString(), StationStatus::PAUSE);
     EXPECT_EQ(f.station(unnamed)[u"STATUS"_s].toString(), StationStatus::DEAD);

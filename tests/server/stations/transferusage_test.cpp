@@ -33,7 +33,7 @@ protected:
         QUdpSocket probe;
         ASSERT_TRUE(bindAsServerCommandPort(probe, SERVER_ADDRESS));
         probe.close();
-        channel = std::make_unique<ClientChannel>(*f.context.status, *f.context.tick);
+        channel = std::make_unique<ClientChannel>(*f.context.status);
         QString error;
         ASSERT_TRUE(channel->bind(SERVER_ADDRESS, &error)) << error.toStdString();
         transfer = std::make_unique<UsageTransfer>(f.context, *channel, [this](double seconds) {
@@ -90,8 +90,6 @@ TEST_F(TransferTest, APausedUsageMovesWithItsPauseAndTheStationsAreToldOverUdp)
     const qint64 from = addSource({{PcColumn::PAUSEDT, pausedAt}, {PcColumn::PAUSEMIN, 3.4},
                                    {PcColumn::STATUS, StationStatus::PAUSE}});
     const qint64 to = addTarget();
-    channel->requestInterrupt();
-    channel->setAbortConnectingVisible(true);
 
     EXPECT_EQ(transfer->TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
 
@@ -124,8 +122,6 @@ TEST_F(TransferTest, APausedUsageMovesWithItsPauseAndTheStationsAreToldOverUdp)
     EXPECT_TRUE(f.status.text().isEmpty());
     EXPECT_TRUE(f.tick.isOn());
     EXPECT_TRUE(channel->stationButtonsEnabled());
-    EXPECT_FALSE(channel->interruptRequested());
-    EXPECT_FALSE(channel->abortConnectingVisible());
 
     // The target's time goes on from the usage's first start, still paused.
     f.clock.advanceSeconds(20);
