@@ -40,6 +40,10 @@ enum class ButtonState { Enabled, Disabled };
 // Nothing here waits: a send returns at once and its status text is cleared by a timer; a
 // walk is a job (StationWalk) that carries on in later turns of the event loop, the tick
 // running meanwhile.
+//
+// Stations that report their state are sent their commands numbered, again and again until
+// they acknowledge (CommandDelivery); their reports and acknowledgements are read here and
+// handed on as signals, also when they are refused, so that their links can say why.
 class ClientChannel : public QObject
 {
     Q_OBJECT
