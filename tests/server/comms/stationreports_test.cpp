@@ -298,26 +298,34 @@ TEST_P(SignedReports, RefusedReportTellsTheLinkWhyAndIsNeverObeyed)
 INSTANTIATE_TEST_SUITE_P(StationReports, SignedReports, ::testing::ValuesIn(REFUSAL_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(StationReportsTest, ReportReplayedIsIgnoredAndLeavesTheLinkAsItWas)
+TEST_F(StationReportsTest, ReplayedReportIsNeitherTakenNorShown)
 {
     const CafeKey key = CafeKey::generate();
     StationSigning signing{key, f.clock, [] { return false; }, [](const QString &) {}};
     channel->setSigning(&signing);
     ManualClock stationClock(f.clock.now());
     MessageSigner signer(key, stationClock);
-    const QByteArray datagram = signer.sign(report(Shows::Locked, false, f.clock.now().toMSecsSinceEpoch()),
-                                            SignedMessage::Direction::StationReply, QHostAddress(STATION_IP));
-    stationSays(datagram);
+    const auto signedReport = [&](Shows shows) {
+        return signer.sign(report(shows, false, f.clock.now().toMSecsSinceEpoch()),
+                           SignedMessage::Direction::StationReply, QHostAddress(STATION_IP));
+    };
+    const QByteArray first = signedReport(Shows::Locked);
+    stationSays(first);
     ASSERT_EQ(links.link(STATION_IP).state, State::Online);
-    QSignalSpy changed(&links, &StationLinks::changed);
+    QSignalSpy reported(channel.get(), &ClientChannel::stateReported);
+    QSignalSpy refused(channel.get(), &ClientChannel::stationRefused);
 
-    station.writeDatagram(datagram, SERVER_ADDRESS, port(PortId::ServerCommand));
-    receivedUntilEnd(); // the replay has been read by then (one event loop, in order)
-    EXPECT_EQ(changed.size(), 0);
+    station.writeDatagram(first, SERVER_ADDRESS, port(PortId::ServerCommand));
+    // A fresh report behind it: once it is read, so is the replay (the loopback keeps order).
+    stationSays(signedReport(Shows::InUse));
+
+    EXPECT_EQ(reported.size(), 1);
+    EXPECT_EQ(refused.size(), 0);
     EXPECT_EQ(links.link(STATION_IP).state, State::Online);
+    EXPECT_EQ(links.link(STATION_IP).shows, Shows::InUse);
 }
 
-TEST_F(StationReportsTest, SilentStationIsLoggedOfflineOnceAndBackOnline)
+TEST_F(StationReportsTest, SilentStationIsLoggedOfflineOnce)
 {
     f.addStation(u"PC01"_s, STATION_IP);
     stationSays(report(Shows::Locked, false, f.clock.now().toMSecsSinceEpoch()));
