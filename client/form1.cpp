@@ -357,6 +357,11 @@ void Form1::clearMemberUserName()
     m_txtUsername->clear();
 }
 
+void Form1::setMemberUserName(const QString &text)
+{
+    m_txtUsername->setText(text);
+}
+
 void Form1::addTrayIcon()
 {
     m_picture1->show();

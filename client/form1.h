@@ -61,6 +61,7 @@ public:
     void setMinutesUsed(const QString &text) override;
     void setTimeStarted(const QString &text) override;
     void clearMemberUserName() override;
+    void setMemberUserName(const QString &text) override;
     void addTrayIcon() override;
     void removeTrayIcon() override;
     void showMessage(const QString &text, const QString &title) override;

@@ -125,6 +125,7 @@ void LockScreen::ShowLockScreen()
         m_view.makeTopmost();
         m_view.showWindow(LockScreenView::WindowStyle::CoverScreen);
         m_lockState = LockState::Show;
+        Q_EMIT stateChanged();
     }
     m_view.setServerAddress(m_commandRemote.isNull() ? QString() : m_commandRemote.toString());
     m_view.setRequestEnabled(true);
@@ -140,6 +141,7 @@ void LockScreen::HideLockScreen()
     m_view.hideWindow();
     m_view.addTrayIcon();
     m_lockState = LockState::Hide;
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::FreezeAllWindow()
@@ -148,6 +150,7 @@ void LockScreen::FreezeAllWindow()
         return;
     m_shell.freezeAllWindows();
     m_freezeState = FreezeState::On;
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::UnfreezeAllWindow()
@@ -156,6 +159,7 @@ void LockScreen::UnfreezeAllWindow()
         return;
     m_shell.unfreezeAllWindows();
     m_freezeState = FreezeState::Off;
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::DisableCtrlAltDelete(CtrlAltDelete state)
@@ -177,11 +181,15 @@ void LockScreen::StartCountdown(const QString &minutes)
     m_view.setTimeStarted(m_countdown.startText());
     m_timer1.start();
     Q_EMIT countdownStarted();
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::endCountdown()
 {
+    if (!m_countdown.isRunning())
+        return;
     m_countdown.end();
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::switchDelayedLock(DelayedLock state)
@@ -202,6 +210,12 @@ void LockScreen::delayedLockDue()
 void LockScreen::clearMemberUserName()
 {
     m_view.clearMemberUserName();
+}
+
+void LockScreen::showMemberLogout(const QString &member)
+{
+    m_view.setMemberUserName(member);
+    Q_EMIT memberLogoutShown(member);
 }
 
 void LockScreen::setCommandRemoteAddress(const QHostAddress &sender)

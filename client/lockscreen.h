@@ -78,6 +78,7 @@ public:
     void endCountdown() override;
     void switchDelayedLock(DelayedLock state) override;
     void clearMemberUserName() override;
+    void showMemberLogout(const QString &member) override;
     void setCommandRemoteAddress(const QHostAddress &sender) override;
     void showCounterMessage(const ProtocolMessage &message) override;
     void Delay(int seconds) override;
@@ -95,6 +96,10 @@ Q_SIGNALS:
     void lockCameUp();
     // A countdown began: a new usage, anonymous until a member login says whose.
     void countdownStarted();
+    // A usage taken up is this member's or ticket's (showMemberLogout).
+    void memberLogoutShown(const QString &member);
+    // What the station shows changed: locked or not, frozen or not, a countdown begun or ended.
+    void stateChanged();
 
 private:
     QString inProgramFolder(QLatin1String fileName) const;

@@ -41,6 +41,7 @@ public:
     virtual void setMinutesUsed(const QString &text) = 0;       // lblMinutesPass
     virtual void setTimeStarted(const QString &text) = 0;       // lblTimeStarted
     virtual void clearMemberUserName() = 0;                     // txtUsername
+    virtual void setMemberUserName(const QString &text) = 0;    // txtUsername
 
     virtual void addTrayIcon() = 0;
     virtual void removeTrayIcon() = 0;

@@ -94,7 +94,6 @@ CafeCore::~CafeCore()
     m_reports.reset();
     m_securitySettings.reset();
     m_remoteCommands.reset();
-    m_transfer.reset();
     m_stations.reset();
     m_administrators.reset();
     const bool ownAccount = m_context.account.connectionName() == ACCOUNT_CONNECTION_NAME;
@@ -181,7 +180,6 @@ std::optional<StartupError> CafeCore::startServices()
     prepareCommandSocket();
     m_stations = std::make_unique<StationOperations>(m_context, *m_stationSender);
     connect(m_tick.get(), &TickTimer::tick, m_stations.get(), &StationOperations::Tick);
-    m_transfer = std::make_unique<UsageTransfer>(m_context, *m_channel);
     m_remoteCommands = std::make_unique<RemoteCommands>(m_context, *m_channel, *m_stations);
     m_securitySettings = std::make_unique<SecuritySettings>(m_context, *m_channel);
     m_programLists = std::make_unique<ProgramLists>(*m_channel);
@@ -225,14 +223,9 @@ std::optional<StartupError> CafeCore::startListeners()
     auto *queue = new RequestHandlerQueue(m_listeners->request(), *m_requests, m_listeners);
     queue->setSigning(m_context.signing);
     m_web = new WebConsole(m_listeners->web(), m_context, *m_stations, m_listeners);
-    const auto transfer = [this](qint64 sourceId, const QString &target) {
-        return transferUsage(sourceId, target);
-    };
-    m_web->stationPage().setTransfer(transfer);
     // The administration pages and API answer on the same listener, with the same services.
     m_web->setAdminApi(new AdminApi(
-        AdminApiServices{m_context, *m_stations, transfer, m_remoteCommands.get(), m_links.get()},
-        m_web));
+        AdminApiServices{m_context, *m_stations, m_remoteCommands.get(), m_links.get()}, m_web));
     connect(m_requests, &RequestHandler::stationsChanged, m_stations.get(),
             &StationOperations::stationsChanged);
     // A server that cannot listen would run half: counting time for stations it cannot hear,
@@ -261,15 +254,6 @@ int CafeCore::busyCount() const
 {
     const int served = m_listeners ? int(m_listeners->request().ConnectionCount()) : 0;
     return stationsInUse(m_context.cafe) + served;
-}
-
-TransferOutcome CafeCore::transferUsage(qint64 sourceId, const QString &targetName)
-{
-    Q_EMIT transferStarted();
-    const TransferOutcome outcome = m_transfer->TransferUsage(sourceId, targetName);
-    Q_EMIT transferFinished();
-    Q_EMIT m_stations->stationsChanged();
-    return outcome;
 }
 
 void CafeCore::ShutDown()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "server/comms/transferusage.h"
 #include "server/core/servercontext.h"
 #include "server/core/serveroptions.h"
 #include "server/core/startuperror.h"
@@ -73,16 +72,8 @@ public:
     // Stations in use plus member logins being served: what a close must ask about.
     int busyCount() const;
 
-    // Moves a station's usage to another station, as the console's "&Transfer" and the web
-    // console do; the console holds its station grid between the two signals.
-    TransferOutcome transferUsage(qint64 sourceId, const QString &targetName);
-
     // Stops the tick and ends the program; the stations keep what their rows hold.
     void ShutDown();
-
-Q_SIGNALS:
-    void transferStarted();
-    void transferFinished();
 
 private:
     bool refuseSecondCopy();
@@ -111,7 +102,6 @@ private:
     std::unique_ptr<StationLinks> m_links;
     std::unique_ptr<StationReports> m_reports;
     std::unique_ptr<StationOperations> m_stations;
-    std::unique_ptr<UsageTransfer> m_transfer;
     std::unique_ptr<RemoteCommands> m_remoteCommands;
     std::unique_ptr<SecuritySettings> m_securitySettings;
     std::unique_ptr<ProgramLists> m_programLists;

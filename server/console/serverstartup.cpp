@@ -177,10 +177,7 @@ void ServerStartup::prepareStations(const BillingTab *billing)
     tab->stations().showLinks(&m_cafe.links());
     tab->connectOperations(stations);
     // Pause, ping, quick bill, New Client, Quick Start and transfer; the tab owns them.
-    auto *actions = new StationActions(*tab, context(), stations, m_cafe.channel());
-    // The web console's transfer holds the station grid as the tab's own does.
-    connect(&m_cafe, &CafeCore::transferStarted, actions, &StationActions::holdStations);
-    connect(&m_cafe, &CafeCore::transferFinished, actions, &StationActions::releaseStations);
+    new StationActions(*tab, context(), stations);
 }
 
 // From here on the login window is in charge: it waits in the tray (or, without a tray,

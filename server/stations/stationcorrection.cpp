@@ -4,6 +4,7 @@
 #include "common/protocolresume.h"
 #include "common/rounding.h"
 #include "server/core/globalvariables.h"
+#include "server/stations/stationoperations.h"
 
 namespace kuv {
 
@@ -45,7 +46,7 @@ QByteArray usageCommand(const PcRow &row, qint64 minutes)
 PauseLocks pauseLocksOf(const QSqlDatabase &cafe)
 {
     const QString value =
-        GlobalVariables::read(cafe, QStringLiteral("PAUSE_LOCKS_STATION")).value_or(QString());
+        GlobalVariables::read(cafe, StationOperations::PAUSE_LOCKS_VARIABLE).value_or(QString());
     return value.trimmed() == QLatin1String("1") ? PauseLocks::Yes : PauseLocks::No;
 }
 

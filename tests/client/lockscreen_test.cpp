@@ -62,6 +62,7 @@ public:
     void setMinutesUsed(const QString &text) override { m_log += u"minutesUsed "_s + text; }
     void setTimeStarted(const QString &text) override { m_log += u"timeStarted "_s + text; }
     void clearMemberUserName() override { m_log += u"clearMemberUserName"_s; }
+    void setMemberUserName(const QString &text) override { m_log += u"memberUserName "_s + text; }
     void addTrayIcon() override { m_log += u"addTrayIcon"_s; }
     void removeTrayIcon() override { m_log += u"removeTrayIcon"_s; }
     void showMessage(const QString &text, const QString &title) override

@@ -39,6 +39,7 @@ public:
     void setMinutesUsed(const QString &text) override { minutesUsed = text; }
     void setTimeStarted(const QString &) override {}
     void clearMemberUserName() override { userName.clear(); }
+    void setMemberUserName(const QString &text) override { userName = text; }
     void addTrayIcon() override { trayIcon = true; }
     void removeTrayIcon() override { trayIcon = false; }
     void showMessage(const QString &text, const QString &title) override

@@ -139,6 +139,19 @@ TEST(CafeUpgradeSteps, KeyRebuildKeepsUnknownColumnsIndexesAndTriggers)
         QStringList{QStringLiteral("3new")});
 }
 
+// A café upgraded from before keeps its bookkeeping pause: only a new café's Pause locks
+// the station.
+TEST(CafeUpgradeSteps, AnUpgradedCafeGetsNoPauseThatLocks)
+{
+    const OldCafe cafe(OldCafe::Layout::Oldest);
+    const ManualClock clock(UPGRADE_TIME);
+    const UpgradeResult result = upgrade(cafe.databasePath(), clock);
+
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(queryTexts(cafe.db(), QStringLiteral("SELECT ID FROM INITVAR ORDER BY ID")),
+              QStringList{QStringLiteral("TIMERINTERVAL")});
+}
+
 TEST(CafeUpgrade, RunWithoutAnOpenDatabaseChangesNothing)
 {
     const ManualClock clock(UPGRADE_TIME);

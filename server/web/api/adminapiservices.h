@@ -1,10 +1,6 @@
 #pragma once
 
-#include "server/comms/transferusage.h"
-
 #include <QString>
-
-#include <functional>
 
 namespace kuv {
 
@@ -18,9 +14,6 @@ struct ServerContext;
 struct AdminApiServices {
     ServerContext &context;
     StationOperations &stations;
-    // Moves the usage of a station (by key) to the station named target, as the console's
-    // "&Transfer" does.
-    std::function<TransferOutcome(qint64 sourceId, const QString &target)> transfer;
     // The remote commands; none where the server has no command channel.
     RemoteCommands *commands = nullptr;
     // What each station was last heard to show; none where nobody listens to the stations.

@@ -98,9 +98,11 @@ HttpResponse removed(const AdminApiServices &services, const ApiCall &call)
     const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
     if (!row)
         return noStation(call.param(0));
-    switch (RemoveStation(services.context, row->id, call.user)) {
+    switch (services.stations.RemoveStation(row->id, call.user)) {
+    case RemoveStationOutcome::Queued:
+        return HttpResponse::json(
+            QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(row->pcNo)}}, 202);
     case RemoveStationOutcome::Removed:
-        Q_EMIT services.stations.stationsChanged();
         return HttpResponse::json(QJsonObject{{QStringLiteral("removed"), row->pcNo.trimmed()}});
     case RemoveStationOutcome::NotAllowed:
         return HttpResponse::error(403, QStringLiteral("Only the chief administrator may do this."));
