@@ -1,0 +1,425 @@
+#pragma once
+
+// A signed café for whole-program fault tests: `kuv --headless` on 127.0.0.1 with a 1-s
+// tick, three `client --dry-run --key-file` stations PC01-PC03 on 127.0.<net>.1-3 of their
+// own, the administration API, a table of nftables rules for the faults, the stations'
+// state reports read off the wire and a timeline of what is billed beside what is shown.
+// It skips a test where faults cannot be made (no nft, not root).
+//
+// A station agrees with the server when its journal, its last report and the server's
+// `shows` all say what the server's row records: in use (with the row's member and about its
+// minutes left) or locked.
+
+#include "common/cafekey.h"
+#include "common/ctlreg.h"
+#include "common/passwordhash.h"
+#include "common/ports.h"
+#include "common/protocolstatereport.h"
+#include "server/core/db/sqlrunner.h"
+#include "server/core/globalvariables.h"
+#include "support/httpexchange.h"
+#include "support/listenerports.h"
+#include "support/loopbackserver.h"
+#include "support/moneytimeline.h"
+#include "support/nftfaults.h"
+#include "support/programprocess.h"
+#include "support/reportsniffer.h"
+#include "support/stationjournal.h"
+#include "support/tempcafe.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+// One station program with its folder and key, started again on the same folder after a
+// kill as its service would.
+class FaultStation
+{
+public:
+    FaultStation(QString pcNo, QHostAddress address, QString keyFile)
+        : pcNo(std::move(pcNo)), address(std::move(address)), m_keyFile(std::move(keyFile))
+    {
+        EXPECT_TRUE(m_home.isValid());
+    }
+
+    // Starts the program, its environment added to; true once it reads the café key.
+    bool start(const QProcessEnvironment &extra = {})
+    {
+        QProcessEnvironment env = extra;
+        env.insert(QStringLiteral("KUV_REGISTRY"), m_home.filePath(QStringLiteral("registry.reg")));
+        m_program = std::make_unique<ProgramProcess>(
+            QStringLiteral("client/client"),
+            QStringList{QStringLiteral("--dry-run"), QStringLiteral("--bind"), address.toString(),
+                        QStringLiteral("--home"), m_home.path(), QStringLiteral("--server"),
+                        QStringLiteral("127.0.0.1"), QStringLiteral("--key-file"), m_keyFile},
+            env);
+        return m_program->waitForStderr(
+            QStringLiteral("commands and replies are taken only signed with the café key"));
+    }
+
+    void kill()
+    {
+        m_program->sendSignal(SIGKILL);
+        m_program->waitForExit();
+    }
+
+    void script(const QStringList &lines) { m_program->writeInput((lines.join(u'\n') + u'\n').toUtf8()); }
+
+    bool says(const QString &text, int timeoutMs = ProgramProcess::DEFAULT_WAIT_MS)
+    {
+        return m_program->waitForStderr(text, timeoutMs);
+    }
+    QString journal() const { return m_program ? m_program->standardError() : QString(); }
+    bool running() const { return m_program && m_program->isRunning(); }
+    bool showsInUse() const { return running() && journalShowsInUse(journal()); }
+
+    const QString pcNo;
+    const QHostAddress address;
+
+private:
+    QString m_keyFile;
+    QTemporaryDir m_home;
+    std::unique_ptr<ProgramProcess> m_program;
+};
+
+class StationFaultCafe : public ::testing::Test
+{
+public:
+    static constexpr int STATIONS = 3;
+    static constexpr int REPORT_MS = StationStateReport::REPORT_INTERVAL_SECONDS * 1000;
+    // The server's resends of an unanswered command: 1, 2, 4, 8 and 15 s.
+    static constexpr int RESEND_WINDOW_MS = 30000;
+    // Once a fault ends, a station shows what the server records within this.
+    static constexpr int AGREEMENT_MS = 2 * REPORT_MS;
+    // At most this long billed while locked, or usable while unbilled.
+    static constexpr double MONEY_GAP_SECONDS = (REPORT_MS + RESEND_WINDOW_MS) / 1000.0;
+    static constexpr int WAIT_MS = 20000;
+
+protected:
+    // The stations' addresses are 127.0.`net`.1-3: no other test's.
+    explicit StationFaultCafe(int net)
+        : m_net(net)
+    {
+    }
+
+    void SetUp() override
+    {
+        if (!faults.unavailable().isEmpty())
+            GTEST_SKIP() << "no network faults can be made here: " << faults.unavailable().toStdString();
+        ASSERT_TRUE(m_keyDir.isValid());
+        QList<QHostAddress> addresses;
+        for (int i = 0; i < STATIONS; ++i)
+            addresses.append(QHostAddress(QStringLiteral("127.0.%1.%2").arg(m_net).arg(i + 1)));
+        ASSERT_TRUE(chooseFreePortOffset(SERVER, addresses));
+        keepServerOnLoopback(cafe.folder());
+        ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
+        ASSERT_TRUE(kuv::GlobalVariables::write(cafe.db(), QStringLiteral("TIMERINTERVAL"), QStringLiteral("1000")));
+        ctlReg cafeRegistry(ctlReg::defaultFilePath(cafe.folder()));
+        m_key.saveTo(cafeRegistry, CafeKey::SERVER_KEY_PATH);
+        writeKeyFile();
+        for (int i = 0; i < STATIONS; ++i) {
+            const QString pcNo = QStringLiteral("PC%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+            exec(QStringLiteral("INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
+                                "VALUES (?, ?, 0, 0, 0, '', 'STOP')"),
+                 {pcNo, addresses.at(i).toString()});
+            stations.push_back(std::make_unique<FaultStation>(pcNo, addresses.at(i), m_keyFile));
+        }
+        sniffer = std::make_unique<ReportSniffer>(quint16(port(PortId::ServerCommand)));
+        if (!sniffer->error().isEmpty())
+            GTEST_SKIP() << "the stations' reports cannot be read here: " << sniffer->error().toStdString();
+        startServer();
+        timeline = std::make_unique<MoneyTimeline>([this] { return moments(); });
+    }
+
+    void TearDown() override
+    {
+        timeline.reset();
+        faults.clear();
+    }
+
+    FaultStation &station(int i) { return *stations.at(size_t(i)); }
+
+    // --- the server ---
+
+    void startServer()
+    {
+        m_kuv = std::make_unique<ProgramProcess>(
+            QStringLiteral("server/kuv"), QStringList{QStringLiteral("--home"), cafe.folder(), QStringLiteral("--headless")});
+        ASSERT_TRUE(m_kuv->waitForStderr(QStringLiteral("kuv: started in"))) << m_kuv->standardError().toStdString();
+        m_web = HttpExchange{SERVER, port(PortId::Web), QHostAddress(), WAIT_MS};
+        logInToApi();
+    }
+
+    void killServer()
+    {
+        m_kuv->sendSignal(SIGKILL);
+        ASSERT_EQ(m_kuv->waitForExit(), -2);
+    }
+
+    QString serverLog() { return m_kuv ? m_kuv->standardError() : QString(); }
+    bool serverSays(const QString &text, int timeoutMs = WAIT_MS)
+    {
+        return ProgramProcess::waitUntil([&] { return serverLog().contains(text); }, timeoutMs);
+    }
+
+    // --- the administration API ---
+
+    HttpAnswer post(const QByteArray &path, const QJsonObject &body = {})
+    {
+        return m_web.send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                          {{"Cookie", m_cookie}, {"X-CSRF-Token", m_csrf}, {"Content-Type", "application/json"}});
+    }
+
+    // The station as GET /api/v1/stations lists it; empty when the server does not answer.
+    QJsonObject listed(const QString &pcNo)
+    {
+        const HttpAnswer answer = m_web.send("GET", "/api/v1/stations", {}, {{"Cookie", m_cookie}});
+        for (const QJsonValue &entry : answer.json().array()) {
+            if (entry[u"pcno"].toString() == pcNo)
+                return entry.toObject();
+        }
+        return {};
+    }
+    QString link(const QString &pcNo) { return listed(pcNo).value(u"link").toString(); }
+
+    // Waits until the API lists the station with `field` equal to `value`.
+    bool apiSays(const QString &pcNo, const QString &field, const QJsonValue &value, int timeoutMs)
+    {
+        return ProgramProcess::waitUntil([&] { return listed(pcNo).value(field) == value; }, timeoutMs);
+    }
+
+    // A timed usage (minutes > 0) or open time (0), as the console's Start.
+    void startUsage(const QString &pcNo, int minutes)
+    {
+        QJsonObject body;
+        if (minutes > 0)
+            body.insert(QStringLiteral("minutes"), minutes);
+        const HttpAnswer answer = post("/api/v1/stations/" + pcNo.toLatin1() + "/start", body);
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    }
+
+    void stopUsage(const QString &pcNo)
+    {
+        const HttpAnswer answer = post("/api/v1/stations/" + pcNo.toLatin1() + "/stop");
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    }
+
+    void addMember(const QString &name, const QString &password, double minutes)
+    {
+        exec(QStringLiteral("INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) VALUES (?, ?, ?, ?)"),
+             {name, hashPassword(password), minutes, minutes});
+    }
+
+    // The member logs in at the station's lock screen once the server has shown its login
+    // controls (sent again while the station may still be starting).
+    void memberLogsIn(int i, const QString &name, const QString &password)
+    {
+        FaultStation &at = station(i);
+        const QByteArray path = "/api/v1/stations/" + at.pcNo.toLatin1() + "/command";
+        ASSERT_TRUE(ProgramProcess::waitUntil(
+            [&] {
+                post(path, {{QStringLiteral("command"), QStringLiteral("enable-login")}});
+                return at.says(QStringLiteral("carrying out LOGINENABLE"), 1000);
+            },
+            WAIT_MS))
+            << at.journal().toStdString();
+        at.script({QStringLiteral("type txtUsername ") + name, QStringLiteral("type txtPassword ") + password,
+                   QStringLiteral("click cmdLogin")});
+        ASSERT_TRUE(at.says(QStringLiteral("login accepted: countdown of"))) << at.journal().toStdString();
+        ASSERT_TRUE(ProgramProcess::waitUntil([&] { return row(at.pcNo).value(QStringLiteral("MEMBER")) == name; },
+                                              WAIT_MS));
+    }
+
+    // --- the café database ---
+
+    void exec(const QString &sql, const QVariantList &values = {})
+    {
+        QString error;
+        EXPECT_TRUE(succeeded(kuv::runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
+    }
+
+    QVariantMap rowOf(const QString &sql, const QVariantList &values = {})
+    {
+        auto query = kuv::runQuery(cafe.db(), sql, values);
+        QVariantMap found;
+        if (query && query->next()) {
+            for (int i = 0; i < query->record().count(); ++i)
+                found.insert(query->record().fieldName(i).toUpper(), query->value(i));
+        }
+        return found;
+    }
+
+    QVariantMap row(const QString &pcNo) { return rowOf(QStringLiteral("SELECT * FROM PC WHERE PCNO = ?"), {pcNo}); }
+    static bool billed(const QVariantMap &pc)
+    {
+        return !pc.value(QStringLiteral("START")).isNull() && pc.value(QStringLiteral("PAUSEDT")).isNull();
+    }
+
+    // --- agreement ---
+
+    // Where the station and the server's row differ; empty when they agree.
+    QString disagreement(int i)
+    {
+        FaultStation &at = station(i);
+        const QVariantMap pc = row(at.pcNo);
+        const bool inUse = billed(pc);
+        const QString recorded = inUse ? QStringLiteral("in use") : QStringLiteral("locked");
+        QStringList differences;
+        if (at.showsInUse() != inUse)
+            differences << QStringLiteral("its journal shows %1")
+                               .arg(at.showsInUse() ? QStringLiteral("in use") : QStringLiteral("locked"));
+        const std::optional<SeenReport> seen = sniffer->last(at.address);
+        if (!seen)
+            differences << QStringLiteral("it has sent no report");
+        else
+            differences << reportDifferences(*seen, pc);
+        const QJsonObject api = listed(at.pcNo);
+        if (api.value(u"shows").toString() != recorded)
+            differences << QStringLiteral("the API says it shows %1").arg(api.value(u"shows").toVariant().toString());
+        differences.removeAll(QString());
+        if (differences.isEmpty())
+            return {};
+        return QStringLiteral("%1 recorded %2, but %3").arg(at.pcNo, recorded, differences.join(QStringLiteral("; ")));
+    }
+
+    // Waits until every station named agrees; the milliseconds it took, or -1 (the last
+    // disagreements in `why`).
+    qint64 waitForAgreement(const QList<int> &which, int timeoutMs, QString *why)
+    {
+        const qint64 from = timeline->nowMs();
+        QStringList apart;
+        const bool agreed = ProgramProcess::waitUntil(
+            [&] {
+                apart.clear();
+                for (int i : which)
+                    apart << disagreement(i);
+                apart.removeAll(QString());
+                return apart.isEmpty();
+            },
+            timeoutMs);
+        *why = apart.join(u'\n');
+        return agreed ? timeline->nowMs() - from : -1;
+    }
+
+    // The gap of station `i` from a moment on, printed and kept in the test's record.
+    MoneyGap moneyGapSince(int i, qint64 fromMs, const std::string &label)
+    {
+        const MoneyGap gap = timeline->gap(station(i).pcNo, fromMs);
+        std::cout << "[ FIGURES  ] " << label << ' ' << station(i).pcNo.toStdString()
+                  << ": billed while locked " << gap.billedWhileLockedSeconds << " s, usable unbilled "
+                  << gap.usableUnbilledSeconds << " s\n";
+        RecordProperty(label + "_" + station(i).pcNo.toStdString() + "_billed_locked_s",
+                       int(gap.billedWhileLockedSeconds + 0.5));
+        RecordProperty(label + "_" + station(i).pcNo.toStdString() + "_usable_unbilled_s",
+                       int(gap.usableUnbilledSeconds + 0.5));
+        return gap;
+    }
+
+    void expectSmallMoneyGap(int i, qint64 fromMs, const std::string &label)
+    {
+        const MoneyGap gap = moneyGapSince(i, fromMs, label);
+        EXPECT_LE(gap.billedWhileLockedSeconds, MONEY_GAP_SECONDS) << station(i).pcNo.toStdString();
+        EXPECT_LE(gap.usableUnbilledSeconds, MONEY_GAP_SECONDS) << station(i).pcNo.toStdString();
+    }
+
+    static void printFigure(const std::string &what, qint64 value)
+    {
+        std::cout << "[ FIGURES  ] " << what << ": " << value << '\n';
+    }
+
+    const QHostAddress SERVER{QStringLiteral("127.0.0.1")};
+    TempCafe cafe;
+    NftFaults faults;
+    std::vector<std::unique_ptr<FaultStation>> stations;
+    std::unique_ptr<ReportSniffer> sniffer;
+    std::unique_ptr<MoneyTimeline> timeline;
+
+private:
+    void writeKeyFile()
+    {
+        QFile keyFile(m_keyDir.filePath(QStringLiteral("station.key")));
+        ASSERT_TRUE(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(m_key.toText() + '\n');
+        keyFile.close();
+        keyFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_keyFile = keyFile.fileName();
+    }
+
+    void logInToApi()
+    {
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("user"), QStringLiteral("admin")},
+                                                          {QStringLiteral("password"), TempCafe::ADMIN_PASSWORD}})
+                                    .toJson(QJsonDocument::Compact);
+        const HttpAnswer answer = m_web.send("POST", "/api/v1/session", body, {{"Content-Type", "application/json"}});
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        const QByteArray cookie = answer.headers.value("set-cookie");
+        m_cookie = cookie.left(cookie.indexOf(';'));
+        m_csrf = answer.json().object().value(u"csrf").toString().toLatin1();
+    }
+
+    // What the last report says beside the row: what it shows, whose usage, about how much
+    // time is left.
+    QStringList reportDifferences(const SeenReport &seen, const QVariantMap &pc) const
+    {
+        QStringList differences;
+        const bool inUse = billed(pc);
+        const bool reportsInUse = seen.report.shows == StationStateReport::Shows::InUse;
+        if (reportsInUse != inUse)
+            differences << QStringLiteral("its report shows %1").arg(StationStateReport::showsText(seen.report.shows));
+        if (!inUse || !reportsInUse)
+            return differences;
+        if (pc.value(QStringLiteral("MEMBERFLAG")).toInt() == 1
+            && seen.report.who != pc.value(QStringLiteral("MEMBER")).toString().trimmed())
+            differences << QStringLiteral("its report shows the usage of \"%1\"").arg(seen.report.who);
+        // Open time has no end for the station either.
+        if (pc.value(QStringLiteral("SETMIN")).toDouble() >= OPEN_TIME_MINUTES) {
+            if (seen.report.secondsLeft && *seen.report.secondsLeft < 1000 * 60)
+                differences << QStringLiteral("its report counts down open time: %1 s left").arg(*seen.report.secondsLeft);
+            return differences;
+        }
+        // The row's minutes left when the report was sent, to the minute the station is given.
+        const double ageSeconds = double(sniffer->nowMs() - seen.seenAtMs) / 1000.0;
+        const double expected = pc.value(QStringLiteral("REMAIN")).toDouble() * 60 + ageSeconds;
+        if (!seen.report.secondsLeft || qAbs(double(*seen.report.secondsLeft) - expected) > LEFT_TOLERANCE_SECONDS)
+            differences << QStringLiteral("its report has %1 s left, the row %2")
+                               .arg(seen.report.secondsLeft ? QString::number(*seen.report.secondsLeft) : QStringLiteral("none"))
+                               .arg(expected, 0, 'f', 0);
+        return differences;
+    }
+
+    // Minutes are handed to the station whole; a tick and a report's journey on top.
+    static constexpr double LEFT_TOLERANCE_SECONDS = 75;
+    static constexpr double OPEN_TIME_MINUTES = 9999;
+
+    QHash<QString, StationMoment> moments()
+    {
+        QHash<QString, StationMoment> now;
+        auto query = kuv::runQuery(cafe.db(), QStringLiteral("SELECT PCNO, START, PAUSEDT FROM PC"));
+        if (query) {
+            while (query->next())
+                now[query->value(0).toString().trimmed()].billed = !query->value(1).isNull() && query->value(2).isNull();
+        }
+        for (const auto &at : stations)
+            now[at->pcNo].shownInUse = at->showsInUse();
+        return now;
+    }
+
+    int m_net;
+    CafeKey m_key = CafeKey::generate();
+    QTemporaryDir m_keyDir;
+    QString m_keyFile;
+    std::unique_ptr<ProgramProcess> m_kuv;
+    HttpExchange m_web;
+    QByteArray m_cookie;
+    QByteArray m_csrf;
+};
