@@ -101,7 +101,7 @@ TEST_F(NetworkFaultsTest, APartitionAcrossAStopAndAStartEndsWithTheStationsAgree
     startUsage(station(0).pcNo, TIMED_MINUTES);
     startUsage(station(2).pcNo, TIMED_MINUTES);
     QString why;
-    ASSERT_GE(waitForAgreement({0, 1, 2}, AGREEMENT_MS, &why), 0) << why.toStdString();
+    EXPECT_GE(waitForAgreement({0, 1, 2}, AGREEMENT_MS, &why), 0) << why.toStdString();
 
     ASSERT_TRUE(faults.cutOff(station(0).address));
     ASSERT_TRUE(faults.cutOff(station(1).address));
