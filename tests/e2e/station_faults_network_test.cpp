@@ -1,13 +1,15 @@
-// A signed café (`kuv --headless`, three `client --dry-run --key-file` stations on
-// 127.0.35.1-3) whose links to the stations fail, with nftables rules on the stations' own
-// addresses: 30 % of the datagrams lost on the command ports, then two stations cut off for a
-// minute across a Stop and a Start. Once each fault ends, every station shows what the
+// A signed café (`kuv --headless`, four `client --dry-run --key-file` stations on
+// 127.0.35.1-4) whose links to the stations fail, with nftables rules on the stations' own
+// addresses: 30 % of the datagrams lost on the command ports, then three stations cut off for
+// a minute across a Stop, a Start and a member's logout. Once each fault ends, every station shows what the
 // server records within two report intervals, and what is billed while a station is locked
 // or usable while nobody is billed stays within one report interval and the resend window.
 
 #include "support/stationfaultcafe.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 
@@ -21,12 +23,13 @@ constexpr int COMMAND_SPACING_MS = 4000;
 // missed reports) and the resend window pass, and keeps the test short.
 constexpr int PARTITION_MS = 60000;
 constexpr int TIMED_MINUTES = 30;
+constexpr int MEMBER_MINUTES = 45;
 
 class NetworkFaultsTest : public StationFaultCafe
 {
 protected:
     NetworkFaultsTest()
-        : StationFaultCafe(35)
+        : StationFaultCafe(35, 4)
     {
     }
 
@@ -35,10 +38,11 @@ protected:
         StationFaultCafe::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (int i = 0; i < STATIONS; ++i)
+        addMember(u"bob"_s, u"secret"_s, MEMBER_MINUTES);
+        for (int i = 0; i < stationCount(); ++i)
             ASSERT_TRUE(station(i).start()) << station(i).journal().toStdString();
         QString why;
-        EXPECT_GE(waitForAgreement({0, 1, 2}, AGREEMENT_MS, &why), 0) << why.toStdString();
+        EXPECT_GE(waitForAgreement(allStations(), AGREEMENT_MS, &why), 0) << why.toStdString();
     }
 
     // Every station's carried-out commands of `keyword`.
@@ -52,7 +56,7 @@ TEST_F(NetworkFaultsTest, ThirtyPercentLossOnTheCommandPortsLeavesNoStationApart
 {
     const quint16 stationPort = port(PortId::ClientCommand);
     const quint16 serverPort = port(PortId::ServerCommand);
-    for (int i = 0; i < STATIONS; ++i) {
+    for (int i = 0; i < stationCount(); ++i) {
         // Commands to the station, and its acknowledgements and reports to the server.
         ASSERT_TRUE(faults.dropShare(QHostAddress(), station(i).address, stationPort, LOSS_PERCENT));
         ASSERT_TRUE(faults.dropShare(station(i).address, SERVER, serverPort, LOSS_PERCENT));
@@ -61,25 +65,25 @@ TEST_F(NetworkFaultsTest, ThirtyPercentLossOnTheCommandPortsLeavesNoStationApart
     // The last round leaves PC01 and PC03 in use.
     const auto stoppedInRound = [](int round, int i) { return round + 1 < LOSS_ROUNDS || i == 1; };
     for (int round = 0; round < LOSS_ROUNDS; ++round) {
-        for (int i = 0; i < STATIONS; ++i)
+        for (int i = 0; i < stationCount(); ++i)
             startUsage(station(i).pcNo, TIMED_MINUTES);
         ProgramProcess::waitUntil([] { return false; }, COMMAND_SPACING_MS);
-        for (int i = 0; i < STATIONS; ++i) {
+        for (int i = 0; i < stationCount(); ++i) {
             if (stoppedInRound(round, i))
                 stopUsage(station(i).pcNo);
         }
         ProgramProcess::waitUntil([] { return false; }, COMMAND_SPACING_MS);
     }
     // With reports still getting through, the link stays up.
-    for (int i = 0; i < STATIONS; ++i)
+    for (int i = 0; i < stationCount(); ++i)
         EXPECT_EQ(link(station(i).pcNo), u"online"_s) << station(i).pcNo.toStdString();
     ASSERT_TRUE(faults.clear());
 
     QString why;
-    const qint64 took = waitForAgreement({0, 1, 2}, AGREEMENT_MS, &why);
+    const qint64 took = waitForAgreement(allStations(), AGREEMENT_MS, &why);
     EXPECT_GE(took, 0) << why.toStdString();
     printFigure("loss: agreed after the loss ended, ms", took);
-    for (int i = 0; i < STATIONS; ++i) {
+    for (int i = 0; i < stationCount(); ++i) {
         SCOPED_TRACE(station(i).pcNo.toStdString());
         const int locks = stoppedInRound(LOSS_ROUNDS - 1, i) ? LOSS_ROUNDS : LOSS_ROUNDS - 1;
         // Resent commands are carried out once: never more STARTs or LOCKs than were given
@@ -95,38 +99,51 @@ TEST_F(NetworkFaultsTest, ThirtyPercentLossOnTheCommandPortsLeavesNoStationApart
     }
 }
 
-TEST_F(NetworkFaultsTest, APartitionAcrossAStopAndAStartEndsWithTheStationsAgreeing)
+TEST_F(NetworkFaultsTest, APartitionAcrossAStopAStartAndALogoutEndsWithTheStationsAgreeing)
 {
-    // PC01 in use, to be stopped; PC02 idle, to be started; PC03 keeps its link throughout.
+    // PC01 in use, to be stopped; PC02 idle, to be started; bob on PC04, to log out; PC03
+    // keeps its link throughout.
     startUsage(station(0).pcNo, TIMED_MINUTES);
     startUsage(station(2).pcNo, TIMED_MINUTES);
+    memberLogsIn(3, u"bob"_s, u"secret"_s);
+    const QDateTime loggedIn = usageStart(station(3).pcNo);
     QString why;
-    EXPECT_GE(waitForAgreement({0, 1, 2}, AGREEMENT_MS, &why), 0) << why.toStdString();
+    EXPECT_GE(waitForAgreement(allStations(), AGREEMENT_MS, &why), 0) << why.toStdString();
 
-    ASSERT_TRUE(faults.cutOff(station(0).address));
-    ASSERT_TRUE(faults.cutOff(station(1).address));
+    const QList<int> cutOff{0, 1, 3};
+    for (int i : cutOff)
+        ASSERT_TRUE(faults.cutOff(station(i).address));
     const qint64 cut = timeline->nowMs();
     ProgramProcess::waitUntil([] { return false; }, 5000);
     stopUsage(station(0).pcNo);
     startUsage(station(1).pcNo, TIMED_MINUTES);
+    const qsizetype logout = station(3).journalMark();
+    station(3).script({u"trigger mnuLogout"_s});
+    const QDateTime loggedOut = QDateTime::currentDateTime();
     const qint64 operated = timeline->nowMs();
 
     // The API names the lost links before the partition ends; the other stays up.
     const int left = int(PARTITION_MS - (timeline->nowMs() - cut)) - 1000;
-    EXPECT_TRUE(apiSays(station(0).pcNo, u"link"_s, u"offline"_s, left)) << faults.rules().toStdString();
-    EXPECT_TRUE(apiSays(station(1).pcNo, u"link"_s, u"offline"_s, 1000));
+    for (int i : cutOff)
+        EXPECT_TRUE(apiSays(station(i).pcNo, u"link"_s, u"offline"_s, i == 0 ? left : 1000))
+            << station(i).pcNo.toStdString() << '\n' << faults.rules().toStdString();
     EXPECT_EQ(link(station(2).pcNo), u"online"_s);
-    // Neither cut-off station has seen its command.
+    // No cut-off station has heard of its command; the member's locked at once.
     EXPECT_TRUE(station(0).showsInUse());
     EXPECT_FALSE(station(1).showsInUse());
+    EXPECT_FALSE(station(3).showsInUse());
     ProgramProcess::waitUntil([&] { return timeline->nowMs() - cut >= PARTITION_MS; }, PARTITION_MS);
     ASSERT_TRUE(faults.clear());
     const qint64 healed = timeline->nowMs();
 
-    const qint64 took = waitForAgreement({0, 1, 2}, AGREEMENT_MS, &why);
+    const qint64 took = waitForAgreement(allStations(), AGREEMENT_MS, &why);
     EXPECT_GE(took, 0) << why.toStdString() << '\n' << serverLog().toStdString();
     printFigure("partition: agreed after it ended, ms", took);
-    for (int i = 0; i < 2; ++i) {
+    expectChargedTo(u"bob"_s, MEMBER_MINUTES, loggedIn, loggedOut, "partition");
+    // The server heard the station locked before its held logout: no correction opens it
+    // again for the member who left.
+    EXPECT_FALSE(station(3).openedSince(logout)) << station(3).journal().toStdString();
+    for (int i : cutOff) {
         SCOPED_TRACE(station(i).pcNo.toStdString());
         EXPECT_TRUE(apiSays(station(i).pcNo, u"link"_s, u"online"_s, REPORT_MS));
         // During the partition the station could not be told; from its end it counts.

@@ -27,16 +27,6 @@ constexpr int SERVER_OUTAGE_MS = 60000;
 constexpr qint64 CLOCK_OFFSET_SECONDS = 40;
 // The measured offset: the report's journey and the second it was stamped in.
 constexpr double OFFSET_TOLERANCE_SECONDS = 3;
-// A held logout is charged to the whole second it was made in.
-constexpr double HELD_CHARGE_TOLERANCE_MINUTES = 5.0 / 60;
-
-// A moment as the PC table keeps it: local time, to the second.
-QDateTime storedMoment(const QVariant &value)
-{
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime();
-    return QDateTime::fromString(value.toString().left(19).replace(u'T', u' '), u"yyyy-MM-dd HH:mm:ss"_s);
-}
 
 class RestartFaultsTest : public StationFaultCafe
 {
@@ -71,19 +61,19 @@ protected:
 
 TEST_F(RestartFaultsTest, StationProgramsKilledMidUsageTakeTheirUsagesUpAgain)
 {
-    startStations({0, 1, 2});
+    startStations(allStations());
     startUsage(station(0).pcNo, TIMED_MINUTES);
     startUsage(station(1).pcNo, 0);
     memberLogsIn(2, u"bob"_s, u"secret"_s);
-    expectAgreementWithin({0, 1, 2}, AGREEMENT_MS, "station kill: agreed before, ms");
+    expectAgreementWithin(allStations(), AGREEMENT_MS, "station kill: agreed before, ms");
 
     const qint64 killed = timeline->nowMs();
-    for (int i = 0; i < STATIONS; ++i)
+    for (int i = 0; i < stationCount(); ++i)
         station(i).kill();
     ProgramProcess::waitUntil([] { return false; }, RESTART_DELAY_MS);
-    startStations({0, 1, 2});
-    expectAgreementWithin({0, 1, 2}, AGREEMENT_MS, "station kill: agreed after the restart, ms");
-    for (int i = 0; i < STATIONS; ++i) {
+    startStations(allStations());
+    expectAgreementWithin(allStations(), AGREEMENT_MS, "station kill: agreed after the restart, ms");
+    for (int i = 0; i < stationCount(); ++i) {
         SCOPED_TRACE(station(i).pcNo.toStdString());
         EXPECT_TRUE(station(i).says(u"carrying out RESUME"_s, 1000)) << station(i).journal().toStdString();
         expectSmallMoneyGap(i, killed, "station_kill");
@@ -100,16 +90,17 @@ TEST_F(RestartFaultsTest, StationProgramsKilledMidUsageTakeTheirUsagesUpAgain)
 
 TEST_F(RestartFaultsTest, AMemberLogoutDuringAServerOutageIsChargedToItsMoment)
 {
-    startStations({0, 1, 2});
+    startStations(allStations());
     startUsage(station(0).pcNo, TIMED_MINUTES);
     memberLogsIn(2, u"bob"_s, u"secret"_s);
-    expectAgreementWithin({0, 1, 2}, AGREEMENT_MS, "server kill: agreed before, ms");
-    const QDateTime loggedIn = storedMoment(row(station(2).pcNo)[u"START"_s]);
+    expectAgreementWithin(allStations(), AGREEMENT_MS, "server kill: agreed before, ms");
+    const QDateTime loggedIn = usageStart(station(2).pcNo);
     ASSERT_TRUE(loggedIn.isValid());
 
     killServer();
     ProgramProcess::waitUntil([] { return false; }, 3000);
     // The member logs out: the station locks at once and keeps its logout for the server.
+    const qsizetype logout = station(2).journalMark();
     station(2).script({u"trigger mnuLogout"_s});
     const QDateTime loggedOut = QDateTime::currentDateTime();
     EXPECT_TRUE(station(2).says(u"script: trigger mnuLogout"_s));
@@ -118,20 +109,12 @@ TEST_F(RestartFaultsTest, AMemberLogoutDuringAServerOutageIsChargedToItsMoment)
     startServer();
     const qint64 restarted = timeline->nowMs();
 
-    QVariantMap record;
-    EXPECT_TRUE(ProgramProcess::waitUntil(
-        [&] { return !(record = rowOf(u"SELECT * FROM ACCOUNTING WHERE MEMBER = 'bob'"_s)).isEmpty(); },
-        AGREEMENT_MS))
-        << station(2).journal().toStdString() << '\n' << serverLog().toStdString();
-    const double used = double(loggedIn.secsTo(loggedOut)) / 60;
-    const double charged = record[u"USEDMINS"_s].toDouble();
-    printFigure("server kill: member's minutes used x100", qint64(used * 100));
-    printFigure("server kill: member's minutes charged x100", qint64(charged * 100));
-    EXPECT_NEAR(charged, used, HELD_CHARGE_TOLERANCE_MINUTES);
-    EXPECT_NEAR(rowOf(u"SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = 'bob'"_s)[u"TIMELEFT"_s].toDouble(),
-                MEMBER_MINUTES - charged, 0.01);
+    expectChargedTo(u"bob"_s, MEMBER_MINUTES, loggedIn, loggedOut, "server kill");
+    // The restarted server heard the station locked before its held logout: no correction
+    // opens it again for the member who left.
+    EXPECT_FALSE(station(2).openedSince(logout)) << station(2).journal().toStdString();
     // The timed usage ran on across the outage and its station shows it.
-    expectAgreementWithin({0, 1, 2}, AGREEMENT_MS, "server kill: agreed after the restart, ms");
+    expectAgreementWithin(allStations(), AGREEMENT_MS, "server kill: agreed after the restart, ms");
     expectSmallMoneyGap(0, restarted, "server_kill");
 }
 
@@ -172,7 +155,7 @@ TEST_F(RestartFaultsTest, StationClocksFortySecondsOffAreNamedAndAgreeOnceRight)
     ASSERT_TRUE(ahead.shiftBy(0));
     ASSERT_TRUE(behind.shiftBy(0));
     const qint64 righted = timeline->nowMs();
-    expectAgreementWithin({0, 1, 2}, AGREEMENT_MS, "clock: agreed after the clocks were right, ms");
+    expectAgreementWithin(allStations(), AGREEMENT_MS, "clock: agreed after the clocks were right, ms");
     for (const auto &s : skewed) {
         const QString pcNo = station(s.station).pcNo;
         SCOPED_TRACE(pcNo.toStdString());

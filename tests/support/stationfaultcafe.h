@@ -1,7 +1,7 @@
 #pragma once
 
 // A signed café for whole-program fault tests: `kuv --headless` on 127.0.0.1 with a 1-s
-// tick, three `client --dry-run --key-file` stations PC01-PC03 on 127.0.<net>.1-3 of their
+// tick, `client --dry-run --key-file` stations PC01, PC02... on 127.0.<net>.1... of their
 // own, the administration API, a table of nftables rules for the faults, the stations'
 // state reports read off the wire and a timeline of what is billed beside what is shown.
 // It skips a test where faults cannot be made (no nft, not root).
@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,6 +83,9 @@ public:
     QString journal() const { return m_program ? m_program->standardError() : QString(); }
     bool running() const { return m_program && m_program->isRunning(); }
     bool showsInUse() const { return running() && journalShowsInUse(journal()); }
+    // Where the journal stands now; whether the station opened after it.
+    qsizetype journalMark() const { return journal().size(); }
+    bool openedSince(qsizetype mark) const { return journalOpens(journal().mid(mark)); }
 
     const QString pcNo;
     const QHostAddress address;
@@ -95,7 +99,6 @@ private:
 class StationFaultCafe : public ::testing::Test
 {
 public:
-    static constexpr int STATIONS = 3;
     static constexpr int REPORT_MS = StationStateReport::REPORT_INTERVAL_SECONDS * 1000;
     // The server's resends of an unanswered command: 1, 2, 4, 8 and 15 s.
     static constexpr int RESEND_WINDOW_MS = 30000;
@@ -104,12 +107,24 @@ public:
     // At most this long billed while locked, or usable while unbilled.
     static constexpr double MONEY_GAP_SECONDS = (REPORT_MS + RESEND_WINDOW_MS) / 1000.0;
     static constexpr int WAIT_MS = 20000;
+    // A held logout is charged to the whole second it was made in, and the test notes that
+    // moment a little after the station.
+    static constexpr double HELD_CHARGE_TOLERANCE_MINUTES = 5.0 / 60;
 
 protected:
-    // The stations' addresses are 127.0.`net`.1-3: no other test's.
-    explicit StationFaultCafe(int net)
-        : m_net(net)
+    // `count` stations PC01... on 127.0.`net`.1...: no other test's addresses.
+    explicit StationFaultCafe(int net, int count = 3)
+        : m_net(net), m_count(count)
     {
+    }
+
+    int stationCount() const { return m_count; }
+    QList<int> allStations() const
+    {
+        QList<int> all;
+        for (int i = 0; i < m_count; ++i)
+            all.append(i);
+        return all;
     }
 
     void SetUp() override
@@ -118,7 +133,7 @@ protected:
             GTEST_SKIP() << "no network faults can be made here: " << faults.unavailable().toStdString();
         ASSERT_TRUE(m_keyDir.isValid());
         QList<QHostAddress> addresses;
-        for (int i = 0; i < STATIONS; ++i)
+        for (int i = 0; i < m_count; ++i)
             addresses.append(QHostAddress(QStringLiteral("127.0.%1.%2").arg(m_net).arg(i + 1)));
         ASSERT_TRUE(chooseFreePortOffset(SERVER, addresses));
         keepServerOnLoopback(cafe.folder());
@@ -127,7 +142,7 @@ protected:
         ctlReg cafeRegistry(ctlReg::defaultFilePath(cafe.folder()));
         m_key.saveTo(cafeRegistry, CafeKey::SERVER_KEY_PATH);
         writeKeyFile();
-        for (int i = 0; i < STATIONS; ++i) {
+        for (int i = 0; i < m_count; ++i) {
             const QString pcNo = QStringLiteral("PC%1").arg(i + 1, 2, 10, QLatin1Char('0'));
             exec(QStringLiteral("INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
                                 "VALUES (?, ?, 0, 0, 0, '', 'STOP')"),
@@ -263,6 +278,41 @@ protected:
     static bool billed(const QVariantMap &pc)
     {
         return !pc.value(QStringLiteral("START")).isNull() && pc.value(QStringLiteral("PAUSEDT")).isNull();
+    }
+
+    // When the station's usage began, as its row keeps it (local time, to the second).
+    QDateTime usageStart(const QString &pcNo)
+    {
+        const QVariant start = row(pcNo).value(QStringLiteral("START"));
+        if (start.metaType().id() == QMetaType::QDateTime)
+            return start.toDateTime();
+        return QDateTime::fromString(start.toString().left(19).replace(u'T', u' '),
+                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+
+    // The member's usage is recorded once the server hears of the logout, charged from
+    // `loggedIn` to `loggedOut` (the moment of the logout, not of its arrival), and the
+    // member's minutes go down by as much.
+    void expectChargedTo(const QString &member, double minutesBefore, const QDateTime &loggedIn,
+                         const QDateTime &loggedOut, const std::string &label)
+    {
+        QVariantMap record;
+        EXPECT_TRUE(ProgramProcess::waitUntil(
+            [&] {
+                record = rowOf(QStringLiteral("SELECT * FROM ACCOUNTING WHERE MEMBER = ?"), {member});
+                return !record.isEmpty();
+            },
+            AGREEMENT_MS))
+            << serverLog().toStdString();
+        const double used = double(loggedIn.secsTo(loggedOut)) / 60;
+        const double charged = record.value(QStringLiteral("USEDMINS")).toDouble();
+        printFigure(label + ": member's minutes used x100", qint64(used * 100 + 0.5));
+        printFigure(label + ": member's minutes charged x100", qint64(charged * 100 + 0.5));
+        EXPECT_NEAR(charged, used, HELD_CHARGE_TOLERANCE_MINUTES);
+        EXPECT_NEAR(rowOf(QStringLiteral("SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = ?"), {member})
+                        .value(QStringLiteral("TIMELEFT"))
+                        .toDouble(),
+                    minutesBefore - charged, 0.01);
     }
 
     // --- agreement ---
@@ -415,6 +465,7 @@ private:
     }
 
     int m_net;
+    int m_count;
     CafeKey m_key = CafeKey::generate();
     QTemporaryDir m_keyDir;
     QString m_keyFile;

@@ -1,20 +1,21 @@
 #pragma once
 
 // What a dry-run station program shows its customer, read from its journal (standard
-// error): the last line that took its lock screen down or put it up. The journal says so at
-// the very moment, even while nothing of the station reaches the server.
+// error): the lines that take its lock screen down or put it up. The journal says so at the
+// very moment, even while nothing of the station reaches the server.
 
 #include <QString>
 
 #include <initializer_list>
 
-inline bool journalShowsInUse(const QString &journal)
+struct JournalMarker {
+    const char *text;
+    bool inUse; // the line opens the station; otherwise it locks it
+};
+
+inline const std::initializer_list<JournalMarker> &journalMarkers()
 {
-    struct Marker {
-        const char *text;
-        bool inUse;
-    };
-    static const std::initializer_list<Marker> MARKERS{
+    static const std::initializer_list<JournalMarker> MARKERS{
         {"carrying out START ", true},
         {"carrying out RESUME ", true},
         {"login accepted: countdown of", true},
@@ -25,9 +26,15 @@ inline bool journalShowsInUse(const QString &journal)
         // The member's logout locks the station before it asks the server anything.
         {"script: trigger mnuLogout", false},
     };
+    return MARKERS;
+}
+
+// Whether the last of those lines opened the station.
+inline bool journalShowsInUse(const QString &journal)
+{
     qsizetype latest = -1;
     bool inUse = false;
-    for (const Marker &marker : MARKERS) {
+    for (const JournalMarker &marker : journalMarkers()) {
         const qsizetype at = journal.lastIndexOf(QLatin1String(marker.text));
         if (at > latest) {
             latest = at;
@@ -35,4 +42,14 @@ inline bool journalShowsInUse(const QString &journal)
         }
     }
     return inUse;
+}
+
+// Whether any of those lines opened the station.
+inline bool journalOpens(const QString &journal)
+{
+    for (const JournalMarker &marker : journalMarkers()) {
+        if (marker.inUse && journal.contains(QLatin1String(marker.text)))
+            return true;
+    }
+    return false;
 }
