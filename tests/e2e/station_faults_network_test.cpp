@@ -140,8 +140,8 @@ TEST_F(NetworkFaultsTest, APartitionAcrossAStopAStartAndALogoutEndsWithTheStatio
     EXPECT_GE(took, 0) << why.toStdString() << '\n' << serverLog().toStdString();
     printFigure("partition: agreed after it ended, ms", took);
     expectChargedTo(u"bob"_s, MEMBER_MINUTES, loggedIn, loggedOut, "partition");
-    // The server heard the station locked before its held logout: no correction opens it
-    // again for the member who left.
+    // A report of the locked station may reach the server before its held logout: no
+    // correction opens the station again for the member who left.
     EXPECT_FALSE(station(3).openedSince(logout)) << station(3).journal().toStdString();
     for (int i : cutOff) {
         SCOPED_TRACE(station(i).pcNo.toStdString());

@@ -85,7 +85,8 @@ TEST_F(RestartFaultsTest, StationProgramsKilledMidUsageTakeTheirUsagesUpAgain)
     EXPECT_FALSE(station(2).journal().contains(u"script: cannot trigger mnuLogout"_s));
     EXPECT_TRUE(ProgramProcess::waitUntil(
         [&] { return rowOf(u"SELECT COUNT(*) AS N FROM ACCOUNTING WHERE MEMBER = 'bob'"_s)[u"N"_s].toInt() == 1; },
-        WAIT_MS));
+        WAIT_MS))
+        << dump(u"ACCOUNTING"_s).toStdString() << dump(u"PC"_s).toStdString() << serverLog().toStdString();
 }
 
 TEST_F(RestartFaultsTest, AMemberLogoutDuringAServerOutageIsChargedToItsMoment)
@@ -110,8 +111,8 @@ TEST_F(RestartFaultsTest, AMemberLogoutDuringAServerOutageIsChargedToItsMoment)
     const qint64 restarted = timeline->nowMs();
 
     expectChargedTo(u"bob"_s, MEMBER_MINUTES, loggedIn, loggedOut, "server kill");
-    // The restarted server heard the station locked before its held logout: no correction
-    // opens it again for the member who left.
+    // A report of the locked station may reach the restarted server before its held
+    // logout: no correction opens the station again for the member who left.
     EXPECT_FALSE(station(2).openedSince(logout)) << station(2).journal().toStdString();
     // The timed usage ran on across the outage and its station shows it.
     expectAgreementWithin(allStations(), AGREEMENT_MS, "server kill: agreed after the restart, ms");

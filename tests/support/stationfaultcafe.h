@@ -274,6 +274,19 @@ protected:
         return found;
     }
 
+    // Every row of `table`, one line each, for a failure's message.
+    QString dump(const QString &table)
+    {
+        QString all;
+        auto query = kuv::runQuery(cafe.db(), QStringLiteral("SELECT * FROM ") + table);
+        while (query && query->next()) {
+            for (int i = 0; i < query->record().count(); ++i)
+                all += query->record().fieldName(i) + u'=' + query->value(i).toString() + u' ';
+            all += u'\n';
+        }
+        return all;
+    }
+
     QVariantMap row(const QString &pcNo) { return rowOf(QStringLiteral("SELECT * FROM PC WHERE PCNO = ?"), {pcNo}); }
     static bool billed(const QVariantMap &pc)
     {
@@ -303,7 +316,7 @@ protected:
                 return !record.isEmpty();
             },
             AGREEMENT_MS))
-            << serverLog().toStdString();
+            << dump(QStringLiteral("PC")).toStdString() << serverLog().toStdString();
         const double used = double(loggedIn.secsTo(loggedOut)) / 60;
         const double charged = record.value(QStringLiteral("USEDMINS")).toDouble();
         printFigure(label + ": member's minutes used x100", qint64(used * 100 + 0.5));
