@@ -106,9 +106,10 @@ TEST_F(NetworkFaultsTest, APartitionAcrossAStopAStartAndALogoutEndsWithTheStatio
     startUsage(station(0).pcNo, TIMED_MINUTES);
     startUsage(station(2).pcNo, TIMED_MINUTES);
     memberLogsIn(3, u"bob"_s, u"secret"_s);
-    const QDateTime loggedIn = usageStart(station(3).pcNo);
     QString why;
     EXPECT_GE(waitForAgreement(allStations(), AGREEMENT_MS, &why), 0) << why.toStdString();
+    backdateUsage(station(3).pcNo, MEMBER_USAGE_SECONDS);
+    const QDateTime loggedIn = usageStart(station(3).pcNo);
 
     const QList<int> cutOff{0, 1, 3};
     for (int i : cutOff)

@@ -80,6 +80,7 @@ TEST_F(RestartFaultsTest, StationProgramsKilledMidUsageTakeTheirUsagesUpAgain)
     }
 
     // The member's station came back with its logout: the member logs out there.
+    backdateUsage(station(2).pcNo, MEMBER_USAGE_SECONDS);
     station(2).script({u"trigger mnuLogout"_s});
     EXPECT_TRUE(serverSays(u"Member logout -> bob"_s)) << station(2).journal().toStdString();
     EXPECT_FALSE(station(2).journal().contains(u"script: cannot trigger mnuLogout"_s));
@@ -95,6 +96,7 @@ TEST_F(RestartFaultsTest, AMemberLogoutDuringAServerOutageIsChargedToItsMoment)
     startUsage(station(0).pcNo, TIMED_MINUTES);
     memberLogsIn(2, u"bob"_s, u"secret"_s);
     expectAgreementWithin(allStations(), AGREEMENT_MS, "server kill: agreed before, ms");
+    backdateUsage(station(2).pcNo, MEMBER_USAGE_SECONDS);
     const QDateTime loggedIn = usageStart(station(2).pcNo);
     ASSERT_TRUE(loggedIn.isValid());
 

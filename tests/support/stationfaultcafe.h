@@ -110,6 +110,9 @@ public:
     // A held logout is charged to the whole second it was made in, and the test notes that
     // moment a little after the station.
     static constexpr double HELD_CHARGE_TOLERANCE_MINUTES = 5.0 / 60;
+    // Held logouts are tried with usages this far (and 10 s) into their minutes: charged at
+    // the logout's moment they round down, at its arrival a minute or more later up.
+    static constexpr qint64 MEMBER_USAGE_SECONDS = 10 * 60 + 10;
 
 protected:
     // `count` stations PC01... on 127.0.`net`.1...: no other test's addresses.
@@ -303,9 +306,17 @@ protected:
                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
 
+    // The station's usage began `seconds` earlier than it did: usages are charged in whole
+    // minutes, and one of a few seconds is charged nothing.
+    void backdateUsage(const QString &pcNo, qint64 seconds)
+    {
+        exec(QStringLiteral("UPDATE PC SET START = ? WHERE PCNO = ?"),
+             {usageStart(pcNo).addSecs(-seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), pcNo});
+    }
+
     // The member's usage is recorded once the server hears of the logout, charged from
-    // `loggedIn` to `loggedOut` (the moment of the logout, not of its arrival), and the
-    // member's minutes go down by as much.
+    // `loggedIn` to `loggedOut` (the moment of the logout, not of its arrival) in whole
+    // minutes, and the member's minutes go down by as much.
     void expectChargedTo(const QString &member, double minutesBefore, const QDateTime &loggedIn,
                          const QDateTime &loggedOut, const std::string &label)
     {
@@ -321,7 +332,7 @@ protected:
         const double charged = record.value(QStringLiteral("USEDMINS")).toDouble();
         printFigure(label + ": member's minutes used x100", qint64(used * 100 + 0.5));
         printFigure(label + ": member's minutes charged x100", qint64(charged * 100 + 0.5));
-        EXPECT_NEAR(charged, used, HELD_CHARGE_TOLERANCE_MINUTES);
+        EXPECT_NEAR(charged, used, 0.5 + HELD_CHARGE_TOLERANCE_MINUTES);
         EXPECT_NEAR(rowOf(QStringLiteral("SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = ?"), {member})
                         .value(QStringLiteral("TIMELEFT"))
                         .toDouble(),
