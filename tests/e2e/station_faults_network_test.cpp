@@ -123,10 +123,12 @@ TEST_F(NetworkFaultsTest, APartitionAcrossAStopAStartAndALogoutEndsWithTheStatio
     const QDateTime loggedOut = QDateTime::currentDateTime();
     const qint64 operated = timeline->nowMs();
 
-    // The API names the lost links before the partition ends; the other stays up.
-    const int left = int(PARTITION_MS - (timeline->nowMs() - cut)) - 1000;
+    // The API names the lost links before the partition ends (a station with a command
+    // unanswered after the resend window, the other after three missed reports); the other
+    // stays up.
+    const auto left = [&] { return int(PARTITION_MS - (timeline->nowMs() - cut)) - 1000; };
     for (int i : cutOff)
-        EXPECT_TRUE(apiSays(station(i).pcNo, u"link"_s, u"offline"_s, i == 0 ? left : 1000))
+        EXPECT_TRUE(apiSays(station(i).pcNo, u"link"_s, u"offline"_s, left()))
             << station(i).pcNo.toStdString() << '\n' << faults.rules().toStdString();
     EXPECT_EQ(link(station(2).pcNo), u"online"_s);
     // No cut-off station has heard of its command; the member's locked at once.

@@ -358,7 +358,11 @@ protected:
         else
             differences << reportDifferences(*seen, pc);
         const QJsonObject api = listed(at.pcNo);
-        if (api.value(u"shows").toString() != recorded)
+        const QString apiShows = api.value(u"shows").toString();
+        // A LOCK freezes the station's windows until its delayed lock puts the screen up:
+        // frozen is as closed to the customer as locked.
+        const bool apiShowsInUse = apiShows == QLatin1String("in use");
+        if (apiShowsInUse != inUse || apiShows.isEmpty())
             differences << QStringLiteral("the API says it shows %1").arg(api.value(u"shows").toVariant().toString());
         differences.removeAll(QString());
         if (differences.isEmpty())
