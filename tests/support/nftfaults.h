@@ -29,10 +29,11 @@ public:
             return;
         removeTablesOfDeadTests();
         run({QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), m_table});
-        // Locally sent packets, loopback included, pass the output hook once.
+        // Dropped as they arrive, so that the sender, as across a real network, learns
+        // nothing (a drop on the way out fails the sender's call).
         if (!run({QStringLiteral("add"), QStringLiteral("table"), QStringLiteral("inet"), m_table})
             || !run({QStringLiteral("add"), QStringLiteral("chain"), QStringLiteral("inet"), m_table, CHAIN,
-                     QStringLiteral("{ type filter hook output priority 0; policy accept; }")}))
+                     QStringLiteral("{ type filter hook input priority 0; policy accept; }")}))
             m_error = QStringLiteral("nft cannot make the table %1: %2").arg(m_table, m_lastOutput.trimmed());
         else
             m_made = true;

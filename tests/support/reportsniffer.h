@@ -2,7 +2,8 @@
 
 // The state reports that stations send the server, read off the loopback device as they pass
 // (a packet socket, which needs root): what each station says it shows, apart from what the
-// server makes of it. A report dropped on its way by a test's fault is not seen.
+// server makes of it. The device hands them over before any firewall rule on their arrival,
+// so a report that a test's fault keeps from the server is seen all the same.
 
 #include "common/protocolstatereport.h"
 #include "common/signedmessage.h"
