@@ -142,6 +142,11 @@ TEST_F(NetworkFaultsTest, APartitionAcrossAStopAStartAndALogoutEndsWithTheStatio
     const qint64 took = waitForAgreement(allStations(), AGREEMENT_MS, &why);
     EXPECT_GE(took, 0) << why.toStdString() << '\n' << serverLog().toStdString();
     printFigure("partition: agreed after it ended, ms", took);
+    // The stations whose command went unanswered through the resend window are named
+    // unreachable in the activity log, once each.
+    for (int i : {0, 1})
+        EXPECT_EQ(serverLog().count(u"Station "_s + station(i).pcNo + u" does not answer: unreachable"_s), 1)
+            << serverLog().toStdString();
     expectChargedTo(u"bob"_s, MEMBER_MINUTES, loggedIn, loggedOut, "partition");
     // A report of the locked station may reach the server before its held logout: no
     // correction opens the station again for the member who left.
