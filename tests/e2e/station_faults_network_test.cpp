@@ -1,9 +1,10 @@
 // A signed café (`kuv --headless`, four `client --dry-run --key-file` stations on
 // 127.0.35.1-4) whose links to the stations fail, with nftables rules on the stations' own
 // addresses: 30 % of the datagrams lost on the command ports, then three stations cut off for
-// a minute across a Stop, a Start and a member's logout. Once each fault ends, every station shows what the
-// server records within two report intervals, and what is billed while a station is locked
-// or usable while nobody is billed stays within one report interval and the resend window.
+// a minute across a Stop, a Start and a member's logout. Once each fault ends, every station
+// shows what the server records within two report intervals, and what is billed while a
+// station is locked or usable while nobody is billed stays within one report interval and
+// the resend window.
 
 #include "support/stationfaultcafe.h"
 
@@ -22,6 +23,8 @@ constexpr int COMMAND_SPACING_MS = 4000;
 // Two minutes would be the café's outage; one is enough to see the link go offline (three
 // missed reports) and the resend window pass, and keeps the test short.
 constexpr int PARTITION_MS = 60000;
+// The operator stops, starts and the member logs out this far into the partition.
+constexpr int OPERATED_AFTER_MS = 5000;
 constexpr int TIMED_MINUTES = 30;
 constexpr int MEMBER_MINUTES = 45;
 
@@ -45,7 +48,7 @@ protected:
         EXPECT_GE(waitForAgreement(allStations(), AGREEMENT_MS, &why), 0) << why.toStdString();
     }
 
-    // Every station's carried-out commands of `keyword`.
+    // How often the station carried out a command `keyword`.
     int carriedOut(int i, const QString &keyword)
     {
         return int(station(i).journal().count(u"carrying out "_s + keyword + u" "_s));
@@ -67,12 +70,12 @@ TEST_F(NetworkFaultsTest, ThirtyPercentLossOnTheCommandPortsLeavesNoStationApart
     for (int round = 0; round < LOSS_ROUNDS; ++round) {
         for (int i = 0; i < stationCount(); ++i)
             startUsage(station(i).pcNo, TIMED_MINUTES);
-        ProgramProcess::waitUntil([] { return false; }, COMMAND_SPACING_MS);
+        letTimePass(COMMAND_SPACING_MS);
         for (int i = 0; i < stationCount(); ++i) {
             if (stoppedInRound(round, i))
                 stopUsage(station(i).pcNo);
         }
-        ProgramProcess::waitUntil([] { return false; }, COMMAND_SPACING_MS);
+        letTimePass(COMMAND_SPACING_MS);
     }
     // With reports still getting through, the link stays up.
     for (int i = 0; i < stationCount(); ++i)
@@ -115,7 +118,7 @@ TEST_F(NetworkFaultsTest, APartitionAcrossAStopAStartAndALogoutEndsWithTheStatio
     for (int i : cutOff)
         ASSERT_TRUE(faults.cutOff(station(i).address));
     const qint64 cut = timeline->nowMs();
-    ProgramProcess::waitUntil([] { return false; }, 5000);
+    letTimePass(OPERATED_AFTER_MS);
     stopUsage(station(0).pcNo);
     startUsage(station(1).pcNo, TIMED_MINUTES);
     const qsizetype logout = station(3).journalMark();

@@ -24,6 +24,8 @@ constexpr int MEMBER_MINUTES = 45;
 constexpr int RESTART_DELAY_MS = 2000;
 // The café's outage was 90 s; a minute keeps a logout charged at its arrival a minute off.
 constexpr int SERVER_OUTAGE_MS = 60000;
+// The member logs out this far into it.
+constexpr int LOGOUT_AFTER_MS = 3000;
 constexpr qint64 CLOCK_OFFSET_SECONDS = 40;
 // The measured offset: the report's journey and the second it was stamped in.
 constexpr double OFFSET_TOLERANCE_SECONDS = 3;
@@ -70,7 +72,7 @@ TEST_F(RestartFaultsTest, StationProgramsKilledMidUsageTakeTheirUsagesUpAgain)
     const qint64 killed = timeline->nowMs();
     for (int i = 0; i < stationCount(); ++i)
         station(i).kill();
-    ProgramProcess::waitUntil([] { return false; }, RESTART_DELAY_MS);
+    letTimePass(RESTART_DELAY_MS);
     startStations(allStations());
     expectAgreementWithin(allStations(), AGREEMENT_MS, "station kill: agreed after the restart, ms");
     for (int i = 0; i < stationCount(); ++i) {
@@ -101,14 +103,14 @@ TEST_F(RestartFaultsTest, AMemberLogoutDuringAServerOutageIsChargedToItsMoment)
     ASSERT_TRUE(loggedIn.isValid());
 
     killServer();
-    ProgramProcess::waitUntil([] { return false; }, 3000);
+    letTimePass(LOGOUT_AFTER_MS);
     // The member logs out: the station locks at once and keeps its logout for the server.
     const qsizetype logout = station(2).journalMark();
     station(2).script({u"trigger mnuLogout"_s});
     const QDateTime loggedOut = QDateTime::currentDateTime();
     EXPECT_TRUE(station(2).says(u"script: trigger mnuLogout"_s));
     EXPECT_FALSE(station(2).showsInUse());
-    ProgramProcess::waitUntil([] { return false; }, SERVER_OUTAGE_MS);
+    letTimePass(SERVER_OUTAGE_MS - LOGOUT_AFTER_MS);
     startServer();
     const qint64 restarted = timeline->nowMs();
 

@@ -106,7 +106,7 @@ public:
     static constexpr int AGREEMENT_MS = 2 * REPORT_MS;
     // At most this long billed while locked, or usable while unbilled.
     static constexpr double MONEY_GAP_SECONDS = (REPORT_MS + RESEND_WINDOW_MS) / 1000.0;
-    static constexpr int WAIT_MS = 20000;
+    static constexpr int WAIT_MS = ProgramProcess::DEFAULT_WAIT_MS;
     // A held logout is charged to the whole second it was made in, and the test notes that
     // moment a little after the station.
     static constexpr double HELD_CHARGE_TOLERANCE_MINUTES = 5.0 / 60;
@@ -166,6 +166,13 @@ protected:
     }
 
     FaultStation &station(int i) { return *stations.at(size_t(i)); }
+
+    // Lets `ms` pass with the programs' events flowing: the length of a fault or of a pause
+    // in it, not a wait for something to happen.
+    static void letTimePass(int ms)
+    {
+        ProgramProcess::waitUntil([] { return false; }, ms);
+    }
 
     // --- the server ---
 
