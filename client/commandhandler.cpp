@@ -5,6 +5,8 @@
 #include "client/stationactions.h"
 #include "common/numericaddress.h"
 #include "common/ports.h"
+#include "common/protocolnumberedcommand.h"
+#include "common/protocolresume.h"
 #include "common/protocolrunningprograms.h"
 #include "common/protocoltext.h"
 
@@ -123,20 +125,49 @@ void CommandHandler::noteStranger(const QHostAddress &sender)
         qCWarning(lcCommands) << "no further senders are noted";
 }
 
-void CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
+bool CommandHandler::listensTo(const QHostAddress &sender) const
+{
+    return originOf(sender) != Origin::Stranger;
+}
+
+bool CommandHandler::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
 {
     if (!ProtocolCommand::acceptableSize(datagram)) {
         qCWarning(lcCommands) << "datagram of" << datagram.size() << "bytes from"
                               << sender.toString() << "set aside";
-        return;
+        return false;
     }
     const Origin origin = originOf(sender);
     if (origin == Origin::Stranger) {
         noteStranger(sender);
-        return;
+        return false;
     }
     m_actions.setCommandRemoteAddress(sender);
+    if (const std::optional<NumberedCommand> numbered = NumberedCommand::parse(datagram))
+        handleNumbered(*numbered, origin, sender);
+    else
+        carryOutAll(datagram, origin, sender);
+    return true;
+}
 
+void CommandHandler::handleNumbered(const NumberedCommand &numbered, Origin origin,
+                                    const QHostAddress &sender)
+{
+    if (m_carriedOut.contains(numbered.number)) {
+        qCInfo(lcCommands) << "command" << numbered.number << "from" << sender.toString()
+                           << "carried out already: acknowledged again";
+    } else {
+        // Remembered before it runs: a repeat arriving within the command's own pause
+        // (REFRESH) is acknowledged, not carried out inside it.
+        m_carriedOut.add(numbered.number);
+        carryOutAll(numbered.command, origin, sender);
+    }
+    sendToServer(CommandAcknowledgement{numbered.number}.build(), sender, "acknowledgement");
+}
+
+void CommandHandler::carryOutAll(const QByteArray &datagram, Origin origin,
+                                 const QHostAddress &sender)
+{
     for (const ProtocolCommand &command : ProtocolCommand::matchAll(fromWire(datagram))) {
         if (origin == Origin::Itself
             && ProtocolCommand::senders(command.id) == ProtocolCommand::Senders::OtherComputers)
@@ -223,6 +254,9 @@ void CommandHandler::carryOut(const ProtocolCommand &command, const QByteArray &
     case Id::Message:
         showMessage(datagram);
         break;
+    case Id::Resume:
+        resume(command.argument);
+        break;
     default:
         break;
     }
@@ -231,10 +265,15 @@ void CommandHandler::carryOut(const ProtocolCommand &command, const QByteArray &
 void CommandHandler::replyRunningPrograms(const QHostAddress &sender)
 {
     const QByteArray list = ProtocolRunningPrograms{m_actions.runningWindowTitles()}.build();
-    const QByteArray reply = m_replySigner ? m_replySigner(list) : list;
-    const quint16 serverPort = port(PortId::ServerCommand);
-    if (m_commandSocket.writeDatagram(reply, sender, serverPort) != reply.size())
-        qCWarning(lcCommands) << "running-program list not sent to" << sender.toString()
+    sendToServer(list, sender, "running-program list");
+}
+
+void CommandHandler::sendToServer(const QByteArray &message, const QHostAddress &server,
+                                  const char *what)
+{
+    const QByteArray wire = m_replySigner ? m_replySigner(message) : message;
+    if (m_commandSocket.writeDatagram(wire, server, port(PortId::ServerCommand)) != wire.size())
+        qCWarning(lcCommands) << what << "not sent to" << server.toString()
                               << m_commandSocket.errorString();
 }
 
@@ -296,6 +335,20 @@ void CommandHandler::start(const QString &minutes)
     m_actions.switchDelayedLock(DelayedLock::Off);
     m_actions.HideLockScreen();
     m_actions.StartCountdown(minutes);
+}
+
+void CommandHandler::resume(const QString &argument)
+{
+    const std::optional<ProtocolResume> usage = ProtocolResume::parseArgument(argument);
+    if (!usage) {
+        qCWarning(lcCommands) << "RESUME" << argument << "without minutes or WHO: nothing taken up";
+        return;
+    }
+    start(QString::number(usage->minutes));
+    // Whose usage it is comes after the countdown, which begins every usage as anonymous.
+    const QString who = trimSpaces(usage->who);
+    if (!who.isEmpty())
+        m_actions.showMemberLogout(who);
 }
 
 void CommandHandler::clearProgList()

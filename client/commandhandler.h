@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/carriedoutnumbers.h"
 #include "common/protocolcommand.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <optional>
 
 class QUdpSocket;
+struct NumberedCommand;
 
 namespace kuvclient {
 
@@ -27,6 +29,11 @@ class StationActions;
 // datagrams from any other address, the station's own among them, are ignored altogether:
 // a program of the customer's sending from the station itself is obeyed in nothing. Each
 // such sender is written down once, so a flood of datagrams does not flood the log.
+//
+// A numbered command ("KUVCMD <number>" in front) is carried out under the same rules and
+// then acknowledged ("ACK<number>") to the sender's server command port; a number carried
+// out already is acknowledged again without being carried out twice, so the server may send
+// a command until it hears the answer. A plain command is carried out and not acknowledged.
 class CommandHandler
 {
 public:
@@ -53,8 +60,12 @@ public:
     using ReplySigner = std::function<QByteArray(const QByteArray &reply)>;
     void setReplySigner(ReplySigner signer) { m_replySigner = std::move(signer); }
 
-    // Handles one datagram received from `sender`.
-    void handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
+    // Whether datagrams from `sender` are listened to at all (not a stranger's).
+    bool listensTo(const QHostAddress &sender) const;
+
+    // Handles one datagram received from `sender`; false when it was set aside unread (too
+    // large, or a stranger's).
+    bool handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
 
 private:
     enum class Origin {
@@ -65,16 +76,21 @@ private:
 
     Origin originOf(const QHostAddress &sender) const;
     void noteStranger(const QHostAddress &sender);
+    void handleNumbered(const NumberedCommand &numbered, Origin origin, const QHostAddress &sender);
+    void carryOutAll(const QByteArray &datagram, Origin origin, const QHostAddress &sender);
     void carryOut(const ProtocolCommand &command, const QByteArray &datagram,
                   const QHostAddress &sender);
     void showMessage(const QByteArray &datagram);
     void replyRunningPrograms(const QHostAddress &sender);
+    // Sends `message`, signed when the station signs, to the server command port of `server`.
+    void sendToServer(const QByteArray &message, const QHostAddress &server, const char *what);
     void setDate(const QString &text);
     void setTime(const QString &text);
     void refresh();
     void enableLogin();
     void lock();
     void start(const QString &minutes);
+    void resume(const QString &argument);
     void clearProgList();
 
     StationActions &m_actions;
@@ -84,6 +100,7 @@ private:
     Station m_station;
     QList<QHostAddress> m_strangersNoted;
     ReplySigner m_replySigner;
+    CarriedOutNumbers m_carriedOut;
 };
 
 } // namespace kuvclient

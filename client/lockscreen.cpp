@@ -116,6 +116,7 @@ void LockScreen::ShowLockScreen()
 {
     UnfreezeAllWindow();
     if (m_lockState == LockState::Hide) {
+        clearUsage();
         // Before the windows are minimised: without a window manager a minimised window is
         // no longer on the screen to name its program.
         Q_EMIT lockCameUp();
@@ -125,6 +126,7 @@ void LockScreen::ShowLockScreen()
         m_view.makeTopmost();
         m_view.showWindow(LockScreenView::WindowStyle::CoverScreen);
         m_lockState = LockState::Show;
+        Q_EMIT stateChanged();
     }
     m_view.setServerAddress(m_commandRemote.isNull() ? QString() : m_commandRemote.toString());
     m_view.setRequestEnabled(true);
@@ -140,6 +142,7 @@ void LockScreen::HideLockScreen()
     m_view.hideWindow();
     m_view.addTrayIcon();
     m_lockState = LockState::Hide;
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::FreezeAllWindow()
@@ -148,6 +151,7 @@ void LockScreen::FreezeAllWindow()
         return;
     m_shell.freezeAllWindows();
     m_freezeState = FreezeState::On;
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::UnfreezeAllWindow()
@@ -156,6 +160,7 @@ void LockScreen::UnfreezeAllWindow()
         return;
     m_shell.unfreezeAllWindows();
     m_freezeState = FreezeState::Off;
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::DisableCtrlAltDelete(CtrlAltDelete state)
@@ -172,16 +177,37 @@ void LockScreen::ShowLoginControls(LoginControls visibility)
 void LockScreen::StartCountdown(const QString &minutes)
 {
     m_timer1.stop();
+    // A countdown started over a running one continues that usage (Start or Continue on the
+    // counter's running row), whoever's it is; any other begins a walk-in's.
+    if (!m_countdown.isRunning())
+        m_view.setMemberLogoutOffered(false);
     m_countdown.start(minutes);
     m_view.setMinutesSet(m_countdown.lengthMinutesText());
     m_view.setTimeStarted(m_countdown.startText());
     m_timer1.start();
     Q_EMIT countdownStarted();
+    Q_EMIT stateChanged();
 }
 
 void LockScreen::endCountdown()
 {
+    if (!m_countdown.isRunning())
+        return;
+    const CountdownEnd how = m_countdown.elapsedSeconds() >= m_countdown.lengthSeconds()
+        ? CountdownEnd::TimeRanOut
+        : CountdownEnd::EndedEarly;
     m_countdown.end();
+    clearUsage();
+    Q_EMIT countdownEnded(how);
+    Q_EMIT stateChanged();
+}
+
+void LockScreen::clearUsage()
+{
+    // The next customer never reads what the counter said to the last one.
+    if (const int closed = m_view.closeCounterMessages(); closed > 0)
+        qCInfo(lcLockScreen) << "messages from the counter closed with the usage:" << closed;
+    m_view.setMemberLogoutOffered(false);
 }
 
 void LockScreen::switchDelayedLock(DelayedLock state)
@@ -202,6 +228,18 @@ void LockScreen::delayedLockDue()
 void LockScreen::clearMemberUserName()
 {
     m_view.clearMemberUserName();
+}
+
+void LockScreen::showMemberLogout(const QString &member)
+{
+    m_view.setMemberUserName(member);
+    offerMemberLogout();
+    Q_EMIT memberLogoutShown(member);
+}
+
+void LockScreen::offerMemberLogout()
+{
+    m_view.setMemberLogoutOffered(true);
 }
 
 void LockScreen::setCommandRemoteAddress(const QHostAddress &sender)

@@ -9,6 +9,7 @@
 #include "common/protocoltext.h"
 
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace kuvclient {
@@ -37,6 +38,8 @@ private:
     QTimer &m_timer;
 };
 
+constexpr qint64 MILLISECONDS_PER_SECOND = 1000;
+
 } // namespace
 
 MemberLogin::MemberLogin(MemberLoginView &view, StationActions &actions, QTimer &timer1,
@@ -49,24 +52,29 @@ MemberLogin::MemberLogin(MemberLoginView &view, StationActions &actions, QTimer 
     , m_connection(connection)
     , m_server(std::move(server))
 {
+    m_uptime.start();
+    m_monotonicMs = [this] { return m_uptime.elapsed(); };
+    m_logoutRetry.setInterval(LOGOUT_RETRY_MS);
+    connect(&m_logoutRetry, &QTimer::timeout, this, &MemberLogin::sendWaitingLogout);
     connect(&m_connection, &MemberLoginConnection::replyReceived, this, &MemberLogin::handleReply);
     connect(&m_connection, &MemberLoginConnection::noReply, this, &MemberLogin::noReply);
 }
 
-bool MemberLogin::sendRequest(ProtocolRequest::Kind kind, const QString &value)
+bool MemberLogin::sendRequest(ProtocolRequest request)
 {
+    // The connection waits handling events: a retried logout falling due meanwhile stays off it.
+    const QScopedValueRollback sending(m_sending, true);
     m_connection.close();
     const QString server = serverAddress();
     if (!m_connection.connectTo(server)) {
         qCInfo(lcRequests).noquote() << "cannot connect to the server at" << server;
         return false;
     }
-    // A call carries no password: whatever is left in the box is nobody's business.
-    const QString password = kind == ProtocolRequest::Kind::Call ? QString() : m_view.memberPassword();
-    const ProtocolRequest request{kind, value, m_connection.localAddress(), password};
-    if (!m_connection.send(request.build()))
+    request.computerIp = m_connection.localAddress();
+    const QByteArray wire = request.build();
+    if (!m_connection.send(wire))
         return false;
-    qCInfo(lcRequests).noquote() << "sent" << QString::fromLatin1(request.build().left(5)) << "to" << server;
+    qCInfo(lcRequests).noquote() << "sent" << QString::fromLatin1(wire.left(5)) << "to" << server;
     return true;
 }
 
@@ -91,7 +99,7 @@ void MemberLogin::Login()
     {
         WatchdogPause pause(m_timer1);
         m_actions.ShowLoginControls(StationActions::LoginControls::Hidden);
-        sent = sendRequest(ProtocolRequest::Kind::Login, user);
+        sent = sendRequest({ProtocolRequest::Kind::Login, user, {}, m_view.memberPassword()});
     }
     m_pending = sent ? Pending::Login : Pending::Nothing;
     if (!sent)
@@ -112,7 +120,7 @@ void MemberLogin::SendRequest()
         WatchdogPause pause(m_timer1);
         m_view.setRequestLabel(CONNECTING);
         m_view.setRequestEnabled(false);
-        sent = sendRequest(ProtocolRequest::Kind::Request, m_view.requestText());
+        sent = sendRequest({ProtocolRequest::Kind::Request, m_view.requestText(), {}, m_view.memberPassword()});
         if (sent)
             m_view.focusRequest();
     }
@@ -133,15 +141,82 @@ void MemberLogin::MemberLogout()
     const QString user = trimSpaces(m_view.memberUserName());
     if (user.isEmpty() || user == ANONYMOUS)
         return;
-    WatchdogPause pause(m_timer1);
-    m_actions.endCountdown();
-    m_actions.DisableCtrlAltDelete(StationActions::CtrlAltDelete::Blocked);
-    m_actions.ShowLockScreen();
-    m_actions.Delay(LOGOUT_DELAY_SECONDS);
-    if (!sendRequest(ProtocolRequest::Kind::Logout, user))
-        return;
-    m_pending = Pending::Logout;
+    const qint64 pressedAtMs = m_monotonicMs();
+    {
+        WatchdogPause pause(m_timer1);
+        m_actions.endCountdown();
+        m_actions.DisableCtrlAltDelete(StationActions::CtrlAltDelete::Blocked);
+        m_actions.ShowLockScreen();
+        m_actions.Delay(LOGOUT_DELAY_SECONDS);
+    }
     m_view.clearMemberUserName();
+    m_logouts.append({user, m_view.memberPassword(), pressedAtMs});
+    // Also when this attempt is cut short by a login: the next tick sends it again.
+    m_logoutRetry.start();
+    sendWaitingLogout();
+}
+
+void MemberLogin::sendWaitingLogout()
+{
+    if (m_logouts.isEmpty()) {
+        m_logoutRetry.stop();
+        return;
+    }
+    if (m_sending || m_pending != Pending::Nothing)
+        return;
+    WaitingLogout &logout = m_logouts.front();
+    std::optional<qint64> held;
+    if (logout.attempts > 0) {
+        noteHeld(logout);
+        held = secondsSincePressed(logout);
+    }
+    const ProtocolRequest request{ProtocolRequest::Kind::Logout, logout.member, {}, logout.password, held};
+    // The member's own logout pauses the watchdog as every request of theirs does; a retry is
+    // the station's errand in the background, and the watchdog keeps ticking however long an
+    // unreachable server takes not to connect.
+    std::optional<WatchdogPause> pause;
+    if (logout.attempts++ == 0)
+        pause.emplace(m_timer1);
+    const bool sent = sendRequest(request);
+    pause.reset();
+    if (sent)
+        m_pending = Pending::Logout;
+    else
+        logoutNotAnswered();
+}
+
+void MemberLogin::logoutNotAnswered()
+{
+    if (!m_logouts.isEmpty())
+        noteHeld(m_logouts.front());
+}
+
+void MemberLogin::noteHeld(WaitingLogout &logout)
+{
+    if (logout.held)
+        return;
+    logout.held = true;
+    qCInfo(lcRequests).noquote() << "logout of" << logout.member
+                                 << "held: the server did not answer; sent again every"
+                                 << m_logoutRetry.interval() / MILLISECONDS_PER_SECOND << "s";
+}
+
+void MemberLogin::logoutAnswered()
+{
+    if (m_logouts.isEmpty())
+        return;
+    const WaitingLogout done = m_logouts.takeFirst();
+    if (done.held) {
+        qCInfo(lcRequests).noquote() << "held logout of" << done.member << "got through after"
+                                     << secondsSincePressed(done) << "s";
+    }
+    if (m_logouts.isEmpty())
+        m_logoutRetry.stop();
+}
+
+qint64 MemberLogin::secondsSincePressed(const WaitingLogout &logout) const
+{
+    return (m_monotonicMs() - logout.pressedAtMs) / MILLISECONDS_PER_SECOND;
 }
 
 void MemberLogin::CallStaff()
@@ -149,7 +224,8 @@ void MemberLogin::CallStaff()
     bool sent = false;
     {
         WatchdogPause pause(m_timer1);
-        sent = sendRequest(ProtocolRequest::Kind::Call, QString());
+        // A call carries no password: whatever is left in the box is nobody's business.
+        sent = sendRequest({ProtocolRequest::Kind::Call, QString(), {}, QString()});
     }
     m_pending = sent ? Pending::Call : Pending::Nothing;
     if (!sent)
@@ -167,18 +243,29 @@ void MemberLogin::noReply()
         requestFailed();
     else if (pending == Pending::Call)
         Q_EMIT callFailed();
+    else if (pending == Pending::Logout)
+        logoutNotAnswered();
 }
 
 void MemberLogin::handleReply(const QByteArray &reply)
 {
-    m_pending = Pending::Nothing;
+    const Pending pending = std::exchange(m_pending, Pending::Nothing);
+    const std::optional<ProtocolReply> parsed =
+        fromTheServer() ? ProtocolReply::parse(reply) : std::nullopt;
+    const bool logoutAnswer = parsed
+        && (parsed->kind == ProtocolReply::Kind::LogoutDone || parsed->kind == ProtocolReply::Kind::Lock);
+    if (pending == Pending::Logout) {
+        if (logoutAnswer)
+            logoutAnswered();
+        else
+            logoutNotAnswered();
+    }
     if (!fromTheServer()) {
         qCWarning(lcRequests).noquote() << "reply from" << m_connection.peerAddress().toString()
                                         << "ignored: not the station's server";
         m_connection.close();
         return;
     }
-    const std::optional<ProtocolReply> parsed = ProtocolReply::parse(reply);
     if (!parsed) {
         // A login answer without its minutes cannot be carried out; anything else is
         // simply not meant for this station.

@@ -46,6 +46,7 @@ MemberLoginConnection::~MemberLoginConnection()
 
 void MemberLoginConnection::close()
 {
+    ++m_closes;
     stopWaiting();
     m_reply.clear();
     m_socket.disconnectFromHost();
@@ -56,6 +57,7 @@ void MemberLoginConnection::close()
 bool MemberLoginConnection::connectTo(const QString &serverAddress)
 {
     close();
+    const quint64 closes = m_closes;
     m_peer.clear();
     const QHostAddress server(serverAddress.trimmed());
     if (server.isNull())
@@ -80,6 +82,9 @@ bool MemberLoginConnection::connectTo(const QString &serverAddress)
     if (pending()) {
         timeout.start(m_waitMs);
         loop.exec();
+        // Another request ran inside the wait and took the socket over: it is that one's now.
+        if (closes != m_closes)
+            return false;
     }
     if (m_socket.state() == QAbstractSocket::ConnectedState) {
         m_peer = m_socket.peerAddress();

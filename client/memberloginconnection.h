@@ -38,7 +38,8 @@ public:
     void close();
 
     // ConnectRequestSocket: connects to `serverAddress` (numeric; a name is never looked up)
-    // on the request port. False when the connection failed or was not made in time.
+    // on the request port. False when the connection failed or was not made in time, or was
+    // closed or made anew for another request while this one waited.
     bool connectTo(const QString &serverAddress);
 
     // The station's address as the connection's local end reports it.
@@ -71,6 +72,8 @@ private:
     // signed for).
     QHostAddress m_local;
     ServerSignatures *m_signatures = nullptr;
+    // Counts the connections closed: a wait to connect that sees it change has lost its socket.
+    quint64 m_closes = 0;
 };
 
 } // namespace kuvclient

@@ -41,35 +41,61 @@ QByteArray ServerSignatures::signStationReply(const QByteArray &reply, const QHo
     return isOn() ? m_signer->sign(reply, Direction::StationReply, station) : reply;
 }
 
-std::optional<QByteArray> ServerSignatures::acceptCommand(const QByteArray &datagram,
-                                                          const QList<QHostAddress> &ownAddresses,
-                                                          const QHostAddress &sender)
+ServerSignatures::CheckedCommand ServerSignatures::acceptCommand(const QByteArray &datagram,
+                                                                const QList<QHostAddress> &ownAddresses,
+                                                                const QHostAddress &sender)
 {
-    return accept(datagram, Direction::Command, ownAddresses, sender, u"command "_s + keywordOf(datagram));
+    const MessageVerifier::Result result =
+        accept(datagram, Direction::Command, ownAddresses, sender, u"command "_s + keywordOf(datagram));
+    if (result.verdict != MessageVerifier::Verdict::Valid)
+        return {std::nullopt, refusalOf(result.verdict)};
+    return {result.text, Refusal::None};
 }
 
 std::optional<QByteArray> ServerSignatures::acceptReply(const QByteArray &reply, const QHostAddress &station,
                                                         const QHostAddress &server)
 {
-    return accept(reply, Direction::Reply, {station}, server, u"reply"_s);
+    MessageVerifier::Result result = accept(reply, Direction::Reply, {station}, server, u"reply"_s);
+    if (result.verdict != MessageVerifier::Verdict::Valid)
+        return std::nullopt;
+    return std::move(result.text);
 }
 
-std::optional<QByteArray> ServerSignatures::accept(const QByteArray &message, Direction direction,
-                                                   const QList<QHostAddress> &stations,
-                                                   const QHostAddress &sender, const QString &what)
+ServerSignatures::Refusal ServerSignatures::refusalOf(MessageVerifier::Verdict verdict)
+{
+    using Verdict = MessageVerifier::Verdict;
+    switch (verdict) {
+    case Verdict::Valid:
+        return Refusal::None;
+    case Verdict::Unsigned:
+        return Refusal::Unsigned;
+    case Verdict::Malformed:
+    case Verdict::WrongSignature:
+        return Refusal::WrongKey;
+    case Verdict::Stale:
+        return Refusal::Clock;
+    case Verdict::Replayed:
+        return Refusal::Replayed;
+    }
+    return Refusal::WrongKey;
+}
+
+MessageVerifier::Result ServerSignatures::accept(const QByteArray &message, Direction direction,
+                                                 const QList<QHostAddress> &stations,
+                                                 const QHostAddress &sender, const QString &what)
 {
     if (!isOn())
-        return message;
-    const MessageVerifier::Result result = m_verifier->verify(message, direction, stations, sender.toString());
+        return {MessageVerifier::Verdict::Valid, message};
+    MessageVerifier::Result result = m_verifier->verify(message, direction, stations, sender.toString());
     if (result.verdict == MessageVerifier::Verdict::Valid)
-        return result.text;
+        return result;
     const QString line = what + u" from "_s + sender.toString() + u" refused: "_s
         + MessageVerifier::describe(result.verdict);
     if (!m_noted.contains(line) && m_noted.size() < MAX_REFUSALS_NOTED) {
         m_noted.insert(line);
         m_log(line);
     }
-    return std::nullopt;
+    return result;
 }
 
 } // namespace kuvclient

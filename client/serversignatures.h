@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/cafekey.h"
+#include "common/protocolstatereport.h"
 #include "common/signedmessage.h"
 
 #include <QByteArray>
@@ -23,24 +24,35 @@ class ServerSignatures
 {
 public:
     using Logger = std::function<void(const QString &line)>;
+    using Refusal = StationStateReport::Refusal;
+
+    // A command datagram as the check found it: its text when taken, else why it was refused.
+    struct CheckedCommand
+    {
+        std::optional<QByteArray> text;
+        Refusal refusal = Refusal::None;
+    };
 
     ServerSignatures(std::optional<CafeKey> key, const Clock &clock, Logger log);
 
     bool isOn() const { return m_signer != nullptr; }
 
     QByteArray signRequest(const QByteArray &request, const QHostAddress &station);
-    // The station program's answer to a command (the running programs).
+    // What the station program sends the server's command port: the running programs, the
+    // acknowledgements of numbered commands, the state reports.
     QByteArray signStationReply(const QByteArray &reply, const QHostAddress &station);
-    // The command's text, or nothing when it is refused (logged once per sender and reason).
-    std::optional<QByteArray> acceptCommand(const QByteArray &datagram, const QList<QHostAddress> &ownAddresses,
-                                            const QHostAddress &sender);
+    // The command's text, or why it is refused (logged once per sender and reason).
+    CheckedCommand acceptCommand(const QByteArray &datagram, const QList<QHostAddress> &ownAddresses,
+                                 const QHostAddress &sender);
+    // How a state report names a verdict: a malformed signature is no signature of the key.
+    static Refusal refusalOf(MessageVerifier::Verdict verdict);
     std::optional<QByteArray> acceptReply(const QByteArray &reply, const QHostAddress &station,
                                           const QHostAddress &server);
 
 private:
-    std::optional<QByteArray> accept(const QByteArray &message, SignedMessage::Direction direction,
-                                     const QList<QHostAddress> &stations, const QHostAddress &sender,
-                                     const QString &what);
+    MessageVerifier::Result accept(const QByteArray &message, SignedMessage::Direction direction,
+                                   const QList<QHostAddress> &stations, const QHostAddress &sender,
+                                   const QString &what);
 
     std::unique_ptr<MessageSigner> m_signer;
     std::unique_ptr<MessageVerifier> m_verifier;

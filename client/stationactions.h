@@ -58,6 +58,10 @@ public:
     // Empties the member user name box `txtUsername`.
     virtual void clearMemberUserName() = 0;
 
+    // A member's or ticket's usage taken up (RESUME): `txtUsername` holds their name, so the
+    // tray's "Member Logout" logs them out, as after their own login.
+    virtual void showMemberLogout(const QString &member) = 0;
+
     // The address that the command socket last received a command from; ShowLockScreen
     // puts it into `txtServerIp`.
     virtual void setCommandRemoteAddress(const QHostAddress &sender) = 0;

@@ -12,6 +12,7 @@
 #include "client/policies.h"
 #include "client/proglist.h"
 #include "client/serversignatures.h"
+#include "client/stationstatereporter.h"
 #include "client/stationregistry.h"
 #include "client/shell/dryruncontrol.h"
 #include "client/shell/linuxshell.h"
@@ -102,6 +103,7 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
             [this] { m_customerPrograms->endAll(); });
     m_shell->whenInputWithheld([this] { m_customerPrograms->freeTheInput(); });
     buildTimeLeft();
+    buildReports();
 
     connect(m_form.get(), &Form1::restartClicked, m_lockScreen.get(), &LockScreen::restart);
     connect(m_form.get(), &Form1::shutdownClicked, m_lockScreen.get(), &LockScreen::shutDown);
@@ -122,12 +124,21 @@ void StationProgram::buildTimeLeft()
                                                      *m_clock, WarningVoice::speechEngine());
     MemberLogin &login = m_memberLogin->memberLogin();
     connect(&login, &MemberLogin::memberUsageStarted, m_timeLeft.get(), &TimeLeftPresenter::setMember);
+    connect(m_lockScreen.get(), &LockScreen::memberLogoutShown, m_timeLeft.get(), &TimeLeftPresenter::setMember);
     connect(&login, &MemberLogin::callNoted, m_timeLeft.get(), &TimeLeftPresenter::callNoted);
     connect(&login, &MemberLogin::callFailed, m_timeLeft.get(), &TimeLeftPresenter::callFailed);
     connect(m_timeLeftWindow, &TimeLeftWindow::callStaffClicked, this, [this, &login] {
         if (m_timeLeft->takeCall())
             login.CallStaff();
     });
+}
+
+void StationProgram::buildReports()
+{
+    m_reporter = std::make_unique<StationStateReporter>(*m_lockScreen, *m_clock, m_winsock1,
+                                                        m_options.serverAddress);
+    connect(&m_memberLogin->memberLogin(), &MemberLogin::memberUsageStarted, m_reporter.get(),
+            &StationStateReporter::setMember);
 }
 
 bool StationProgram::claimStation()
@@ -159,9 +170,11 @@ bool StationProgram::loadKey()
     m_signatures = std::make_unique<ServerSignatures>(key, *m_clock, tell);
     m_memberLogin->connection().setSignatures(m_signatures.get());
     // Signed for the address the server knows the station by.
-    m_handler->setReplySigner([this](const QByteArray &reply) {
+    const auto signReply = [this](const QByteArray &reply) {
         return m_signatures->signStationReply(reply, QHostAddress(localAddressText()));
-    });
+    };
+    m_handler->setReplySigner(signReply);
+    m_reporter->setSigner(signReply);
     return true;
 }
 
@@ -189,6 +202,9 @@ StationProgram::StartResult StationProgram::start()
     }
     m_lockScreen->countdown().resetReferenceTime();
     m_lockScreen->showAtStartUp();
+    // Locked whatever the program was showing before it started: the first report asks the
+    // server for the station's usage.
+    m_reporter->start();
     followAutostart();
     // Said last: a station that says it is listening has its command socket bound.
     if (m_signatures->isOn())
@@ -245,8 +261,14 @@ void StationProgram::receiveDatagrams()
 
 void StationProgram::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
 {
-    if (const std::optional<QByteArray> command = m_signatures->acceptCommand(datagram, m_ownAddresses, sender))
-        m_handler->handleDatagram(*command, sender);
+    const ServerSignatures::CheckedCommand command = m_signatures->acceptCommand(datagram, m_ownAddresses, sender);
+    if (!command.text) {
+        // What a stranger sends is no refusal of the server's commands.
+        if (m_handler->listensTo(sender))
+            m_reporter->commandRefused(command.refusal, sender);
+    } else if (m_handler->handleDatagram(*command.text, sender)) {
+        m_reporter->commandObeyed(sender);
+    }
     followAutostart();
 }
 

@@ -26,6 +26,7 @@ class MemberLoginScript;
 class Policies;
 class ProgList;
 class ServerSignatures;
+class StationStateReporter;
 class StationShell;
 class SystemControl;
 class TimeLeftPresenter;
@@ -33,8 +34,8 @@ class TimeLeftWindow;
 class Watchdog;
 
 // The station program put together: the registry store, the program list, the shell of the
-// machine, the lock screen, and the command socket with its handler; start() runs the
-// start-up in its fixed order.
+// machine, the lock screen, and the command socket with its handler and the state reports
+// that go out through it; start() runs the start-up in its fixed order.
 class StationProgram : public QObject
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ private:
     void handleDatagram(const QByteArray &datagram, const QHostAddress &sender);
     void followAutostart();
     void buildTimeLeft();
+    void buildReports();
 
     StationOptions m_options;
     std::unique_ptr<Clock> m_clock;
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<MemberLoginScript> m_script;
     std::unique_ptr<CustomerPrograms> m_customerPrograms;
     std::unique_ptr<ServerSignatures> m_signatures;
+    std::unique_ptr<StationStateReporter> m_reporter;
     QList<QHostAddress> m_ownAddresses;
     TimeLeftWindow *m_timeLeftWindow = nullptr; // a window of the lock screen's
     std::unique_ptr<TimeLeftPresenter> m_timeLeft;

@@ -35,6 +35,7 @@ public:
     void endCountdown() override {}
     void switchDelayedLock(DelayedLock) override {}
     void clearMemberUserName() override {}
+    void showMemberLogout(const QString &) override {}
     void setCommandRemoteAddress(const QHostAddress &) override {}
     void Delay(int) override {}
     void shutDown() override {}

@@ -22,6 +22,10 @@ constexpr const char *VAR_INI = "var.ini";
 constexpr const char *DATABASE_NAME_KEY = "DATABASENAME";
 constexpr const char *TIMER_INTERVAL_ID = "TIMERINTERVAL";
 constexpr const char *TIMER_INTERVAL_DEFAULT = "20000";
+// A new café's Pause locks the station (the server's PAUSE_LOCKS_STATION); cafés upgraded
+// from before keep the pause they had.
+constexpr const char *PAUSE_LOCKS_STATION_ID = "PAUSE_LOCKS_STATION";
+constexpr const char *PAUSE_LOCKS_STATION_NEW_CAFE = "1";
 
 CreateResult failure(const QString &message)
 {
@@ -61,13 +65,18 @@ QString databasePathFromVarIni(const QString &folder, const QString &iniPath, QS
     return QDir::cleanPath(folder + QLatin1Char('/') + name);
 }
 
-bool fillFirstRows(const QSqlDatabase &db, const QString &passwordHash, QString *error)
+bool writeGlobalVariable(const QSqlDatabase &db, const char *id, const char *value, QString *error)
 {
     return succeeded(kuv::runStatement(db,
                                        QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
-                                       {QLatin1String(TIMER_INTERVAL_ID),
-                                        QLatin1String(TIMER_INTERVAL_DEFAULT)}),
-                     error)
+                                       {QLatin1String(id), QLatin1String(value)}),
+                     error);
+}
+
+bool fillFirstRows(const QSqlDatabase &db, const QString &passwordHash, QString *error)
+{
+    return writeGlobalVariable(db, TIMER_INTERVAL_ID, TIMER_INTERVAL_DEFAULT, error)
+        && writeGlobalVariable(db, PAUSE_LOCKS_STATION_ID, PAUSE_LOCKS_STATION_NEW_CAFE, error)
         && succeeded(kuv::runStatement(
                          db, QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
                          {QLatin1String(ADMIN_USER_NAME), passwordHash}),

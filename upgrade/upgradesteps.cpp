@@ -87,6 +87,40 @@ UpgradeStep createIndex(int number, const char *table, const char *column)
             }};
 }
 
+bool indexExists(const QSqlDatabase &db, const QString &name)
+{
+    // PostgreSQL keeps unquoted names in lower case, SQLite as they were written.
+    const QString sql = kuv::engineOf(db) == kuv::SqlEngine::Postgres
+        ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE LOWER(indexname) = LOWER(?)")
+        : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND LOWER(name) = LOWER(?)");
+    auto query = kuv::runQuery(db, sql, {name});
+    return query && query->next();
+}
+
+// Every index of the layout that a table of the database lacks, such as those the income
+// reports and a station's bill read by (ACCOUNTING by PCNO and PAID and by START, BILLOTHERS
+// by START); a table the database does not have is left to its own step.
+StepOutcome addMissingIndexes(const QSqlDatabase &db)
+{
+    QStringList added;
+    for (const kuv::CafeTable &table : kuv::cafeLayout()) {
+        if (!kuv::tableExists(db, table.name))
+            continue;
+        for (const QStringList &columns : table.indexes) {
+            const QString name = kuv::indexName(table, columns);
+            if (indexExists(db, name))
+                continue;
+            QString why;
+            if (!succeeded(kuv::runStatement(db, kuv::createIndexStatement(table, columns)), &why))
+                return StepOutcome::failed(name + QStringLiteral(": ") + why);
+            added.append(name);
+        }
+    }
+    if (added.isEmpty())
+        return StepOutcome::nothingToDo(QStringLiteral("every index there already"));
+    return StepOutcome::done(QStringLiteral("index(es) created: ") + added.join(QLatin1String(", ")));
+}
+
 // The key columns come last: the rebuilt tables then hold every column of the layout.
 UpgradeStep addKey(int number, const char *table)
 {
@@ -214,6 +248,8 @@ QList<UpgradeStep> buildSteps()
         createTable(30, "RATESCHEDULE"),
         addColumnIfMissing(31, "PC", "PAUSES"),
         addColumnIfMissing(32, "ACCOUNTING", "RATENOTE"),
+        UpgradeStep{33, QStringLiteral("indexes of the layout where missing"), OnFailure::StopUpgrade,
+                    addMissingIndexes},
     };
 }
 

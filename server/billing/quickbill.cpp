@@ -142,6 +142,13 @@ bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QStri
     const Result<PcRow> station = PcTable::read(m_context.cafe, m_stationId);
     if (!succeeded(station, error))
         return false;
+    // A stop queued behind a transfer would write its cash after this bill is over.
+    if (m_operations.busy(m_stationId)) {
+        if (error)
+            *error = station->pcNo.trimmed()
+                     + QStringLiteral(" is busy in a running transfer: bill it again in a moment");
+        return false;
+    }
     inputs.billPaid = BillPaid::Yes;
     // The cash row counts the advance payment in: it is settled together with it.
     const qint64 stationId = m_stationId;

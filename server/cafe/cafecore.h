@@ -1,6 +1,5 @@
 #pragma once
 
-#include "server/comms/transferusage.h"
 #include "server/core/servercontext.h"
 #include "server/core/serveroptions.h"
 #include "server/core/startuperror.h"
@@ -29,7 +28,9 @@ class RemoteCommands;
 class RequestHandler;
 class SecuritySettings;
 class StationCalls;
+class StationLinks;
 class StationOperations;
+class StationReports;
 class StationSigning;
 class StatusText;
 class TickTimer;
@@ -65,20 +66,14 @@ public:
     RemoteCommands &remoteCommands() { return *m_remoteCommands; }
     SecuritySettings &securitySettings() { return *m_securitySettings; }
     ProgramLists &programLists() { return *m_programLists; }
+    // What the server hears from each station: its link and what it shows.
+    StationLinks &links() { return *m_links; }
     int tickIntervalMs() const { return m_tickIntervalMs; }
     // Stations in use plus member logins being served: what a close must ask about.
     int busyCount() const;
 
-    // Moves a station's usage to another station, as the console's "&Transfer" and the web
-    // console do; the console holds its station grid between the two signals.
-    TransferOutcome transferUsage(qint64 sourceId, const QString &targetName);
-
     // Stops the tick and ends the program; the stations keep what their rows hold.
     void ShutDown();
-
-Q_SIGNALS:
-    void transferStarted();
-    void transferFinished();
 
 private:
     bool refuseSecondCopy();
@@ -104,8 +99,9 @@ private:
     std::unique_ptr<AdministratorsView> m_administrators;
     std::unique_ptr<ClientChannel> m_channel;
     std::unique_ptr<ChannelStationSender> m_stationSender;
+    std::unique_ptr<StationLinks> m_links;
+    std::unique_ptr<StationReports> m_reports;
     std::unique_ptr<StationOperations> m_stations;
-    std::unique_ptr<UsageTransfer> m_transfer;
     std::unique_ptr<RemoteCommands> m_remoteCommands;
     std::unique_ptr<SecuritySettings> m_securitySettings;
     std::unique_ptr<ProgramLists> m_programLists;

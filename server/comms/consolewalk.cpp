@@ -1,8 +1,8 @@
 #include "server/comms/consolewalk.h"
 
+#include "server/comms/clientchannel.h"
 #include "server/comms/stationaddress.h"
 #include "server/core/servercontext.h"
-#include "server/core/statustext.h"
 
 #include <QLoggingCategory>
 
@@ -10,29 +10,21 @@ namespace kuv {
 
 Q_LOGGING_CATEGORY(lcConsoleWalk, "kuv.consolewalk")
 
-ConsoleWalk::ConsoleWalk(ServerContext &context, ClientChannel &channel)
-    : m_context(context)
-    , m_channel(channel)
-    , m_tickPaused(*context.tick)
+StationWalk *startConsoleWalk(ServerContext &context, ClientChannel &channel,
+                              const WalkCommand &command, WalkScope scope,
+                              const QString &selectedName)
 {
-    m_channel.setAbortConnectingVisible(true);
-}
-
-ConsoleWalk::~ConsoleWalk()
-{
-    m_context.status->clear();
-    m_channel.setAbortConnectingVisible(false);
-}
-
-void ConsoleWalk::walk(const WalkCommand &command, WalkScope scope, const QString &selectedName)
-{
+    if (channel.walkRunning()) {
+        qCInfo(lcConsoleWalk) << "a walk over the stations runs already; no second one starts";
+        return nullptr;
+    }
     QString error;
-    const std::optional<QList<StationAddress>> stations = readStationAddresses(m_context.cafe, &error);
+    const std::optional<QList<StationAddress>> stations = readStationAddresses(context.cafe, &error);
     if (!stations) {
         qCWarning(lcConsoleWalk) << "stations not read for the walk:" << error;
-        return;
+        return nullptr;
     }
-    m_channel.WalkStations(*stations, command, scope, selectedName);
+    return channel.WalkStations(*stations, command, scope, selectedName);
 }
 
 } // namespace kuv

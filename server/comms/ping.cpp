@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QtEndian>
 
 #include <netinet/in.h>
@@ -138,6 +139,7 @@ public:
     IcmpSocket &operator=(const IcmpSocket &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
     SocketKind kind() const { return m_kind; }
 
     bool send(const QByteArray &message, quint32 address) const
@@ -154,7 +156,8 @@ public:
         return true;
     }
 
-    // The next ICMP message within `waitMs`; nothing when none came.
+    // The next ICMP message within `waitMs`; nothing when none came (or it was no ICMP
+    // message).
     std::optional<IcmpMessage> receive(int waitMs) const
     {
         pollfd readable{m_fd, POLLIN, 0};
@@ -266,6 +269,68 @@ QStringList HostAddresses(const QString &host)
     if (!value || *value == 0)
         return {};
     return {dottedText(*value)};
+}
+
+struct Echo::Pending {
+    IcmpSocket socket;
+    quint32 address = 0;
+    quint16 identifier = 0;
+    quint16 sequence = 0;
+};
+
+Echo::Echo(const QString &host, int timeoutMs, QObject *parent)
+    : QObject(parent)
+{
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, [this] { finish(false); });
+    const QStringList addresses = HostAddresses(host);
+    if (addresses.isEmpty() || !send(AddressValue(addresses.first()))) {
+        QTimer::singleShot(0, this, [this] { finish(false); });
+        return;
+    }
+    m_timeout.start(timeoutMs);
+}
+
+Echo::~Echo() = default;
+
+bool Echo::send(quint32 address)
+{
+    auto pending = std::make_unique<Pending>();
+    if (!pending->socket.isOpen())
+        return false;
+    pending->address = address;
+    pending->identifier = quint16(::getpid());
+    pending->sequence = nextSequence();
+    if (!pending->socket.send(echoRequest(pending->identifier, pending->sequence), address))
+        return false;
+    m_readable = std::make_unique<QSocketNotifier>(pending->socket.descriptor(), QSocketNotifier::Read);
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &Echo::readReplies);
+    m_pending = std::move(pending);
+    return true;
+}
+
+// Other hosts' replies and, on a raw socket, the request itself may come in first.
+void Echo::readReplies()
+{
+    const IcmpSocket &socket = m_pending->socket;
+    while (const std::optional<IcmpMessage> message = socket.receive(0)) {
+        if (isReplyTo(*message, socket.kind(), m_pending->address, m_pending->identifier,
+                      m_pending->sequence)) {
+            finish(true);
+            return;
+        }
+    }
+}
+
+void Echo::finish(bool answered)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timeout.stop();
+    if (m_readable)
+        m_readable->setEnabled(false);
+    Q_EMIT finished(answered);
 }
 
 } // namespace Ping

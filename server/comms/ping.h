@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class QSocketNotifier;
 
 namespace kuv {
 
@@ -58,6 +64,34 @@ quint32 AddressValue(const QString &dotted);
 // The IPv4 addresses of `host` as dotted texts: the address itself when `host` (trimmed) is a
 // numeric address, else nothing, because names are never looked up.
 QStringList HostAddresses(const QString &host);
+
+// One echo request as a job, for callers on the event loop: the request leaves at once, the
+// reply is read when the socket has it, and `finished` comes in a later turn of the event
+// loop, with whether the host answered within the time-out. A text without an address sends
+// nothing and finishes unanswered.
+class Echo : public QObject
+{
+    Q_OBJECT
+public:
+    Echo(const QString &host, int timeoutMs, QObject *parent = nullptr);
+    ~Echo() override;
+
+Q_SIGNALS:
+    void finished(bool answered);
+
+private:
+    struct Pending;
+
+    bool send(quint32 address);
+    void readReplies();
+    void finish(bool answered);
+
+    std::unique_ptr<Pending> m_pending;
+    // Goes before the socket it watches is closed.
+    std::unique_ptr<QSocketNotifier> m_readable;
+    QTimer m_timeout;
+    bool m_finished = false;
+};
 
 } // namespace Ping
 

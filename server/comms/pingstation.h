@@ -2,8 +2,10 @@
 
 #include "server/comms/ping.h"
 
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kuv {
@@ -12,9 +14,12 @@ struct ServerContext;
 
 // The quick-access menu's "Ping" on one station (by its PC key): pings its IP (trimmed),
 // writes STATUS "ALIVE" or "DEAD" and logs "Pinging computer -> " + PCNO + " ALIVE" (or
-// " DEAD"). The tick is off meanwhile, so no tick writes the row between the echo and the
-// status. Returns the status written; nothing when the station cannot be read or written.
-std::optional<QString> PingStation(ServerContext &context, qint64 stationId,
-                                   int timeoutMs = Ping::ECHO_TIMEOUT_MS);
+// " DEAD"). It returns at once; `done` gets the status written, or nothing when the station
+// cannot be read or written, in a later turn of the event loop. The echo lives under
+// `owner`, and nothing is written once `owner` is gone. Only STATUS is written, in one step
+// at the end, so a tick meanwhile loses nothing.
+void PingStation(ServerContext &context, qint64 stationId, QObject *owner,
+                 std::function<void(const std::optional<QString> &status)> done,
+                 int timeoutMs = Ping::ECHO_TIMEOUT_MS);
 
 } // namespace kuv

@@ -20,6 +20,8 @@ ProgramLists::ProgramLists(ClientChannel &channel, QObject *parent)
     , m_channel(channel)
 {
     connect(&channel, &ClientChannel::replyReceived, this, &ProgramLists::onReply);
+    m_endTaskRefresh.setSingleShot(true);
+    connect(&m_endTaskRefresh, &QTimer::timeout, this, &ProgramLists::askForRunningPrograms);
 }
 
 void ProgramLists::addProgram(const QString &ip, const QString &label, const QString &directory,
@@ -43,12 +45,21 @@ void ProgramLists::listPrograms(const QString &ip)
     m_channel.SendCommand(ip, command(ProtocolCommand::Id::ProgListRunning));
 }
 
-void ProgramLists::endTask(const QString &title)
+bool ProgramLists::endTask(const QString &title)
 {
-    const QString station = m_channel.currentStationAddress();
-    m_channel.sendDatagram(station, command(ProtocolCommand::Id::EndTask, title));
-    m_channel.waitSeconds(END_TASK_WAIT_SECONDS);
-    m_channel.sendDatagram(station, command(ProtocolCommand::Id::ProgListRunning));
+    if (endTaskRunning())
+        return false;
+    m_endTaskStation = m_channel.currentStationAddress();
+    m_channel.sendDatagram(m_endTaskStation, command(ProtocolCommand::Id::EndTask, title));
+    m_endTaskRefresh.start(m_channel.delayMs(END_TASK_REFRESH_SECONDS));
+    return true;
+}
+
+// The same station as the End Task, whatever commands went elsewhere meanwhile.
+void ProgramLists::askForRunningPrograms()
+{
+    m_channel.sendDatagram(m_endTaskStation, command(ProtocolCommand::Id::ProgListRunning));
+    Q_EMIT endTaskFinished();
 }
 
 // Any station's answer replaces the list; other datagrams are not replies.

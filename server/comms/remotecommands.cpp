@@ -88,21 +88,23 @@ RemoteCommands::RemoteCommands(ServerContext &context, ClientChannel &channel,
 {
 }
 
-void RemoteCommands::SendControl(int index, WalkScope scope, const QString &selectedName)
+StationWalk *RemoteCommands::SendControl(int index, WalkScope scope, const QString &selectedName)
 {
-    if (index < 0 || index >= controlEntries().size())
-        return;
-    ConsoleWalk walk(m_context, m_channel);
+    if (index < 0 || index >= controlEntries().size() || m_channel.walkRunning())
+        return nullptr;
     const ControlEntry &entry = controlEntries().at(index);
+    StationWalk *walk = nullptr;
     // Only the walk's own datagrams go to the entry's port: a start or a lock sent by a web
-    // request during one of its waits still reaches the station program.
+    // request while the walk runs still reaches the station program.
     if (requiredFileExists(entry)) {
         m_context.log->LogWindow(u"Send Control -> "_s + entry.listText + u" -> "_s
                                  + (scope == WalkScope::All ? u"All"_s : selectedName));
-        walk.walk({entry.command, entry.statusLabel, WalkCommand::DEFAULT_WAIT_SECONDS, entry.port},
-                  scope, selectedName);
+        const WalkCommand command{entry.command, entry.statusLabel,
+                                  WalkCommand::DEFAULT_STEP_SECONDS, entry.port};
+        walk = startConsoleWalk(m_context, m_channel, command, scope, selectedName);
     }
     m_channel.setRemotePort(PortId::ClientCommand);
+    return walk;
 }
 
 bool RemoteCommands::requiredFileExists(const ControlEntry &entry)
@@ -140,17 +142,17 @@ void RemoteCommands::Send(QuickCommand command, qint64 stationId, const ConsoleI
     m_context.log->LogWindow(item.logText + station->pcNo);
 }
 
-bool RemoteCommands::SendMessage(const QString &text, WalkScope scope, const QString &selectedName)
+StationWalk *RemoteCommands::SendMessage(const QString &text, WalkScope scope,
+                                         const QString &selectedName)
 {
     const QString sender = m_context.session ? m_context.session->userName : ConsoleSession::NOBODY;
     const std::optional<QByteArray> datagram = ProtocolMessage{sender, text}.build();
-    if (!datagram)
-        return false;
+    if (!datagram || m_channel.walkRunning())
+        return nullptr;
     m_context.log->LogWindow(u"Send Message -> "_s + (scope == WalkScope::All ? u"All"_s : selectedName));
-    ConsoleWalk walk(m_context, m_channel);
-    walk.walk({*datagram, u"Sending message"_s, WalkCommand::DEFAULT_WAIT_SECONDS, PortId::ClientCommand},
-              scope, selectedName);
-    return true;
+    const WalkCommand command{*datagram, u"Sending message"_s, WalkCommand::DEFAULT_STEP_SECONDS,
+                              PortId::ClientCommand};
+    return startConsoleWalk(m_context, m_channel, command, scope, selectedName);
 }
 
 void RemoteCommands::AcknowledgeCall(const QString &pcNo)

@@ -42,19 +42,22 @@ public:
     RemoteCommands(ServerContext &context, ClientChannel &channel, StationOperations &operations,
                    QObject *parent = nullptr);
 
-    // Sends entry `index` of the Send Control list to every station (WalkScope::All) or to the
-    // one named `selectedName`. An update whose file is missing beside the server program is
-    // reported and sends nothing. Afterwards datagrams go to the station program again.
-    void SendControl(int index, WalkScope scope, const QString &selectedName);
+    // Starts the walk that sends entry `index` of the Send Control list to every station
+    // (WalkScope::All) or to the one named `selectedName`, and returns it at once. An update
+    // whose file is missing beside the server program is reported and sends nothing.
+    // Datagrams sent by others go to the station program. Null when nothing started: no such
+    // entry, the file missing, or another walk running.
+    StationWalk *SendControl(int index, WalkScope scope, const QString &selectedName);
 
     // A quick-access item for the station `stationId`. Enable Login, Restart and Refresh do
     // nothing while the station has a usage; Shutdown stops and charges it first.
     void Send(QuickCommand command, qint64 stationId, const ConsoleInputs &inputs);
 
-    // "Send Message...": the text goes to every station (WalkScope::All) or to the one named
-    // `selectedName`, in the name of the administrator at the console. False, and nothing
-    // sent, when the text is blank or longer than MAX_MESSAGE_CHARACTERS.
-    bool SendMessage(const QString &text, WalkScope scope, const QString &selectedName);
+    // "Send Message...": starts the walk that takes the text to every station
+    // (WalkScope::All) or to the one named `selectedName`, in the name of the administrator
+    // at the console. Null, and nothing sent, when the text is blank or longer than
+    // MAX_MESSAGE_CHARACTERS, or while another walk runs.
+    StationWalk *SendMessage(const QString &text, WalkScope scope, const QString &selectedName);
 
     // "Acknowledge Call": the staff have seen to the station `pcNo` that called them.
     void AcknowledgeCall(const QString &pcNo);

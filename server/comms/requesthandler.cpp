@@ -2,7 +2,6 @@
 
 #include "common/clock.h"
 #include "common/logtext.h"
-#include "common/numbertext.h"
 #include "common/passwordhash.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"
@@ -18,7 +17,6 @@
 #include "server/people/memberlookup.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
-#include "server/stations/stationstatus.h"
 #include "server/tickets/ticketcode.h"
 #include "server/tickets/tickettable.h"
 
@@ -203,11 +201,25 @@ RequestDone RequestHandler::completeLogin(const ProtocolRequest &request, const 
     if (*onStation)
         return refuseLogin(request, reply, 0);
     const qint64 usageMinutes = *minutes < 1 ? OPEN_ENDED_MINUTES : *minutes;
-    // The station is answered only once its row holds the member's usage, so a station
-    // never runs a usage that the server does not count.
-    if (const Outcome started = startMemberUsage(user, request.computerIp, usageMinutes, timeLeft); !started)
-        return RequestDone{requestFailureOf(started), 0};
-    reply(ProtocolReply::loginAccepted(request.password, usageMinutes).build());
+    return startUsage(request, reply,
+                      MemberStart{user, request.computerIp, usageMinutes, timeLeft, false});
+}
+
+// The station is answered only once its row holds the usage, so a station never runs a
+// usage that the server does not count.
+RequestDone RequestHandler::startUsage(const ProtocolRequest &request, const Reply &reply,
+                                       const MemberStart &start)
+{
+    const Result<MemberStartOutcome> started = m_operations.StartMemberUsage(start);
+    if (!started)
+        return RequestDone{databaseFailure(started.error()), 0};
+    if (*started == MemberStartOutcome::StationBusy) {
+        m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(start.user)
+                                 + QStringLiteral(" refused: the station is busy in a transfer"));
+        reply(ProtocolReply::loginRefused().build());
+        return RequestDone{};
+    }
+    reply(ProtocolReply::loginAccepted(request.password, start.minutes).build());
     return RequestDone{};
 }
 
@@ -287,16 +299,8 @@ RequestDone RequestHandler::completeTicketLogin(const ProtocolRequest &request, 
     // The station rows tell where a ticket is in use; its STATION only shows it.
     if (minutes < 1 || ticket.expiredOn(now().date()) || *onStation)
         return refuseLogin(request, reply, 0);
-    if (const Outcome started = startMemberUsage(number, request.computerIp, minutes, ticket.minutesLeft);
-        !started)
-        return RequestDone{requestFailureOf(started), 0};
-    const Result<std::optional<PcRow>> station = findStation(request.computerIp);
-    if (!station || !*station)
-        return RequestDone{databaseFailure(station.error()), 0};
-    if (!TicketTable::markInUse(m_context.cafe, number, (*station)->pcNo, &error))
-        return RequestDone{databaseFailure(error), 0};
-    reply(ProtocolReply::loginAccepted(request.password, minutes).build());
-    return RequestDone{};
+    return startUsage(request, reply,
+                      MemberStart{number, request.computerIp, minutes, ticket.minutesLeft, true});
 }
 
 // A wrong number or PIN counts against the station's ticket logins and, like a wrong
@@ -314,58 +318,6 @@ RequestDone RequestHandler::wrongTicket(const ProtocolRequest &request, const Re
         qCWarning(lcRequests).noquote() << line;
     }
     return wrongPassword(request, reply);
-}
-
-RequestHandler::Outcome RequestHandler::startMemberUsage(const QString &user, const QString &ip,
-                                                         qint64 minutes, double timeLeft)
-{
-    const Result<std::optional<PcRow>> found = findStation(ip);
-    if (!found)
-        return failureOf(found);
-    const std::optional<PcRow> &station = *found;
-    if (station && station->inUse()) {
-        if (const Outcome ended = endUsage(*station); !ended)
-            return ended;
-        m_context.log->LogWindow(QStringLiteral("Member force logout -> ") + logText(user)
-                                 + QStringLiteral(" Used Minutes -> ")
-                                 + minutesText(station->used - station->pauseMin));
-    }
-    if (station) {
-        m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(user)
-                                 + QStringLiteral(" Timeleft -> ") + minutesText(timeLeft));
-    }
-    const double setMinutes = double(minutes);
-    const Result<void> written =
-        station ? PcTable::update(m_context.cafe, station->id,
-                                  {{PcColumn::START, pcDateTimeValue(now())},
-                                   {PcColumn::USED, 0.0},
-                                   {PcColumn::MEMBER, user},
-                                   {PcColumn::MEMBERFLAG, 1.0},
-                                   {PcColumn::SETMIN, setMinutes},
-                                   {PcColumn::REMAIN, setMinutes},
-                                   {PcColumn::STATUS, StationStatus::STARTED}})
-                // A station the table does not know yet is added under its address.
-                : PcTable::insert(m_context.cafe,
-                                  {{PcColumn::PCNO, QStringLiteral("H") + ip},
-                                   {PcColumn::IP, ip},
-                                   {PcColumn::START, pcDateTimeValue(now())},
-                                   {PcColumn::USED, 0.0},
-                                   {PcColumn::MEMBER, user},
-                                   {PcColumn::MEMBERFLAG, 1.0},
-                                   {PcColumn::REMAIN, double(OPEN_ENDED_MINUTES)},
-                                   {PcColumn::SETMIN, double(OPEN_ENDED_MINUTES)},
-                                   {PcColumn::STATUS, StationStatus::STARTED}});
-    Q_EMIT stationsChanged();
-    return written;
-}
-
-RequestHandler::Outcome RequestHandler::endUsage(const PcRow &row)
-{
-    const UsageRecordOutcome outcome = m_operations.RecordUsage(row.id, StationStatus::STOP,
-                                                                m_operations.currentInputs());
-    if (outcome == UsageRecordOutcome::Failed)
-        return Failure{QStringLiteral("the usage of ") + row.pcNo + QStringLiteral(" could not be recorded")};
-    return {};
 }
 
 // --- Logout, login check, request for minutes -----------------------------------------------
@@ -386,15 +338,14 @@ RequestHandler::Outcome RequestHandler::onStation(const ProtocolRequest &request
 RequestHandler::Outcome RequestHandler::memberLogout(const ProtocolRequest &request,
                                                      const Reply &reply)
 {
+    // A logout the station had to hold happened that long ago; none is before the usage
+    // it ends, which the station service sees to.
+    const QDateTime moment = now().addSecs(-qMax<qint64>(0, request.heldSeconds.value_or(0)));
     return onStation(request, reply, [&](const PcRow &station) -> Outcome {
-        m_context.log->LogWindow(QStringLiteral("Member logout -> ") + logText(request.value)
-                                 + QStringLiteral(" Used Minutes -> ")
-                                 + minutesText(station.used - station.pauseMin));
-        if (station.inUse()) {
-            if (const Outcome ended = endUsage(station); !ended)
-                return ended;
-        }
-        Q_EMIT stationsChanged();
+        // A usage that could not be recorded still runs: no answer, so the station asks again.
+        const Outcome ended = m_operations.LogoutMember(station.id, request.value, moment);
+        if (!ended)
+            return ended;
         reply(ProtocolReply::logoutDone().build());
         return {};
     });

@@ -6,6 +6,7 @@
 
 #include "common/result.h"
 #include "server/people/administratorpasswords.h"
+#include "server/stations/stationoperations.h"
 #include "server/people/failurebudget.h"
 #include "server/people/memberlookup.h"
 #include "server/tickets/ticketloginguard.h"
@@ -17,7 +18,6 @@ class ProtocolRequest;
 
 namespace kuv {
 
-class StationOperations;
 struct PcRow;
 struct ServerContext;
 
@@ -64,7 +64,8 @@ struct RequestStep {
 // The server's side of the stations' requests: member login, member logout, the login check
 // and the request for minutes, each answered on its own connection. A prepaid ticket logs in
 // as a member does, its number as the user name and its PIN as the password. A login starts the
-// member's usage in the station's row, a logout ends it with its usage record, a request
+// member's usage through the station service, a logout ends it there (charged up to the
+// moment the member logged out, which a held logout gives), a request
 // for minutes marks the station "RQ" and is announced; a call of the staff marks the
 // station as calling (StationCalls, not STATUS) and is announced. A request from the server machine
 // itself is an administrator's login and touches no station.
@@ -79,7 +80,7 @@ public:
     using Reply = std::function<void(const QByteArray &reply)>;
 
     // The usage a login without a time limit starts: SETMIN and REMAIN, and the reply's minutes.
-    static constexpr qint64 OPEN_ENDED_MINUTES = 999999;
+    static constexpr qint64 OPEN_ENDED_MINUTES = StationOperations::OPEN_ENDED_MINUTES;
 
     // `administrators`: the rows the last console login opened, which a login from the server
     // machine is checked against; the login re-fills that list in place.
@@ -137,9 +138,9 @@ private:
     Outcome staffCall(const ProtocolRequest &request, const Reply &reply);
     RequestStep requestFromServerMachine(const IncomingRequest &request, const Reply &reply);
 
-    Outcome startMemberUsage(const QString &user, const QString &ip, qint64 minutes,
-                             double timeLeft);
-    Outcome endUsage(const PcRow &row);
+    // Starts the usage of an accepted login through the station service and answers it.
+    RequestDone startUsage(const ProtocolRequest &request, const Reply &reply,
+                           const MemberStart &start);
     // The first station, by address order, whose IP trimmed is exactly `ip`; nothing when
     // there is none.
     Result<std::optional<PcRow>> findStation(const QString &ip);

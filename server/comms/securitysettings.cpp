@@ -50,19 +50,18 @@ SecuritySettings::SecuritySettings(ServerContext &context, ClientChannel &channe
 {
 }
 
-void SecuritySettings::SendSetting(int index, SettingChoice choice, WalkScope scope,
-                                   const QString &selectedName)
+StationWalk *SecuritySettings::SendSetting(int index, SettingChoice choice, WalkScope scope,
+                                           const QString &selectedName)
 {
-    ConsoleWalk walk(m_context, m_channel);
     if (index < 0 || index >= securitySettings().size())
-        return;
+        return nullptr;
     const SecuritySetting &setting = securitySettings().at(index);
-    WalkCommand sent{{}, {}, WAIT_SECONDS};
+    WalkCommand sent{{}, {}, STEP_SECONDS};
     if (choice == SettingChoice::Enable)
-        sent = {setting.enableCommand, setting.enableLabel, WAIT_SECONDS};
+        sent = {setting.enableCommand, setting.enableLabel, STEP_SECONDS};
     else if (choice == SettingChoice::Disable)
-        sent = {setting.disableCommand, setting.disableLabel, WAIT_SECONDS};
-    walk.walk(sent, scope, selectedName);
+        sent = {setting.disableCommand, setting.disableLabel, STEP_SECONDS};
+    return startConsoleWalk(m_context, m_channel, sent, scope, selectedName);
 }
 
 } // namespace kuv

@@ -32,13 +32,15 @@ enum class SettingChoice { None, Enable, Disable };
 class SecuritySettings
 {
 public:
-    static constexpr double WAIT_SECONDS = 2.0;
+    static constexpr double STEP_SECONDS = 2.0;
 
     SecuritySettings(ServerContext &context, ClientChannel &channel);
 
-    // Entry `index` (-1: none selected, nothing is sent) with the chosen option. With neither
-    // option chosen the walk only waits at each station.
-    void SendSetting(int index, SettingChoice choice, WalkScope scope, const QString &selectedName);
+    // Starts the walk for entry `index` with the chosen option and returns it at once. With
+    // neither option chosen the walk only stays its two seconds at each station. Null, and
+    // nothing sent, for no entry (-1: none selected) or while another walk runs.
+    StationWalk *SendSetting(int index, SettingChoice choice, WalkScope scope,
+                             const QString &selectedName);
 
 private:
     ServerContext &m_context;

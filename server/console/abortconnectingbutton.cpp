@@ -8,10 +8,9 @@ AbortConnectingButton::AbortConnectingButton(ClientChannel &channel, QWidget *pa
     : QPushButton(CAPTION, parent)
 {
     setObjectName(OBJECT_NAME);
-    setVisible(channel.abortConnectingVisible());
-    connect(&channel, &ClientChannel::abortConnectingVisibleChanged, this,
-            &AbortConnectingButton::setVisible);
-    connect(this, &QPushButton::clicked, &channel, &ClientChannel::requestInterrupt);
+    setVisible(channel.walkRunning());
+    connect(&channel, &ClientChannel::walkRunningChanged, this, &AbortConnectingButton::setVisible);
+    connect(this, &QPushButton::clicked, &channel, &ClientChannel::abortWalk);
 }
 
 } // namespace kuv

@@ -7,8 +7,8 @@ namespace kuv {
 class ClientChannel;
 
 // "Abort Connecting" (cmdInterruptNow): shown only while a walk over the stations runs, as
-// the client channel says; pressing it sets the channel's interrupt flag, so the walk stops
-// after its current station.
+// the client channel says; pressing it aborts that walk, which stops after its current
+// station.
 class AbortConnectingButton : public QPushButton
 {
     Q_OBJECT

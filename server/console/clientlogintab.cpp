@@ -259,7 +259,9 @@ void ClientLoginTab::startSelectedStation()
     m_minutes->setText(started.minutesBox);
     refreshStations();
     m_grid->setFocus();
-    if (const std::optional<QString> hint = startMinutesHint(*station, given); hint && m_context.status)
+    if (started.queued && m_context.status)
+        m_context.status->setText(queuedBehindTransferText(station->pcNo));
+    else if (const std::optional<QString> hint = startMinutesHint(*station, given); hint && m_context.status)
         m_context.status->setText(*hint);
 }
 
@@ -268,7 +270,11 @@ void ClientLoginTab::stopSelectedStation()
     const std::optional<qint64> station = selectedStationId();
     if (!m_operations || !station)
         return;
-    m_operations->StopStation(*station, inputs());
+    const StationQueue::Ran stopped = m_operations->StopStation(*station, inputs());
+    if (stopped == StationQueue::Ran::Queued && m_context.status) {
+        if (const std::optional<PcRow> row = m_stations->currentStation())
+            m_context.status->setText(queuedBehindTransferText(row->pcNo));
+    }
     refreshStations();
     m_grid->setFocus();
 }
@@ -276,7 +282,7 @@ void ClientLoginTab::stopSelectedStation()
 void ClientLoginTab::removeSelectedStation()
 {
     const std::optional<PcRow> station = m_stations->currentStation();
-    if (!station || !m_context.prompter)
+    if (!station || !m_context.prompter || !m_operations)
         return;
     if (station->inUse()) {
         m_context.prompter->tell(removeStationInUseText(station->pcNo), STATION_GRID_TITLE,
@@ -288,7 +294,7 @@ void ClientLoginTab::removeSelectedStation()
                                 Prompter::Answer::No)
         != Prompter::Answer::Yes)
         return;
-    const RemoveStationOutcome removed = RemoveStation(m_context, station->id, inputs().userName);
+    const RemoveStationOutcome removed = m_operations->RemoveStation(station->id, inputs().userName);
     if (removed == RemoveStationOutcome::InUse)
         m_context.prompter->tell(removeStationInUseText(station->pcNo), STATION_GRID_TITLE,
                                  Prompter::Icon::Exclamation);

@@ -70,8 +70,8 @@ ClientUtilitiesTab::ClientUtilitiesTab(RemoteCommands &commands, SecuritySetting
     layout->addWidget(buildProgramList(), 1, 1);
     layout->addWidget(buildRunningPrograms(), 1, 2);
 
-    connect(&channel, &ClientChannel::abortConnectingVisibleChanged, this,
-            &ClientUtilitiesTab::setWalkRunning);
+    connect(&channel, &ClientChannel::walkRunningChanged, this, &ClientUtilitiesTab::setWalkRunning);
+    connect(&programs, &ProgramLists::endTaskFinished, m_endTask, [this] { m_endTask->setEnabled(true); });
     connect(&commands, &RemoteCommands::programListReloadEnabledChanged, m_reload,
             &QPushButton::setEnabled);
     connect(&programs, &ProgramLists::runningProgramsChanged, this, [this](const QStringList &titles) {
@@ -225,10 +225,10 @@ void ClientUtilitiesTab::listPrograms()
 
 void ClientUtilitiesTab::endTask()
 {
+    // The button comes back when the station has been asked for its list again.
     const QListWidgetItem *title = m_running->currentItem();
-    m_endTask->setEnabled(false);
-    m_programs.endTask(title ? title->text() : QString());
-    m_endTask->setEnabled(true);
+    if (m_programs.endTask(title ? title->text() : QString()))
+        m_endTask->setEnabled(false);
 }
 
 void ClientUtilitiesTab::showEvent(QShowEvent *event)

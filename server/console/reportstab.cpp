@@ -2,10 +2,11 @@
 
 #include "common/clock.h"
 #include "server/console/purgebutton.h"
+#include "server/console/reportjobprogress.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
-#include "server/reports/reportdocument.h"
-#include "server/reports/reportquery.h"
+#include "server/reports/reportjob.h"
+#include "server/reports/reportmaking.h"
 #include "server/console/reportwindow.h"
 
 #include <QCalendarWidget>
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kuv {
@@ -117,18 +117,34 @@ void ReportsTab::viewSelected(ReportPeriod period)
 
 void ReportsTab::view(const ReportRequest &request)
 {
-    const ReportDefinition &definition = reportDefinition(request.layout);
-    QString error;
-    const std::optional<ReportData> data = readReport(m_context.cafe, definition, request.filter,
-                                                      &error);
-    if (!data) {
-        m_context.prompter->tell(QStringLiteral("The report could not be read: ") + error,
-                                 request.caption, Prompter::Icon::Critical);
-        return;
-    }
-    windowFor(request.layout)
-        ->showReport(request.caption, buildReportDocument(definition, request.title, *data),
-                     pageOrientation(definition));
+    if (m_job)
+        m_job->cancel();
+    auto content = std::make_shared<std::optional<ReportContent>>();
+    m_job = new ReportJob(
+        m_context.cafe,
+        [request, content](const QSqlDatabase &db, ReportProgress &progress) {
+            QString error;
+            *content = readReportContent(db, request, &error, &progress);
+            return content->has_value() ? QString() : error;
+        },
+        this);
+    m_job->setObjectName(request.caption);
+    ReportJob *job = m_job;
+    connect(job, &ReportJob::finished, this,
+            [this, job, request, content](ReportJob::Outcome outcome, const QString &error) {
+                job->deleteLater();
+                if (job != m_job)
+                    return; // replaced by a later report
+                m_job = nullptr;
+                if (outcome == ReportJob::Outcome::Failed)
+                    m_context.prompter->tell(QStringLiteral("The report could not be read: ") + error,
+                                             request.caption, Prompter::Icon::Critical);
+                if (outcome == ReportJob::Outcome::Done)
+                    windowFor(request.layout)
+                        ->showReport(request.caption, std::make_shared<const ReportContent>(std::move(**content)));
+            });
+    showReportJobProgress(*job, request.caption, QStringLiteral("Reading the report..."), this);
+    job->start();
 }
 
 ReportWindow *ReportsTab::windowFor(ReportLayoutId layout)

@@ -17,6 +17,7 @@ class QRadioButton;
 namespace kuv {
 
 class PurgeButton;
+class ReportJob;
 class ReportWindow;
 struct ServerContext;
 
@@ -36,6 +37,9 @@ public:
     void viewSelected(ReportPeriod period);
     // The window of a layout, once a report has been viewed in it.
     ReportWindow *reportWindow(ReportLayoutId layout) const { return m_windows.value(layout); }
+    // A report is being read (by a report job, off the event loop; its progress shows with a
+    // Cancel button). Viewing another report cancels it.
+    bool isReading() const { return m_job != nullptr; }
 
 private:
     QWidget *buildCalendarSide();
@@ -52,6 +56,7 @@ private:
     QMap<ReportPeriod, QListWidget *> m_lists;
     QMap<ReportLayoutId, ReportWindow *> m_windows;
     QWidget *m_purge = nullptr;
+    ReportJob *m_job = nullptr;
 };
 
 } // namespace kuv

@@ -1,20 +1,24 @@
 #pragma once
 
-#include <QPageLayout>
+#include "server/reports/reportcontent.h"
+
 #include <QPrinter>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
-
-class QPrintPreviewWidget;
-class QTextDocument;
 
 namespace kuv {
 
 class Prompter;
+class ReportProgress;
+class ReportJob;
+class ReportPageView;
 
-// The window of one report layout: a print preview of the report with Print and Save as PDF.
-// One window per layout; showing another report in it replaces the one shown.
+// The window of one report layout: the report's pages, one at a time, with Print and Save as
+// PDF. One window per layout; showing another report in it replaces the one shown. Printing
+// and saving lay the pages out on a report worker, with their progress and a Cancel button,
+// so the console (and the café core under it) carries on meanwhile.
 class ReportWindow : public QWidget
 {
     Q_OBJECT
@@ -24,23 +28,31 @@ public:
     ~ReportWindow() override;
 
     // Shows the report under `caption` and brings the window forward.
-    void showReport(const QString &caption, std::unique_ptr<QTextDocument> document,
-                    QPageLayout::Orientation orientation);
+    void showReport(const QString &caption, std::shared_ptr<const ReportContent> report);
 
-    const QTextDocument *document() const { return m_document.get(); }
+    const ReportContent *report() const { return m_report.get(); }
+    ReportPageView *pageView() const { return m_view; }
+    // What the report shown says, line by line.
+    QString text() const;
 
     // Writes the report shown to a PDF file; tells the administrator when that fails.
-    bool savePdf(const QString &path);
+    void savePdf(const QString &path);
+    // A print or a save is being carried out.
+    bool isBusy() const { return m_job != nullptr; }
 
 private:
     void print();
     void askAndSavePdf();
+    // Runs `output` on a report worker; `failure` begins what the administrator is told when
+    // it fails, under `title`.
+    void runOutput(const QString &title, const QString &what, const QString &failure,
+                   std::function<QString(const ReportContent &report, ReportProgress &progress)> output);
 
     Prompter &m_prompter;
     QPrinter m_printer;
-    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
-    QPrintPreviewWidget *m_preview = nullptr;
-    std::unique_ptr<QTextDocument> m_document;
+    ReportPageView *m_view = nullptr;
+    std::shared_ptr<const ReportContent> m_report;
+    ReportJob *m_job = nullptr;
 };
 
 } // namespace kuv

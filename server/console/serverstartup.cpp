@@ -22,13 +22,16 @@
 #include "server/core/programcaption.h"
 #include "server/core/prompter.h"
 #include "server/core/soundswitch.h"
-#include "server/core/wait.h"
 #include "server/people/administratorsview.h"
 #include "server/people/adminlogin.h"
 #include "server/people/membersview.h"
 #include "server/people/passwordchange.h"
 #include "server/stations/closequestion.h"
+#include "server/stations/stationgridmodel.h"
 #include "server/stations/stationoperations.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 namespace kuv {
 
@@ -58,8 +61,7 @@ std::optional<int> ServerStartup::run()
     }
     if (const auto exitStatus = m_cafe.claimProgramFolder())
         return exitStatus;
-    // A second with the loading window up, events flowing, before the café is opened.
-    WaitSeconds(1);
+    showLoadingForASecond();
     if (const auto exitStatus = m_cafe.openAndStart())
         return exitStatus;
     loadConsole();
@@ -71,6 +73,15 @@ std::optional<int> ServerStartup::run()
     }
     handOverToLogin();
     return std::nullopt;
+}
+
+// The window paints and events flow before the café is opened. The program's own event loop
+// has not started yet and nothing is listening, so no handler can run inside this one.
+void ServerStartup::showLoadingForASecond()
+{
+    QEventLoop loading;
+    QTimer::singleShot(LOADING_SHOWN_MS, &loading, &QEventLoop::quit);
+    loading.exec();
 }
 
 void ServerStartup::loadConsole()
@@ -163,12 +174,10 @@ void ServerStartup::prepareStations(const BillingTab *billing)
     if (!tab)
         return;
     tab->connectChannel(m_cafe.channel());
+    tab->stations().showLinks(&m_cafe.links());
     tab->connectOperations(stations);
     // Pause, ping, quick bill, New Client, Quick Start and transfer; the tab owns them.
-    auto *actions = new StationActions(*tab, context(), stations, m_cafe.channel());
-    // The web console's transfer holds the station grid as the tab's own does.
-    connect(&m_cafe, &CafeCore::transferStarted, actions, &StationActions::holdStations);
-    connect(&m_cafe, &CafeCore::transferFinished, actions, &StationActions::releaseStations);
+    new StationActions(*tab, context(), stations);
 }
 
 // From here on the login window is in charge: it waits in the tray (or, without a tray,

@@ -59,6 +59,9 @@ public:
     void ShutDown();
 
 private:
+    static constexpr int LOADING_SHOWN_MS = 1000;
+
+    static void showLoadingForASecond();
     void loadConsole();
     void showDatabaseSettings();
     void showCaptions();

@@ -5,7 +5,8 @@
 #include "server/core/servercontext.h"
 #include "server/console/clientlogintab.h"
 #include "server/stations/newclient.h"
-#include "server/stations/pausestation.h"
+#include "server/stations/stationoperations.h"
+#include "server/stations/usagemove.h"
 #include "server/comms/quickstart.h"
 #include "server/console/stationgrid.h"
 #include "server/stations/stationgridmodel.h"
@@ -13,20 +14,17 @@
 #include "server/console/transfertargetlist.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 
 namespace kuv {
 
 StationActions::StationActions(ClientLoginTab &tab, ServerContext &context,
-                               StationOperations &operations, ClientChannel &channel,
-                               UsageTransfer::Wait transferWait)
+                               StationOperations &operations)
     : QObject(&tab)
     , m_tab(tab)
     , m_context(context)
     , m_operations(operations)
-    , m_transfer(context, channel, std::move(transferWait))
 {
     const struct {
         QuickAccessItem item;
@@ -76,17 +74,16 @@ void StationActions::selectStation(qint64 stationId)
 void StationActions::pauseSelectedStation()
 {
     if (const std::optional<qint64> station = selectedStationId()) {
-        PauseStation(m_context, *station);
+        m_operations.PauseStation(*station);
         m_tab.refreshStations();
     }
 }
 
 void StationActions::pingSelectedStation()
 {
-    if (const std::optional<qint64> station = selectedStationId()) {
-        PingStation(m_context, *station);
-        m_tab.refreshStations();
-    }
+    if (const std::optional<qint64> station = selectedStationId())
+        PingStation(m_context, *station, this,
+                    [this](const std::optional<QString> &) { m_tab.refreshStations(); });
 }
 
 void StationActions::openQuickBill()
@@ -160,23 +157,9 @@ void StationActions::transferSelectedStation()
 
 TransferOutcome StationActions::transferStation(qint64 sourceId, const QString &targetName)
 {
-    holdStations();
-    const TransferOutcome outcome = m_transfer.TransferUsage(sourceId, targetName);
-    releaseStations();
-    return outcome;
-}
-
-void StationActions::holdStations()
-{
-    m_tab.grid()->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void StationActions::releaseStations()
-{
-    QApplication::restoreOverrideCursor();
+    const TransferOutcome outcome = m_operations.TransferUsage(sourceId, targetName);
     m_tab.refreshStations();
-    m_tab.grid()->setEnabled(true);
+    return outcome;
 }
 
 } // namespace kuv

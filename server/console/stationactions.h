@@ -1,7 +1,6 @@
 #pragma once
 
-#include "server/core/wait.h"
-#include "server/comms/transferusage.h"
+#include "server/stations/stationtransfer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +12,6 @@ class QPushButton;
 
 namespace kuv {
 
-class ClientChannel;
 class ClientLoginTab;
 class StationOperations;
 class TransferTargetList;
@@ -28,21 +26,16 @@ class StationActions : public QObject
 {
     Q_OBJECT
 public:
-    // `transferWait` is the one-second wait of a transfer; tests hand in a shorter one.
-    StationActions(ClientLoginTab &tab, ServerContext &context, StationOperations &operations,
-                   ClientChannel &channel, UsageTransfer::Wait transferWait = WaitSeconds);
+    StationActions(ClientLoginTab &tab, ServerContext &context, StationOperations &operations);
 
     // The open quick bill, if any.
     frmQuickBill *quickBill() const;
 
-    // The transfer of the "&Transfer" button for any station and target: the station grid
-    // is disabled while the usage moves and shows the stations again afterwards.
+    // The transfer of the "&Transfer" button for any station and target: the rows move at
+    // once and the grid shows them; the stations are told by the transfer job.
     TransferOutcome transferStation(qint64 sourceId, const QString &targetName);
 
 public Q_SLOTS:
-    // The station grid is disabled, with a wait cursor, while a usage moves.
-    void holdStations();
-    void releaseStations();
     void pauseSelectedStation();
     void pingSelectedStation();
     void openQuickBill();
@@ -59,7 +52,6 @@ private:
     ClientLoginTab &m_tab;
     ServerContext &m_context;
     StationOperations &m_operations;
-    UsageTransfer m_transfer;
     TransferTargetList *m_targets = nullptr;
     QPushButton *m_transferButton = nullptr;
     QPointer<frmQuickBill> m_quickBill;

@@ -1,40 +1,37 @@
 #include "server/reports/reportpdf.h"
 
+#include "server/reports/reportpages.h"
 #include "server/reports/reportprinting.h"
 
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QTextDocument>
 
 namespace kuv {
 
-namespace {
-
-bool fail(QString *error, const QString &why)
+bool writeReportPdf(const ReportContent &report, QIODevice *out, QString *error, ReportProgress *progress)
 {
-    if (error)
-        *error = why;
-    return false;
+    QPdfWriter writer(out);
+    writer.setPageLayout(reportPageLayout(pageOrientation(report.definition())));
+    writer.setTitle(report.title);
+    writer.setCreator(QStringLiteral("KUV"));
+    return printReport(report, &writer, error, progress);
 }
 
-} // namespace
-
-bool writeReportPdf(const QTextDocument &document, QPageLayout::Orientation orientation,
-                    const QString &path, QString *error)
+bool writeReportPdf(const ReportContent &report, const QString &path, QString *error, ReportProgress *progress)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(reportPageLayout(orientation));
-        writer.setTitle(document.metaInformation(QTextDocument::DocumentTitle));
-        writer.setCreator(QStringLiteral("KUV"));
-        if (!printReport(document, &writer))
-            return fail(error, QStringLiteral("the PDF could not be drawn"));
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
     }
-    if (!file.commit())
-        return fail(error, file.errorString());
+    if (!writeReportPdf(report, &file, error, progress))
+        return false;
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }
 

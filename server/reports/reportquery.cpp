@@ -3,7 +3,6 @@
 #include "common/rounding.h"
 #include "server/core/dateserial.h"
 #include "server/core/db/sqldialect.h"
-#include "server/core/db/sqlrunner.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -48,21 +47,41 @@ Condition conditionOf(const ReportDefinition &definition, const ReportFilter &fi
     return {parts.join(QLatin1String(" AND ")), values};
 }
 
-// One row per detail row, and one row without detail fields for a group that has none:
-// group key, the detail row's key (null for an empty group), then the printed fields.
+// One row per station (administrator) of the parent table, without detail fields, and one
+// row per detail row that the filter lets through: group key, the detail row's key (null for
+// a parent row), its START, then the printed fields. The detail rows are found through the
+// filter alone (by the index on START), never by comparing a computed key with the parent's.
 QString reportSql(const ReportDefinition &d, const QString &condition)
 {
-    QStringList fields{QStringLiteral("G.GROUPKEY"), CHILD + QLatin1Char('.') + d.keyField};
-    for (const ReportColumn &column : d.columns)
-        fields.append(CHILD + QLatin1Char('.') + column.field);
-    const QString childKey = QStringLiteral("COALESCE(C.%1, '')").arg(d.groupField);
-    return QStringLiteral("SELECT %1 FROM (SELECT COALESCE(P.%2, '') AS GROUPKEY FROM %3 P "
-                          "UNION SELECT %4 FROM %5 C WHERE %6) G "
-                          "LEFT JOIN %5 C ON %4 = G.GROUPKEY AND %6 "
-                          "ORDER BY G.GROUPKEY, C.START, C.%7")
-        .arg(fields.join(QLatin1String(", ")), d.parentKey, d.parentTable, childKey, d.table,
-             condition, d.keyField);
+    QStringList parentFields{QStringLiteral("COALESCE(P.%1, '')").arg(d.parentKey),
+                             QStringLiteral("NULL"), QStringLiteral("NULL")};
+    QStringList childFields{QStringLiteral("COALESCE(C.%1, '')").arg(d.groupField),
+                            CHILD + QLatin1Char('.') + d.keyField, QStringLiteral("C.START")};
+    for (const ReportColumn &column : d.columns) {
+        parentFields.append(QStringLiteral("NULL"));
+        childFields.append(CHILD + QLatin1Char('.') + column.field);
+    }
+    return QStringLiteral("SELECT %1 FROM %2 P UNION ALL SELECT %3 FROM %4 C WHERE %5 "
+                          "ORDER BY 1, 3, 2")
+        .arg(parentFields.join(QLatin1String(", ")), d.parentTable,
+             childFields.join(QLatin1String(", ")), d.table, condition);
 }
+
+// Read forward only: the driver then keeps no copy of the rows already read.
+bool runForwardOnly(QSqlQuery &query, const ReportStatement &statement, QString *error)
+{
+    query.setForwardOnly(true);
+    bool ran = query.prepare(statement.sql);
+    for (const QVariant &value : statement.values)
+        query.addBindValue(value);
+    ran = ran && query.exec();
+    if (!ran && error)
+        *error = query.lastError().text();
+    return ran;
+}
+
+// How often the rows read are told and the stop asked for.
+constexpr int ROWS_BETWEEN_CHECKS = 1024;
 
 // Money is summed in ten-thousandths, the unit it is stored in, so sums do not drift.
 qint64 tenThousandths(const QVariant &value)
@@ -122,37 +141,50 @@ private:
 
 } // namespace
 
-std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinition &definition,
-                                     const ReportFilter &filter, QString *error)
+ReportStatement reportStatement(const ReportDefinition &definition, const ReportFilter &filter)
 {
     const Condition condition = conditionOf(definition, filter);
-    // The condition appears twice: once to find groups without a parent, once for the rows.
-    const QVariantList values = condition.values + condition.values;
-    auto query = runQuery(db, reportSql(definition, condition.sql), values);
-    if (!succeeded(query, error))
+    return {reportSql(definition, condition.sql), condition.values};
+}
+
+std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinition &definition,
+                                     const ReportFilter &filter, QString *error,
+                                     ReportProgress *progress)
+{
+    QSqlQuery query(db);
+    if (!runForwardOnly(query, reportStatement(definition, filter), error))
         return std::nullopt;
 
     ReportData data;
     SumBuilder sums(definition);
     const int fieldCount = int(definition.columns.size());
-    while (query->next()) {
-        const QString key = query->value(0).toString();
+    int rowsRead = 0;
+    while (query.next()) {
+        if (progress && ++rowsRead % ROWS_BETWEEN_CHECKS == 0) {
+            if (progress->cancelled()) {
+                if (error)
+                    *error = QLatin1String(REPORT_CANCELLED);
+                return std::nullopt;
+            }
+            progress->advanced(rowsRead, 0);
+        }
+        const QString key = query.value(0).toString();
         if (data.groups.isEmpty() || data.groups.last().key != key) {
             if (!data.groups.isEmpty())
                 data.groups.last().sums = sums.takeGroup();
             data.groups.append(ReportGroup{key, {}, {}});
         }
-        if (query->value(1).isNull())
+        if (query.value(1).isNull())
             continue; // a group without detail rows
         QVariantList row;
         for (int i = 0; i < fieldCount; ++i)
-            row.append(query->value(2 + i));
+            row.append(query.value(3 + i));
         sums.add(row);
         data.groups.last().rows.append(row);
     }
-    if (query->lastError().isValid()) {
+    if (query.lastError().isValid()) {
         if (error)
-            *error = query->lastError().text();
+            *error = query.lastError().text();
         return std::nullopt;
     }
     if (!data.groups.isEmpty())

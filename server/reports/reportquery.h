@@ -2,10 +2,12 @@
 
 #include "server/reports/reportdata.h"
 #include "server/reports/reportdefinition.h"
+#include "server/reports/reportprogress.h"
 #include "server/core/reportfilter.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -21,8 +23,17 @@ namespace kuv {
 // income drops out of the report. Groups are in the order of their keys' characters
 // ("PC1", "PC10", "PC2"; "SYSTEM" before "admin"), whatever the engine's collation.
 //
-// Nothing, with *error set, when the query fails.
+// Nothing, with *error set, when the query fails or `progress` asks to stop (the error is
+// then REPORT_CANCELLED); `progress` hears of the rows read.
 std::optional<ReportData> readReport(const QSqlDatabase &db, const ReportDefinition &definition,
-                                     const ReportFilter &filter, QString *error = nullptr);
+                                     const ReportFilter &filter, QString *error = nullptr,
+                                     ReportProgress *progress = nullptr);
+
+// The one statement a report is read with, and its bound values.
+struct ReportStatement {
+    QString sql;
+    QVariantList values;
+};
+ReportStatement reportStatement(const ReportDefinition &definition, const ReportFilter &filter);
 
 } // namespace kuv

@@ -12,6 +12,7 @@ enum class PauseOutcome {
     AlreadyPaused, // nothing changed: PAUSEDT keeps the moment counted up to
     NotInUse,      // an idle station has no usage to pause: nothing changed
     Failed,        // the station could not be read or written: nothing changed
+    Queued,        // the station is busy in a transfer: the pause follows it
 };
 
 // Pauses the usage of the station with PC key `stationId`: a break that is not charged. No

@@ -13,6 +13,7 @@ enum class RemoveStationOutcome {
     NotAllowed, // only the chief administrator removes stations
     InUse,      // a usage runs: it must be stopped first
     Failed,     // the row could not be read or deleted
+    Queued,     // the station is busy in a transfer: the removal follows it
 };
 
 // The question the console asks before a station is removed.

@@ -1,16 +1,20 @@
 #include "server/stations/stationoperations.h"
 
 #include "common/clock.h"
+#include "common/logtext.h"
 #include "common/numbertext.h"
 #include "common/protocolcommand.h"
+#include "common/protocolresume.h"
 #include "common/rounding.h"
 #include "common/val.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
+#include "server/core/globalvariables.h"
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
 #include "server/stations/clearstation.h"
+#include "server/stations/memberusage.h"
 #include "server/stations/pausespans.h"
 #include "server/stations/pctable.h"
 #include "server/stations/rates.h"
@@ -20,16 +24,14 @@
 #include "server/stations/stationstatus.h"
 #include "server/stations/stationtablecheck.h"
 #include "server/stations/timeupdate.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "server/stations/usagemove.h"
+#include "server/tickets/tickettable.h"
 
 namespace kuv {
 
 namespace {
 
 const QString ANONYMOUS = QStringLiteral("Anonymous");
-constexpr qint64 YIELD_INTERVAL_MS = 5;
 
 QByteArray startCommand(qint64 minutes)
 {
@@ -63,24 +65,13 @@ private:
     StationCommandSender &m_sender;
 };
 
-// Marks the tick as walking the table for the lifetime of the walk.
-class WalkGuard
-{
-public:
-    explicit WalkGuard(bool &walking)
-        : m_walking(walking)
-    {
-        m_walking = true;
-    }
-    ~WalkGuard() { m_walking = false; }
-    WalkGuard(const WalkGuard &) = delete;
-    WalkGuard &operator=(const WalkGuard &) = delete;
-
-private:
-    bool &m_walking;
-};
-
 } // namespace
+
+QString queuedBehindTransferText(const QString &pcNo)
+{
+    return pcNo.trimmed()
+           + QStringLiteral(" is busy in a running transfer: the operation follows when it is over.");
+}
 
 StationOperations::StationOperations(ServerContext &context, StationCommandSender &sender,
                                      QObject *parent)
@@ -124,6 +115,14 @@ QDateTime StationOperations::now() const
 
 StartOutcome StationOperations::StartStation(qint64 stationId, qint16 rateArgument,
                                              const ConsoleInputs &inputs)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] { startNow(stationId, rateArgument, inputs); }))
+        return StartOutcome{inputs.minutesBox, 0, true};
+    return startNow(stationId, rateArgument, inputs);
+}
+
+StartOutcome StationOperations::startNow(qint64 stationId, qint16 rateArgument,
+                                         const ConsoleInputs &inputs)
 {
     StationButtonsOff buttons(m_sender);
     TickPause pause(*m_context.tick);
@@ -207,7 +206,22 @@ void StationOperations::restartUsage(PcRow &row, const ConsoleInputs &inputs,
     if (const Result<void> written = PcTable::update(m_context.cafe, row.id, restarted); !written)
         warn("restart: usage not written:", written.error());
     outcome.minutesSent = qint64(roundWhole(row.remain));
-    sendToStation(row, startCommand(outcome.minutesSent));
+    sendToStation(row, continueCommand(row, outcome.minutesSent));
+}
+
+QByteArray StationOperations::continueCommand(const PcRow &row, qint64 minutes) const
+{
+    // A station locked by its pause shows a member's logout again only when told whose
+    // usage it takes up.
+    if (row.paused() && row.memberUsage() && pauseLocksStation())
+        return ProtocolResume{minutes, row.member}.build();
+    return startCommand(minutes);
+}
+
+bool StationOperations::pauseLocksStation() const
+{
+    return GlobalVariables::read(m_context.cafe, PAUSE_LOCKS_VARIABLE).value_or(QString()).trimmed()
+           == QLatin1String("1");
 }
 
 void StationOperations::sendToStation(const PcRow &row, const QByteArray &datagram)
@@ -219,7 +233,15 @@ void StationOperations::sendToStation(const PcRow &row, const QByteArray &datagr
 
 // --- Stop and the usage record --------------------------------------------------------------
 
-void StationOperations::StopStation(qint64 stationId, const ConsoleInputs &inputs)
+StationQueue::Ran StationOperations::StopStation(qint64 stationId, const ConsoleInputs &inputs)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] { stopNow(stationId, inputs); }))
+        return StationQueue::Ran::Queued;
+    stopNow(stationId, inputs);
+    return StationQueue::Ran::Now;
+}
+
+void StationOperations::stopNow(qint64 stationId, const ConsoleInputs &inputs)
 {
     TickPause pause(*m_context.tick);
     StationButtonsOff buttons(m_sender);
@@ -242,6 +264,174 @@ void StationOperations::StopStation(qint64 stationId, const ConsoleInputs &input
     sendToStation(*row, lockCommand());
     m_context.status->clear();
     Q_EMIT stationsChanged();
+}
+
+// --- Member and ticket starts, logout --------------------------------------------------------
+
+Result<MemberStartOutcome> StationOperations::StartMemberUsage(const MemberStart &start)
+{
+    TickPause pause(*m_context.tick);
+    const Result<QList<PcRow>> rows = PcTable::readByIp(m_context.cafe, start.ip);
+    if (!rows)
+        return failureOf(rows);
+    const std::optional<PcRow> station =
+        rows->isEmpty() ? std::nullopt : std::optional<PcRow>(rows->first());
+    // A login is answered at once: a station in a transfer refuses it rather than keep its
+    // customer waiting for an answer.
+    if (station && m_queue.busy(station->id))
+        return MemberStartOutcome::StationBusy;
+    if (station && station->inUse()) {
+        if (recordUsage(*station, StationStatus::STOP, currentInputs()) == UsageRecordOutcome::Failed)
+            return Failure{QStringLiteral("the usage of ") + station->pcNo
+                           + QStringLiteral(" could not be recorded")};
+        m_context.log->LogWindow(QStringLiteral("Member force logout -> ") + logText(start.user)
+                                 + QStringLiteral(" Used Minutes -> ")
+                                 + minutesText(station->used - station->pauseMin));
+    }
+    if (station) {
+        m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(start.user)
+                                 + QStringLiteral(" Timeleft -> ") + minutesText(start.timeLeft));
+    }
+    const Result<void> written = writeMemberUsage(station, start);
+    Q_EMIT stationsChanged();
+    if (!written)
+        return failureOf(written);
+    return MemberStartOutcome::Started;
+}
+
+Result<void> StationOperations::writeMemberUsage(const std::optional<PcRow> &station,
+                                                 const MemberStart &start)
+{
+    if (!station)
+        return PcTable::insert(m_context.cafe, unknownStationFields(start, now()));
+    if (const Result<void> written = PcTable::update(m_context.cafe, station->id,
+                                                     memberUsageFields(start, now()));
+        !written)
+        return written;
+    QString error;
+    if (start.ticket && !TicketTable::markInUse(m_context.cafe, start.user, station->pcNo, &error))
+        return Failure{error};
+    return {};
+}
+
+Result<void> StationOperations::LogoutMember(qint64 stationId, const QString &user,
+                                             const QDateTime &moment)
+{
+    // Queued, it is answered as done: the station's usage is ended then, if it is still the
+    // member's.
+    const auto logout = [=, this] { static_cast<void>(logoutNow(stationId, user, moment)); };
+    if (m_queue.queueIfBusy({stationId}, logout))
+        return {};
+    return logoutNow(stationId, user, moment);
+}
+
+Result<void> StationOperations::logoutNow(qint64 stationId, const QString &user,
+                                          const QDateTime &moment)
+{
+    TickPause pause(*m_context.tick);
+    const Result<PcRow> read = PcTable::read(m_context.cafe, stationId);
+    if (!read)
+        return failureOf(read);
+    const std::optional<PcRow> ended = usageAtLogout(*read, user, moment);
+    if (!ended) {
+        qCInfo(lcStations).noquote() << "logout of" << logText(user) << "from" << read->pcNo
+                                     << "ends no usage";
+        return {};
+    }
+    const PcRow &row = *ended;
+    m_context.log->LogWindow(QStringLiteral("Member logout -> ") + logText(user)
+                             + QStringLiteral(" Used Minutes -> ")
+                             + minutesText(row.used - row.pauseMin));
+    const UsageRecordOutcome outcome = recordUsage(row, StationStatus::STOP, currentInputs());
+    Q_EMIT stationsChanged();
+    if (outcome == UsageRecordOutcome::Failed)
+        return Failure{QStringLiteral("the usage of ") + row.pcNo
+                       + QStringLiteral(" could not be recorded")};
+    return {};
+}
+
+// --- Pause, removal -------------------------------------------------------------------------
+
+PauseOutcome StationOperations::PauseStation(qint64 stationId)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] { pauseNow(stationId); }))
+        return PauseOutcome::Queued;
+    return pauseNow(stationId);
+}
+
+PauseOutcome StationOperations::pauseNow(qint64 stationId)
+{
+    const PauseOutcome outcome = kuv::PauseStation(m_context, stationId);
+    if (outcome == PauseOutcome::Paused && pauseLocksStation()) {
+        if (const Result<PcRow> row = PcTable::read(m_context.cafe, stationId))
+            sendToStation(*row, lockCommand());
+    }
+    Q_EMIT stationsChanged();
+    return outcome;
+}
+
+RemoveStationOutcome StationOperations::RemoveStation(qint64 stationId, const QString &userName)
+{
+    if (m_queue.queueIfBusy({stationId}, [=, this] {
+            kuv::RemoveStation(m_context, stationId, userName);
+            Q_EMIT stationsChanged();
+        }))
+        return RemoveStationOutcome::Queued;
+    const RemoveStationOutcome outcome = kuv::RemoveStation(m_context, stationId, userName);
+    Q_EMIT stationsChanged();
+    return outcome;
+}
+
+// --- Transfer -------------------------------------------------------------------------------
+
+// What is refused now is refused at once; a transfer that would go ahead but finds one of
+// its stations busy follows the job there and is checked again then.
+TransferOutcome StationOperations::TransferUsage(qint64 sourceId, const QString &targetName)
+{
+    TickPause pause(*m_context.tick);
+    const TransferCheck check = checkTransfer(m_context.cafe, sourceId, targetName);
+    if (check.refusal) {
+        m_context.status->setText(check.refusalText);
+        return *check.refusal;
+    }
+    const auto transfer = [=, this] { transferNow(sourceId, targetName); };
+    if (m_queue.queueIfBusy({sourceId, check.target.id}, transfer))
+        return TransferOutcome::Queued;
+    return transferNow(sourceId, targetName);
+}
+
+TransferOutcome StationOperations::transferNow(qint64 sourceId, const QString &targetName)
+{
+    TickPause pause(*m_context.tick);
+    const TransferCheck check = checkTransfer(m_context.cafe, sourceId, targetName);
+    m_context.status->setText(check.refusalText);
+    if (check.refusal)
+        return *check.refusal;
+    QString error;
+    if (!moveUsage(m_context.cafe, check.source, check.target, &error)) {
+        warn("transfer: usage not moved:", error);
+        return TransferOutcome::Failed;
+    }
+    m_context.log->LogWindow(QStringLiteral("Computer transfer  -> ") + check.source.pcNo
+                             + QStringLiteral(" to ") + check.target.pcNo);
+    runTransferJob(check.source, check.target);
+    Q_EMIT stationsChanged();
+    return TransferOutcome::Transferred;
+}
+
+void StationOperations::runTransferJob(const PcRow &source, const PcRow &target)
+{
+    const QList<qint64> stations{source.id, target.id};
+    m_queue.hold(stations);
+    auto *job = new StationTransfer(m_sender, source.ip, target.ip,
+                                    startCommand(qint64(roundWhole(source.remain))),
+                                    m_transferStartDelayMs, this);
+    connect(job, &StationTransfer::finished, this, [this, job, stations] {
+        job->deleteLater();
+        m_queue.release(stations);
+        Q_EMIT stationsChanged();
+    });
+    job->start();
 }
 
 UsageRecordOutcome StationOperations::RecordUsage(qint64 stationId, const QString &status,
@@ -289,9 +479,6 @@ UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QStrin
 
 void StationOperations::Tick()
 {
-    if (m_walking)
-        return;
-    WalkGuard walking(m_walking);
     TickPause pause(*m_context.tick);
     const Result<QList<RunningUsage>> usages = PcTable::readRunningUsages(m_context.cafe);
     if (!usages) {
@@ -303,38 +490,27 @@ void StationOperations::Tick()
     const StoredMoment walkedAt = StoredMoment::of(now());
     QList<TimeUpdate> updates;
     updates.reserve(usages->size());
-    QElapsedTimer sinceYield;
-    sinceYield.start();
     for (const RunningUsage &usage : *usages) {
-        const TimeKept kept = keepTime(usage, walkedAt, updates);
-        // The console stays responsive during a long walk: its clicks and the stations'
-        // requests run in between, after each ended usage and at least every few
-        // milliseconds. (Yielding after every row would cost more than the row itself.)
-        if (kept == TimeKept::UsageEnded || sinceYield.hasExpired(YIELD_INTERVAL_MS)) {
-            QCoreApplication::processEvents();
-            sinceYield.restart();
-        }
+        // A transfer's stations are the transfer's until its START has gone; the minutes
+        // are counted from START, so the next tick loses none of them.
+        if (!m_queue.busy(usage.id))
+            keepTime(usage, walkedAt, updates);
     }
     writeUpdates(updates);
     Q_EMIT stationsChanged();
 }
 
-StationOperations::TimeKept StationOperations::keepTime(const RunningUsage &usage,
-                                                       const StoredMoment &walkedAt,
-                                                       QList<TimeUpdate> &updates)
+void StationOperations::keepTime(const RunningUsage &usage, const StoredMoment &walkedAt,
+                                 QList<TimeUpdate> &updates)
 {
-    if (timeIsUp(usage.remain)) {
+    if (timeIsUp(usage.remain))
         endTimedOutUsage(usage.id);
-        return TimeKept::UsageEnded;
-    }
-    updates.append(timeUpdate(usage, walkedAt));
-    return TimeKept::Updated;
+    else
+        updates.append(timeUpdate(usage, walkedAt));
 }
 
 void StationOperations::endTimedOutUsage(qint64 stationId)
 {
-    // Read again: an operation that ran while the walk yielded may have extended or ended
-    // the usage.
     const Result<PcRow> row = PcTable::read(m_context.cafe, stationId);
     if (!row || !row->inUse() || !timeIsUp(row->remain))
         return;

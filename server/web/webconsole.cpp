@@ -9,6 +9,7 @@
 #include "server/core/hashworkers.h"
 #include "server/core/servercontext.h"
 #include "server/people/administratorpasswords.h"
+#include "server/reports/reportjob.h"
 #include "server/web/api/adminapi.h"
 #include "server/web/api/httprequest.h"
 #include "server/web/webform.h"
@@ -17,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace kuv {
@@ -216,7 +218,39 @@ WebPage WebConsole::chosenPage(const WebForm &form)
 
 void WebConsole::respond(qint16 index, const Login &login, const WebForm &form, const QString &address)
 {
-    const QStringList pieces = body(login, form, address);
+    if (login.page == WebPage::Report) {
+        QString message;
+        if (const auto choice = WebUsageReport::readChoice(form, &message))
+            return respondWithReport(index, *choice);
+    }
+    sendPage(index, body(login, form, address));
+}
+
+void WebConsole::respondWithReport(qint16 index, const WebUsageReport::Choice &choice)
+{
+    const quint64 serial = m_open.value(index);
+    auto pieces = std::make_shared<QStringList>();
+    auto *job = new ReportJob(
+        m_context.cafe,
+        [choice, pieces](const QSqlDatabase &db, ReportProgress &progress) {
+            *pieces = WebUsageReport::reportPieces(db, choice, &progress);
+            return progress.cancelled() ? QString::fromLatin1(REPORT_CANCELLED) : QString();
+        },
+        this);
+    job->setObjectName(QStringLiteral("web console usage report ") + choice.fromText + QStringLiteral(" - ") + choice.toText);
+    connect(job, &ReportJob::finished, this, [this, job, index, serial, pieces](ReportJob::Outcome outcome) {
+        job->deleteLater();
+        if (m_open.value(index) != serial)
+            return;
+        if (outcome != ReportJob::Outcome::Done)
+            *pieces = QStringList{WebPageFrame::errorBody()};
+        sendPage(index, *pieces);
+    });
+    job->start();
+}
+
+void WebConsole::sendPage(qint16 index, const QStringList &pieces)
+{
     m_web.SendData(index, WebPageFrame::responseHeader(m_context.clock->now()));
     // The body's pieces (a table row each) go out gathered into sends of SEND_BYTES, so a
     // page of many stations costs a few writes instead of one per row.
@@ -247,9 +281,9 @@ QStringList WebConsole::body(const Login &login, const WebForm &form, const QStr
     case WebPage::ReportForm:
         return m_report.formPieces(login.user, login.token, QString());
     case WebPage::Report: {
+        // A valid choice is answered by respondWithReport.
         QString message;
-        if (const auto choice = WebUsageReport::readChoice(form, &message))
-            return m_report.reportPieces(*choice);
+        WebUsageReport::readChoice(form, &message);
         return m_report.formPieces(login.user, login.token, message);
     }
     case WebPage::Error:

@@ -70,6 +70,10 @@ private:
     // The page the logged-in user's button asks for.
     static WebPage chosenPage(const WebForm &form);
     void respond(qint16 index, const Login &login, const WebForm &form, const QString &address);
+    // The usage report is read by a report job; its page follows when the job is done,
+    // unless the browser has gone meanwhile.
+    void respondWithReport(qint16 index, const WebUsageReport::Choice &choice);
+    void sendPage(qint16 index, const QStringList &pieces);
     QStringList body(const Login &login, const WebForm &form, const QString &address);
 
     Server &m_web;

@@ -208,10 +208,12 @@ QString WebStationPage::runAction(const WebForm &form, const QString &user)
     if (button == QLatin1String("Stop")) {
         ConsoleInputs inputs = m_operations.currentInputs();
         inputs.userName = user;
-        m_operations.StopStation(row->id, inputs);
+        if (m_operations.StopStation(row->id, inputs) == StationQueue::Ran::Queued)
+            return queuedBehindTransferText(row->pcNo);
     } else if (button == QLatin1String("Transfer")) {
-        if (row->inUse() && m_transfer)
-            m_transfer(row->id, form.GetFormVariable(QStringLiteral("TRANSFERCOMPUTER")));
+        const QString target = form.GetFormVariable(QStringLiteral("TRANSFERCOMPUTER"));
+        if (row->inUse() && m_operations.TransferUsage(row->id, target) == TransferOutcome::Queued)
+            return queuedBehindTransferText(row->pcNo);
     } else if (button == QLatin1String("Update Changes")) {
         return updateChanges(*row, form);
     }
@@ -235,7 +237,8 @@ QString WebStationPage::startStation(const PcRow &row, const WebForm &form, cons
         inputs.minuteKind = *kind > 1 ? MinuteKind::Free : MinuteKind::Additional;
         inputs.minutesBox = number(*minutes);
     }
-    m_operations.StartStation(row.id, *rate, inputs);
+    if (m_operations.StartStation(row.id, *rate, inputs).queued)
+        return queuedBehindTransferText(row.pcNo);
     return QString();
 }
 

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace kuv {
 
 class StationOperations;
@@ -20,14 +18,11 @@ struct ServerContext;
 class WebStationPage
 {
 public:
-    // Moves the usage of a station (by key) to the station named target.
-    using Transfer = std::function<void(qint64 sourceId, const QString &target)>;
-
     WebStationPage(ServerContext &context, StationOperations &operations);
-    void setTransfer(Transfer transfer) { m_transfer = std::move(transfer); }
 
     // Runs the action the form asks for on its selected station; "" when all went well or
-    // nothing was asked, otherwise a short message for the page.
+    // nothing was asked, otherwise a short message for the page (also when the station is
+    // busy in a transfer and the action follows it).
     QString runAction(const WebForm &form, const QString &user);
 
     // The page body in pieces: the button bar, one piece for the free stations' options,
@@ -42,7 +37,6 @@ private:
 
     ServerContext &m_context;
     StationOperations &m_operations;
-    Transfer m_transfer;
     mutable StationListCache m_rows;
 };
 

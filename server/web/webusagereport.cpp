@@ -5,6 +5,7 @@
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/core/servercontext.h"
+#include "server/reports/reportprogress.h"
 #include "server/web/webdatetime.h"
 #include "server/web/webform.h"
 #include "server/web/webhtml.h"
@@ -24,6 +25,8 @@ const QString ORDERS[] = {QStringLiteral("ADMIN"), QStringLiteral("PCNO"), QStri
 const QString PAID_CHOICES[] = {QStringLiteral("PAID"), QStringLiteral("NOT PAID"),
                                 QStringLiteral("PAID AND NOT PAID")};
 const QString ROW_COLOURS[] = {QStringLiteral("#FFFFFF"), QStringLiteral("#CCCCCC")};
+// How often a report being read asks whether it is to stop.
+constexpr int ROWS_BETWEEN_CHECKS = 1024;
 
 struct Column {
     const char *width;
@@ -190,14 +193,14 @@ QStringList WebUsageReport::formPieces(const QString &user, const QString &token
     })};
 }
 
-QStringList WebUsageReport::reportPieces(const Choice &choice) const
+QStringList WebUsageReport::reportPieces(const QSqlDatabase &db, const Choice &choice, ReportProgress *progress)
 {
     QStringList pieces{reportHeading(choice)};
     QVariantList values;
     const QString sql = QStringLiteral("SELECT PCNO, ADMIN, START, USEDMINS, PAUSEMIN, FREEMIN, AMOUNT "
                                        "FROM ACCOUNTING")
                         + selection(choice, &values);
-    auto query = runQuery(m_context.cafe, sql, values);
+    auto query = runQuery(db, sql, values);
     const int groupColumn = choice.order == QLatin1String("ADMIN") ? 1 : 0;
     const bool grouped = choice.order != QLatin1String("START");
     double subtotal = 0;
@@ -206,6 +209,8 @@ QStringList WebUsageReport::reportPieces(const Choice &choice) const
     QString colour;
     int count = 0;
     while (query && query->next()) {
+        if (progress && count % ROWS_BETWEEN_CHECKS == 0 && progress->cancelled())
+            return {};
         const QString key = query->value(groupColumn).toString().trimmed();
         if (grouped && count > 0 && key != group) {
             pieces << subtotalRow(colour, group, subtotal);

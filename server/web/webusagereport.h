@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,7 @@
 
 namespace kuv {
 
+class ReportProgress;
 class WebForm;
 struct ServerContext;
 
@@ -37,8 +39,11 @@ public:
     // The checked request, or nothing with *message set.
     static std::optional<Choice> readChoice(const WebForm &form, QString *message);
 
-    // The report in pieces: the heading, one piece per record, the totals.
-    QStringList reportPieces(const Choice &choice) const;
+    // The report in pieces, read from `db`: the heading, one piece per record, the totals.
+    // Reads only, so a report job runs it on its own connection (see ReportJob); stops,
+    // giving nothing, when `progress` asks it to.
+    static QStringList reportPieces(const QSqlDatabase &db, const Choice &choice,
+                                    ReportProgress *progress = nullptr);
 
 private:
     ServerContext &m_context;

@@ -4,6 +4,7 @@
 #include "client/stationactions.h"
 #include "common/ctlreg.h"
 #include "support/portoffset.h"
+#include "support/programprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,10 @@ public:
         calls << (state == DelayedLock::On ? u"DelayedLock(On)"_s : u"DelayedLock(Off)"_s);
     }
     void clearMemberUserName() override { calls << u"clearMemberUserName"_s; }
+    void showMemberLogout(const QString &member) override
+    {
+        calls << u"showMemberLogout(%1)"_s.arg(member);
+    }
     void setCommandRemoteAddress(const QHostAddress &sender) override { remoteAddresses << sender; }
     void Delay(int seconds) override
     {
@@ -151,6 +156,14 @@ TEST_F(CommandHandlerTest, carriesOutEachCommandFromAnotherComputer)
         {"start_argument_as_sent", "START 45 ",
          {u"DelayedLock(Off)"_s, u"HideLockScreen"_s, u"StartCountdown( 45 )"_s}},
         {"startbefore_is_no_start", "STARTBEFORE", {}},
+        {"resume_member", "RESUME25,WHOmaria",
+         {u"DelayedLock(Off)"_s, u"HideLockScreen"_s, u"StartCountdown(25)"_s, u"showMemberLogout(maria)"_s}},
+        {"resume_ticket_with_comma", "RESUME5,WHO K-17, desk 2",
+         {u"DelayedLock(Off)"_s, u"HideLockScreen"_s, u"StartCountdown(5)"_s,
+          u"showMemberLogout(K-17, desk 2)"_s}},
+        {"resume_anonymous", "RESUME9999,WHO", {u"DelayedLock(Off)"_s, u"HideLockScreen"_s, u"StartCountdown(9999)"_s}},
+        {"resume_without_who", "RESUME25", {}},
+        {"resume_without_minutes", "RESUME,WHOmaria", {}},
         {"message", "MESSAGEmaria,Caf\xc3\xa9 closes at 10", {u"showCounterMessage(maria: Caf\u00e9 closes at 10)"_s}},
         {"message_markup_as_sent", "MESSAGEa,<b>x</b>\x1b[2J", {u"showCounterMessage(a: <b>x</b>\x1b[2J)"_s}},
         {"message_invalid_utf8", "MESSAGEa,caf\xe9", {}},
@@ -273,6 +286,99 @@ TEST_F(CommandHandlerTest, answersProglistRunningWithTheWindowTitles)
         EXPECT_EQ(datagram.senderAddress(), SELF);
         EXPECT_EQ(datagram.senderPort(), m_commandSocket.localPort());
     }
+}
+
+// A server's command port on OTHER: the station's acknowledgements and other answers.
+class NumberedCommandTest : public CommandHandlerTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandHandlerTest::SetUp();
+        ASSERT_TRUE(bindAsServerCommandPort(m_server, OTHER));
+    }
+
+    // What the server's port received from handling the datagram: everything before a mark
+    // sent after it through the same socket (datagrams on the loopback keep their order).
+    QList<QByteArray> answersTo(const QByteArray &datagram, const QHostAddress &sender = OTHER)
+    {
+        static const QByteArray MARK = "END-OF-ANSWERS";
+        m_handler->handleDatagram(datagram, sender);
+        m_commandSocket.writeDatagram(MARK, OTHER, m_server.localPort());
+        QList<QByteArray> answers;
+        const bool marked = ProgramProcess::waitUntil([&] {
+            while (m_server.hasPendingDatagrams())
+                answers.append(m_server.receiveDatagram().data());
+            return answers.contains(MARK);
+        }, 5000);
+        EXPECT_TRUE(marked);
+        answers.removeAll(MARK);
+        return answers;
+    }
+
+    QUdpSocket m_server;
+};
+
+TEST_F(NumberedCommandTest, carriesOutANumberOnceAndAcknowledgesEachTimeItComes)
+{
+    EXPECT_EQ(answersTo("KUVCMD 1767552000123\nSTART30"), QList<QByteArray>{"ACK1767552000123"});
+    EXPECT_EQ(m_actions.calls,
+              (QStringList{u"DelayedLock(Off)"_s, u"HideLockScreen"_s, u"StartCountdown(30)"_s}));
+    EXPECT_EQ(answersTo("KUVCMD 1767552000124\nLOCK"), QList<QByteArray>{"ACK1767552000124"});
+
+    m_actions.calls.clear();
+    EXPECT_EQ(answersTo("KUVCMD 1767552000124\nLOCK"), QList<QByteArray>{"ACK1767552000124"});
+    EXPECT_EQ(answersTo("KUVCMD 1767552000123\nSTART30"), QList<QByteArray>{"ACK1767552000123"});
+    EXPECT_TRUE(m_actions.calls.isEmpty()) << m_actions.calls.join(u", "_s).toStdString();
+}
+
+TEST_F(NumberedCommandTest, aRepeatIsKnownAfterManyLaterCommands)
+{
+    for (qint64 number = 100; number < 100 + CarriedOutNumbers::CAPACITY; ++number)
+        answersTo("KUVCMD " + QByteArray::number(number) + "\nUNLOCK");
+    m_actions.calls.clear();
+    EXPECT_EQ(answersTo("KUVCMD 100\nUNLOCK"), QList<QByteArray>{"ACK100"});
+    EXPECT_TRUE(m_actions.calls.isEmpty());
+}
+
+TEST_F(NumberedCommandTest, aRepeatArrivingWhileTheCommandPausesIsNotCarriedOutInsideIt)
+{
+    m_actions.duringDelay = [this] { m_handler->handleDatagram("KUVCMD 9\nREFRESH", OTHER); };
+    const QList<QByteArray> answers = answersTo("KUVCMD 9\nREFRESH");
+    EXPECT_EQ(m_actions.calls.count(u"Delay(1)"_s), 1);
+    EXPECT_EQ(answers, (QList<QByteArray>{"ACK9", "ACK9"}));
+}
+
+TEST_F(NumberedCommandTest, onlyNumberedCommandsFromListenedSendersAreAcknowledged)
+{
+    const struct {
+        const char *name;
+        QByteArray datagram;
+        QHostAddress sender;
+        std::optional<QHostAddress> server;
+        QList<QByteArray> answers;
+        bool carriedOut;
+    } cases[] = {
+        {"plain command", "START30", OTHER, std::nullopt, {}, true},
+        {"numbered", "KUVCMD 5\nSTART30", OTHER, std::nullopt, {"ACK5"}, true},
+        {"numbered from the server", "KUVCMD 6\nSTART30", OTHER, OTHER, {"ACK6"}, true},
+        {"numbered from a stranger", "KUVCMD 7\nSTART30", STRANGER, OTHER, {}, false},
+        {"numbered, unknown command", "KUVCMD 10\nHELLO", OTHER, std::nullopt, {"ACK10"}, false},
+        {"number malformed: no command", "KUVCMD 1x\nSTART30", OTHER, std::nullopt, {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        useServer(c.server);
+        m_actions.calls.clear();
+        EXPECT_EQ(answersTo(c.datagram, c.sender), c.answers);
+        EXPECT_EQ(m_actions.calls.contains(u"StartCountdown(30)"_s), c.carriedOut);
+    }
+}
+
+TEST_F(NumberedCommandTest, theAcknowledgementIsSignedAsEveryAnswer)
+{
+    m_handler->setReplySigner([](const QByteArray &reply) { return "SIGNED " + reply; });
+    EXPECT_EQ(answersTo("KUVCMD 11\nLOCK"), QList<QByteArray>{"SIGNED ACK11"});
 }
 
 struct ProgListCase

@@ -7,6 +7,7 @@
 #include "common/ports.h"
 #include "support/portoffset.h"
 #include "support/programprocess.h"
+#include "support/stationreports.h"
 #include "support/x11probe.h"
 #include "support/xvfbdisplay.h"
 
@@ -110,7 +111,7 @@ protected:
             m_server.receiveDatagram();
         for (const QByteArray &d : {datagram, QByteArray("PROGLISTRUNNING")})
             ASSERT_EQ(m_server.writeDatagram(d, STATION, port(PortId::ClientCommand)), d.size());
-        ASSERT_TRUE(ProgramProcess::waitUntil([&] { return m_server.hasPendingDatagrams(); }, WAIT_MS));
+        ASSERT_TRUE(nextStationAnswer(m_server, WAIT_MS));
     }
 
     // The customer's program: an X program with a window titled `title`, marked with its

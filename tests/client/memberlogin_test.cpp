@@ -52,10 +52,13 @@ public:
                 peers.append(socket->peerAddress());
                 connectionsWhileWatchdogOn.append(watchdog && watchdog->isActive());
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    received.append(socket->readAll());
+                    const QByteArray request = socket->readAll();
+                    received.append(request);
                     // Pieces go out a little apart, so each arrives on its own.
                     int delay = 0;
-                    for (const QByteArray &piece : std::exchange(replyPieces, {})) {
+                    const QList<QByteArray> pieces =
+                        answerFor ? answerFor(request) : std::exchange(replyPieces, {});
+                    for (const QByteArray &piece : pieces) {
                         QTimer::singleShot(delay, socket, [this, socket, piece] {
                             socket->write(piece);
                             socket->flush();
@@ -71,6 +74,8 @@ public:
 
     QTcpServer server;
     QList<QByteArray> replyPieces;
+    // When set, what each request is answered with, instead of replyPieces.
+    std::function<QList<QByteArray>(const QByteArray &request)> answerFor;
     QList<QByteArray> received;
     QList<QHostAddress> peers;
     QList<bool> connectionsWhileWatchdogOn;
@@ -306,6 +311,145 @@ TEST_F(MemberLoginTest, AMemberLogoutLocksTheStationAndTellsTheServer)
     // The password box was emptied by the login: the logout carries an empty password.
     EXPECT_EQ(listener.received.last(), QByteArray("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"));
     EXPECT_FALSE(window.loginControlsShown);
+}
+
+// Logouts the server does not answer at once: retried every RETRY_MS, with the seconds since
+// the member logged out read from a monotonic clock the test moves.
+class HeldLogoutTest : public MemberLoginTest
+{
+protected:
+    static constexpr int RETRY_MS = 50;
+
+    void SetUp() override
+    {
+        MemberLoginTest::SetUp();
+        login.setLogoutRetryInterval(RETRY_MS);
+        login.setMonotonicClock([this] { return monotonicMs; });
+    }
+
+    // The next logout the listener receives, once it has.
+    QByteArray nextLogout()
+    {
+        const qsizetype seen = listener.received.size();
+        const auto logoutArrived = [&] {
+            for (qsizetype i = seen; i < listener.received.size(); ++i) {
+                if (listener.received.at(i).startsWith("LOGOU"))
+                    return true;
+            }
+            return false;
+        };
+        if (!ProgramProcess::waitUntil(logoutArrived, WAIT_MS))
+            return {};
+        for (qsizetype i = seen; i < listener.received.size(); ++i) {
+            if (listener.received.at(i).startsWith("LOGOU"))
+                return listener.received.at(i);
+        }
+        return {};
+    }
+
+    bool noLogoutWaiting()
+    {
+        return ProgramProcess::waitUntil([&] { return login.logoutsWaiting() == 0; }, WAIT_MS);
+    }
+
+    // Answers logouts with `logoutAnswer` and logins as accepted.
+    void answerLogoutsWith(const QList<QByteArray> &logoutAnswer)
+    {
+        listener.answerFor = [logoutAnswer](const QByteArray &request) {
+            return request.startsWith("LOGOU") ? logoutAnswer
+                                               : QList<QByteArray>{"PASSWORDsecret,START30"};
+        };
+    }
+
+    qint64 monotonicMs = 0;
+};
+
+TEST_F(HeldLogoutTest, ALogoutGoesAgainWithTheSecondsSincePressedUntilTheServerAnswers)
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { lines += message; });
+
+    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START45");
+    listener.server.close();
+    login.MemberLogout();
+    // Locked at once, with the server not even taking the connection.
+    EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+    EXPECT_FALSE(lockScreen.countdown().isRunning());
+    EXPECT_EQ(window.userName, QString());
+    EXPECT_EQ(login.logoutsWaiting(), 1);
+
+    const struct {
+        const char *name;
+        qint64 monotonicMs;
+        QList<QByteArray> answer;
+        QByteArray sent;
+    } attempts[] = {
+        {"the server back, answering nothing", 6000, {}, "LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD,HELD6"},
+        {"answering with something else", 11900, {"REQUESTM,WAAYLANG"},
+         "LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD,HELD11"},
+        {"answering the logout", 17000, {"LOGOUTKO,WAAYLANG"}, "LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD,HELD17"},
+    };
+    for (const auto &attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        monotonicMs = attempt.monotonicMs;
+        answerLogoutsWith(attempt.answer);
+        if (!listener.server.isListening())
+            ASSERT_TRUE(listener.server.listen(SERVER, port(PortId::Request)));
+        EXPECT_EQ(nextLogout(), attempt.sent);
+    }
+    EXPECT_TRUE(noLogoutWaiting());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(lines.filter(u"logout of bob held"_s).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"held logout of bob got through after 17 s"_s).size(), 1)
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+}
+
+TEST_F(HeldLogoutTest, ALoginMeanwhileLeavesTheLogoutWaitingAndIsNotUndoneByItsAnswer)
+{
+    logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START45");
+    answerLogoutsWith({});
+    login.MemberLogout();
+    ASSERT_EQ(nextLogout(), "LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD");
+
+    // Another member logs in while the logout still waits for its answer.
+    monotonicMs = 4000;
+    logIn(u"ann"_s, u"secret"_s, "PASSWORDsecret,START30");
+    ASSERT_EQ(lockScreen.lockState(), LockState::Hide);
+    EXPECT_EQ(login.logoutsWaiting(), 1);
+
+    answerLogoutsWith({"LOGOUTKO,WAAYLANG"});
+    EXPECT_EQ(nextLogout(), "LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD,HELD4");
+    EXPECT_TRUE(noLogoutWaiting());
+    EXPECT_EQ(lockScreen.lockState(), LockState::Hide);
+    EXPECT_TRUE(lockScreen.countdown().isRunning());
+    EXPECT_EQ(window.userName, u"ann"_s);
+}
+
+TEST_F(HeldLogoutTest, AResumedMembersLogoutIsAnOrdinaryOneAndLockThisAnswersIt)
+{
+    lockScreen.HideLockScreen();
+    lockScreen.StartCountdown(u"25"_s);
+    lockScreen.showMemberLogout(u"maria"_s);
+    answerLogoutsWith({"LOCKTHIS"});
+    login.MemberLogout();
+    EXPECT_EQ(nextLogout(), "LOGOUmaria,COMPUTERIP127.0.0.5,PASSWORD");
+    EXPECT_TRUE(noLogoutWaiting());
+    EXPECT_EQ(lockScreen.lockState(), LockState::Show);
+    EXPECT_FALSE(lockScreen.countdown().isRunning());
+}
+
+// A connection still being made when another request takes the connection over (the second
+// runs inside the first's wait) is the second's alone: the first reports that it failed.
+TEST_F(MemberLoginTest, AConnectionTakenOverWhileBeingMadeIsNotTheFirstRequestsAnyMore)
+{
+    bool secondConnected = false;
+    QTimer::singleShot(0, &connection, [&] { secondConnected = connection.connectTo(SERVER.toString()); });
+    const bool firstConnected = connection.connectTo(SERVER.toString());
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return secondConnected; }, WAIT_MS));
+    EXPECT_FALSE(firstConnected);
 }
 
 // A station told its server: a customer's own listener, typed into the server box, answers

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlError>
@@ -161,8 +163,12 @@ TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
     EXPECT_STATUS(post(admin, "/api/v1/stations/PC01/continue"), 200);
     EXPECT_TRUE(value(u"SELECT PAUSEDT FROM PC WHERE PCNO = 'PC01'"_s).isNull());
 
-    // The free minutes' customer moves to PC03.
+    // The free minutes' customer moves to PC03. The time of the answer is printed for the
+    // record: the database work, no wait for the stations.
+    QElapsedTimer transferTime;
+    transferTime.start();
     answer = post(admin, "/api/v1/stations/PC02/transfer", {{u"to"_s, u"PC03"_s}});
+    std::cout << "transfer POST answered in " << transferTime.nsecsElapsed() / 1000 << " us\n";
     EXPECT_STATUS(answer, 200);
     EXPECT_EQ(answer.json()[u"pcno"_s].toString(), u"PC03"_s);
     EXPECT_TRUE(value(u"SELECT START FROM PC WHERE PCNO = 'PC02'"_s).isNull());

@@ -8,6 +8,7 @@
 #include "common/protocolkeywords.h"
 #include "support/portoffset.h"
 #include "support/programprocess.h"
+#include "support/stationreports.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,8 @@ protected:
             from.receiveDatagram();
         const qsizetype before = timesCarriedOut(Keyword::PROGLISTRUNNING, from.localAddress());
         send(from, "PROGLISTRUNNING");
-        if (!ProgramProcess::waitUntil([&] { return from.hasPendingDatagrams(); }, timeoutMs))
+        const std::optional<QByteArray> answer = nextStationAnswer(from, timeoutMs);
+        if (!answer)
             return std::nullopt;
         // The log line goes out before the reply; wait until it has been read as well, so
         // the log holds everything the station did before answering.
@@ -98,7 +100,7 @@ protected:
         };
         if (!ProgramProcess::waitUntil(logged, REPLY_WAIT_MS))
             return std::nullopt;
-        return from.receiveDatagram().data();
+        return answer;
     }
 
     // Sends the datagrams from the server's side, then waits until the station has handled

@@ -9,6 +9,7 @@
 #include "common/ports.h"
 #include "support/portoffset.h"
 #include "support/programprocess.h"
+#include "support/stationreports.h"
 #include "support/x11probe.h"
 #include "support/x11screensize.h"
 #include "support/xvfbdisplay.h"
@@ -172,9 +173,7 @@ protected:
         while (m_server.hasPendingDatagrams())
             m_server.receiveDatagram();
         send("PROGLISTRUNNING");
-        if (!ProgramProcess::waitUntil([&] { return m_server.hasPendingDatagrams(); }, WAIT_MS))
-            return std::nullopt;
-        return m_server.receiveDatagram().data();
+        return nextStationAnswer(m_server, WAIT_MS);
     }
 
     // Sends a command and waits until the station has carried it out (it answers the

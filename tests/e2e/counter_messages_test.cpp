@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -78,7 +79,7 @@ protected:
         // "Send Message..." as the console runs it, by the administrator maria. The channel's
         // socket is not bound to the command port, which kuv holds.
         session.userName = u"maria"_s;
-        channel = std::make_unique<ClientChannel>(status, tick);
+        channel = std::make_unique<ClientChannel>(status);
         sender = std::make_unique<ChannelStationSender>(*channel);
         operations = std::make_unique<StationOperations>(context, *sender);
         commands = std::make_unique<RemoteCommands>(context, *channel, *operations);
@@ -116,9 +117,13 @@ TEST_F(CounterMessagesTest, TheStationShowsTheCountersMessagesAsPlainText)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(commands->SendMessage(c.text, WalkScope::SelectedOnly, u"PC02"_s));
+        StationWalk *walk = commands->SendMessage(c.text, WalkScope::SelectedOnly, u"PC02"_s);
+        ASSERT_TRUE(walk);
+        QSignalSpy walked(walk, &StationWalk::finished);
         EXPECT_TRUE(station->waitForStderr(WINDOW_LINE, WAIT_MS)) << station->standardError().toStdString();
         EXPECT_TRUE(station->waitForStderr(c.shown, WAIT_MS)) << station->standardError().toStdString();
+        // The next message starts its walk once this one's has ended.
+        ASSERT_TRUE(!walked.isEmpty() || walked.wait(WAIT_MS));
     }
     EXPECT_EQ(log.entries().first().message, u"Send Message -> PC02"_s);
 

@@ -18,6 +18,7 @@
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"
 #include "support/programprocess.h"
+#include "support/stationreports.h"
 #include "support/tempcafe.h"
 #include "support/webconsolepost.h"
 
@@ -297,8 +298,7 @@ TEST_F(SignedCafeTest, TheStationsAnswerToACommandIsSignedAndTheServerTakesOnlyS
     QUdpSocket serverCommandPort;
     ASSERT_TRUE(serverCommandPort.bind(SERVER, port(PortId::ServerCommand)));
     send(m_fromServer, signedCommand("PROGLISTRUNNING", server));
-    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return serverCommandPort.hasPendingDatagrams(); }, WAIT_MS));
-    const QByteArray answer = serverCommandPort.receiveDatagram().data();
+    const QByteArray answer = nextStationAnswer(serverCommandPort, WAIT_MS).value_or(QByteArray());
     MessageVerifier verifier(m_key, m_clock);
     const MessageVerifier::Result result =
         verifier.verify(answer, Direction::StationReply, {STATION}, STATION.toString());

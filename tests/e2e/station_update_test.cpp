@@ -94,7 +94,7 @@ protected:
 
         // Send Control as the console runs it. The channel's socket is not bound to the
         // command port, which kuv holds: its datagrams to 127.0.0.2 go out from 127.0.0.1.
-        channel = std::make_unique<ClientChannel>(status, tick);
+        channel = std::make_unique<ClientChannel>(status);
         sender = std::make_unique<ChannelStationSender>(*channel);
         operations = std::make_unique<StationOperations>(context, *sender);
         commands = std::make_unique<RemoteCommands>(context, *channel, *operations);

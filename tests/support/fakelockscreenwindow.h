@@ -39,6 +39,7 @@ public:
     void setMinutesUsed(const QString &text) override { minutesUsed = text; }
     void setTimeStarted(const QString &) override {}
     void clearMemberUserName() override { userName.clear(); }
+    void setMemberUserName(const QString &text) override { userName = text; }
     void addTrayIcon() override { trayIcon = true; }
     void removeTrayIcon() override { trayIcon = false; }
     void showMessage(const QString &text, const QString &title) override
@@ -49,6 +50,13 @@ public:
     {
         counterMessages.append(text);
     }
+    int closeCounterMessages() override
+    {
+        const int closed = int(counterMessages.size());
+        counterMessages.clear();
+        return closed;
+    }
+    void setMemberLogoutOffered(bool offered) override { memberLogoutOffered = offered; }
 
     // MemberLoginView
     QString memberUserName() const override { return userName; }
@@ -69,6 +77,7 @@ public:
     bool windowShown = false;
     bool loginControlsShown = false;
     bool trayIcon = false;
+    bool memberLogoutOffered = false;
     bool requestEnabled = true;
     QString requestLabel;
     QString warning;
@@ -76,5 +85,5 @@ public:
     QString minutesUsed;
     QString focused;
     QList<Message> messages;
-    QStringList counterMessages;
+    QStringList counterMessages; // those still open
 };

@@ -1,8 +1,9 @@
 #pragma once
 
 // Three stations on 127.0.0.61-63, each with a station program socket (5163) and a station
-// updater socket (5167), and a client channel on 127.0.0.1 whose waits are counted and return
-// at once: for the console operations that walk over the stations.
+// updater socket (5167), and a client channel on 127.0.0.1 whose delays (walk steps, a send's
+// status text, End Task) are noted and last only `delayMs`: for the console operations that
+// walk over the stations.
 
 #include "server/comms/channelstationsender.h"
 #include "server/comms/clientchannel.h"
@@ -10,7 +11,7 @@
 #include "support/stationfixture.h"
 #include "support/stationsocket.h"
 
-#include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <functional>
 #include <memory>
@@ -33,13 +34,12 @@ struct WalkFixture : StationFixture {
         if (!bindAsServerCommandPort(probe, SERVER_ADDRESS))
             return false;
         probe.close();
-        channel = std::make_unique<kuv::ClientChannel>(status, tick, [this](double seconds) {
+        channel = std::make_unique<kuv::ClientChannel>(status, [this](double seconds) {
             waited.append(seconds);
             statusDuringWaits.append(status.text());
-            tickOnDuringWaits = tickOnDuringWaits || tick.isOn();
             if (duringWait)
                 duringWait(int(waited.size()));
-            QCoreApplication::processEvents();
+            return delayMs;
         });
         if (!channel->bind(SERVER_ADDRESS))
             return false;
@@ -58,7 +58,6 @@ struct WalkFixture : StationFixture {
         updaters.clear();
         waited.clear();
         statusDuringWaits.clear();
-        tickOnDuringWaits = false;
         bool bound = true;
         for (const QString &ip : ADDRESSES) {
             programs.push_back(std::make_unique<StationSocket>(ip));
@@ -91,10 +90,27 @@ struct WalkFixture : StationFixture {
         return out;
     }
 
+    // Until `walk` has finished (false when there is none or it does not finish), with how it
+    // ended.
+    static bool walkEnds(kuv::StationWalk *walk, kuv::StationWalk::Result *result = nullptr)
+    {
+        if (!walk)
+            return false;
+        QSignalSpy finished(walk, &kuv::StationWalk::finished);
+        if (!finished.wait(WALK_END_WAIT_MS))
+            return false;
+        if (result)
+            *result = finished.at(0).at(0).value<kuv::StationWalk::Result>();
+        return true;
+    }
+
+    static constexpr int WALK_END_WAIT_MS = 5000;
+
+    // What the channel's delays were asked for, in seconds, and the status text at each.
     QList<double> waited;
     QStringList statusDuringWaits;
-    bool tickOnDuringWaits = false;
     std::function<void(int waitNumber)> duringWait;
+    int delayMs = 1;
     std::unique_ptr<kuv::ClientChannel> channel;
     std::unique_ptr<kuv::ChannelStationSender> channelSender;
     std::unique_ptr<kuv::StationOperations> channelOperations;

@@ -200,11 +200,14 @@ TEST(CafeCreator, IndexesCashByStationAdministratorAndTime)
                                     QStringLiteral("START")}));
 }
 
-TEST(CafeCreator, WritesTimerIntervalAndHashedAdminPassword)
+TEST(CafeCreator, WritesTimerIntervalPauseLockAndHashedAdminPassword)
 {
     TempCafe cafe(QStringLiteral("  top secret  "));
-    auto vars = runQuery(cafe.db(), QStringLiteral("SELECT ID, VAL FROM INITVAR"));
+    auto vars = runQuery(cafe.db(), QStringLiteral("SELECT ID, VAL FROM INITVAR ORDER BY ID"));
     ASSERT_TRUE(vars);
+    ASSERT_TRUE(vars->next());
+    EXPECT_EQ(vars->value(0).toString(), QStringLiteral("PAUSE_LOCKS_STATION"));
+    EXPECT_EQ(vars->value(1).toString(), QStringLiteral("1"));
     ASSERT_TRUE(vars->next());
     EXPECT_EQ(vars->value(0).toString(), QStringLiteral("TIMERINTERVAL"));
     EXPECT_EQ(vars->value(1).toString(), QStringLiteral("20000"));

@@ -3,6 +3,7 @@
 
 #include "support/manualclock.h"
 #include "server/core/db/sqldialect.h"
+#include "server/core/db/sqlrunner.h"
 #include "upgrade/cafeupgrade.h"
 #include "upgrade/upgradebackup.h"
 
@@ -137,6 +138,36 @@ TEST(CafeUpgradeSteps, KeyRebuildKeepsUnknownColumnsIndexesAndTriggers)
     EXPECT_EQ(
         queryTexts(cafe.db(), QStringLiteral("SELECT PCID || NOTE FROM PC WHERE PCNO = 'PC-C'")),
         QStringList{QStringLiteral("3new")});
+}
+
+// A café upgraded from before keeps its bookkeeping pause: only a new café's Pause locks
+// the station.
+TEST(CafeUpgradeSteps, AnUpgradedCafeGetsNoPauseThatLocks)
+{
+    const OldCafe cafe(OldCafe::Layout::Oldest);
+    const ManualClock clock(UPGRADE_TIME);
+    const UpgradeResult result = upgrade(cafe.databasePath(), clock);
+
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(queryTexts(cafe.db(), QStringLiteral("SELECT ID FROM INITVAR ORDER BY ID")),
+              QStringList{QStringLiteral("TIMERINTERVAL")});
+}
+
+TEST(CafeUpgradeSteps, MissingIndexesAreAddedOnceAndASecondRunHasNothingToDo)
+{
+    const TempCafe cafe;
+    for (const char *index : {"ACCOUNTING_PCNO_PAID", "ACCOUNTING_START", "BILLOTHERS_START"})
+        ASSERT_TRUE(runStatement(cafe.db(), QStringLiteral("DROP INDEX ") + QLatin1String(index)));
+    const ManualClock clock(UPGRADE_TIME);
+    QStringList first;
+    ASSERT_TRUE(upgrade(cafe.databasePath(), clock, &first).ok) << first.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(first.filter(QStringLiteral("Step 33 ")),
+              QStringList{QStringLiteral("Step 33 indexes of the layout where missing: index(es) created: "
+                                         "ACCOUNTING_PCNO_PAID, ACCOUNTING_START, BILLOTHERS_START")});
+    QStringList second;
+    ASSERT_TRUE(upgrade(cafe.databasePath(), clock, &second).ok);
+    EXPECT_EQ(second.filter(QStringLiteral("Step 33 ")),
+              QStringList{QStringLiteral("Step 33 indexes of the layout where missing: every index there already")});
 }
 
 TEST(CafeUpgrade, RunWithoutAnOpenDatabaseChangesNothing)

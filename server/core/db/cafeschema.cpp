@@ -37,18 +37,20 @@ QList<CafeTable> buildLayout()
           zeroed("PAID", T::YesNo), col("ADMIN", T::Text), col("MEMBER", T::Text),
           zeroed("MEMBERFLAG", T::Number), zeroed("FREEMIN", T::Number),
           zeroed("PAUSEMIN", T::Number), col("RATENOTE", T::Text)},
-         {}},
+         // A station's bill reads its unpaid records; the reports and the purge read a period.
+         {{QStringLiteral("PCNO"), QStringLiteral("PAID")}, {QStringLiteral("START")}}},
         {QStringLiteral("BILLOTHERS"),
          {col(BILLOTHERS_KEY_COLUMN, T::Counter), col("PCNO", T::Text), col("ADMIN", T::Text),
           col("MEMBER", T::Text), col("DESCRIPT", T::Text), zeroed("QTY", T::Number),
           zeroed("UNITPRICE", T::Currency),
           col("AMOUNT", T::Currency), zeroed("START", T::Number), zeroed("PAID", T::YesNo)},
-         {}},
+         // Other income is read by period.
+         {{QStringLiteral("START")}}},
         {QStringLiteral("CASH"),
          {col("ID", T::Counter), CafeColumn{QStringLiteral("START"), T::DateTime, std::nullopt, true},
           col("PCNO", T::Text), col("ADMIN", T::Text), zeroed("TOTALAMT", T::Currency),
           zeroed("CASHRECV", T::Currency), zeroed("CHANGE", T::Currency)},
-         {QStringLiteral("PCNO"), QStringLiteral("ADMIN"), QStringLiteral("START")}},
+         {{QStringLiteral("PCNO")}, {QStringLiteral("ADMIN")}, {QStringLiteral("START")}}},
         {QStringLiteral("OTHERSDESC"),
          {col("ID", T::Counter), col("DESCRIPT", T::Text), zeroed("UNITPRICE", T::Currency)},
          {}},
@@ -61,7 +63,7 @@ QList<CafeTable> buildLayout()
          {col("USERNAME", T::Text), col("PASSWORD", T::Text), col("TIMELEFT", T::Number),
           col("INITIALTIME", T::Number)},
          // Every login and every deduction finds its member by name.
-         {QStringLiteral("USERNAME")}},
+         {{QStringLiteral("USERNAME")}}},
         // Prepaid tickets: PIN holds a password hash; STATION is the PCNO of the station a
         // ticket is in use on, empty while it is free; EXPIRES is the last day it is valid
         // ('YYYY-MM-DD'), empty for none.
@@ -71,7 +73,7 @@ QList<CafeTable> buildLayout()
           col("SOLDAT", T::DateTime), col("SOLDBY", T::Text), col("EXPIRES", T::Text),
           col("STATION", T::Text)},
          // Every ticket login finds its ticket by number.
-         {QStringLiteral("NUMBER")}},
+         {{QStringLiteral("NUMBER")}}},
         // Rates by time of day: DAYS lists the days of the week it holds on as digits (1 is
         // Monday, 7 Sunday); FROMTIME and TOTIME are 'HH:MM', TOTIME excluded, a TOTIME not
         // after FROMTIME running past midnight into the next day.
@@ -94,10 +96,21 @@ QString columnDefinition(SqlEngine engine, const CafeColumn &column)
     return definition;
 }
 
-QString createIndexStatement(const CafeTable &table, const QString &column)
+QString indexName(const CafeTable &table, const QStringList &columns)
 {
     // Index names are shared by all tables of a database, so each carries its table's name.
-    return QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(table.name, column);
+    return table.name + QLatin1Char('_') + columns.join(QLatin1Char('_'));
+}
+
+QString createIndexStatement(const CafeTable &table, const QStringList &columns)
+{
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(indexName(table, columns), table.name, columns.join(QLatin1String(", ")));
+}
+
+QString createIndexStatement(const CafeTable &table, const QString &column)
+{
+    return createIndexStatement(table, QStringList{column});
 }
 
 const QList<CafeTable> &cafeLayout()
@@ -142,8 +155,8 @@ bool createCafeSchema(const QSqlDatabase &db, QString *error)
     }
     for (const CafeTable &table : cafeLayout()) {
         QStringList statements{createTableStatement(engine, table)};
-        for (const QString &column : table.indexedColumns)
-            statements.append(createIndexStatement(table, column));
+        for (const QStringList &columns : table.indexes)
+            statements.append(createIndexStatement(table, columns));
         for (const QString &statement : statements) {
             if (const Result<void> ran = runStatement(db, statement); !ran) {
                 *error = QStringLiteral("%1: %2").arg(statement, ran.error());

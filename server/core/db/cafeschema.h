@@ -26,7 +26,8 @@ struct CafeTable
 {
     QString name;
     QList<CafeColumn> columns;
-    QStringList indexedColumns; // one index per column, named TABLE_COLUMN
+    // One index per entry, on its columns in order, named TABLE_COLUMN or TABLE_COLUMN_COLUMN.
+    QList<QStringList> indexes;
 };
 
 // Every table of the café layout with its columns in order.
@@ -41,7 +42,12 @@ const CafeColumn *cafeColumn(const CafeTable &table, const QString &name);
 // "NAME TYPE [NOT NULL] [DEFAULT n]" for column in the engine's types.
 QString columnDefinition(SqlEngine engine, const CafeColumn &column);
 
-// "CREATE INDEX TABLE_COLUMN ON TABLE (COLUMN)".
+// The name of the index of table on columns: "TABLE_COLUMN", "TABLE_COLUMN_COLUMN".
+QString indexName(const CafeTable &table, const QStringList &columns);
+
+// "CREATE INDEX TABLE_COLUMN ON TABLE (COLUMN)", for several columns "CREATE INDEX
+// TABLE_COLUMN_COLUMN ON TABLE (COLUMN, COLUMN)".
+QString createIndexStatement(const CafeTable &table, const QStringList &columns);
 QString createIndexStatement(const CafeTable &table, const QString &column);
 
 // "CREATE TABLE ..." for table in the engine's types.

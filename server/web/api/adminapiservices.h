@@ -1,14 +1,11 @@
 #pragma once
 
-#include "server/comms/transferusage.h"
-
 #include <QString>
-
-#include <functional>
 
 namespace kuv {
 
 class RemoteCommands;
+class StationLinks;
 class StationOperations;
 struct ServerContext;
 
@@ -17,11 +14,10 @@ struct ServerContext;
 struct AdminApiServices {
     ServerContext &context;
     StationOperations &stations;
-    // Moves the usage of a station (by key) to the station named target, as the console's
-    // "&Transfer" does.
-    std::function<TransferOutcome(qint64 sourceId, const QString &target)> transfer;
     // The remote commands; none where the server has no command channel.
     RemoteCommands *commands = nullptr;
+    // What each station was last heard to show; none where nobody listens to the stations.
+    const StationLinks *links = nullptr;
 };
 
 } // namespace kuv

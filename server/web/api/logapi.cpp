@@ -1,21 +1,16 @@
 #include "server/web/api/logapi.h"
 
 #include "server/core/servercontext.h"
-#include "server/reports/reportdefinition.h"
-#include "server/reports/reportdocument.h"
-#include "server/reports/reportpdf.h"
-#include "server/reports/reportquery.h"
+#include "server/reports/reportjob.h"
+#include "server/reports/reportmaking.h"
 #include "server/reports/reportrequest.h"
 #include "server/web/api/activityfeed.h"
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <memory>
 
@@ -81,40 +76,61 @@ std::optional<std::pair<ReportPeriod, QDate>> reportDate(const QUrlQuery &query)
     return std::nullopt;
 }
 
-HttpResponse reportPdf(const AdminApiServices &services, const ApiCall &call)
+// The report a PDF route names for the period of its query; nothing, with the answer to
+// give, when it names none.
+std::optional<ReportRequest> requestedReport(const ApiCall &call, HttpResponse *refusal)
 {
     const QString file = call.param(0);
     const auto when = reportDate(call.request.query);
-    if (!when)
-        return HttpResponse::error(400, QStringLiteral("Give date=YYYY-MM-DD or month=YYYY-MM."));
+    if (!when) {
+        *refusal = HttpResponse::error(400, QStringLiteral("Give date=YYYY-MM-DD or month=YYYY-MM."));
+        return std::nullopt;
+    }
     const QStringList names = reportNames(when->first);
     qsizetype index = -1;
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (slug(names.at(i)) + PDF_SUFFIX == file)
             index = i;
     }
-    const auto request = index < 0 ? std::nullopt
-                                   : reportRequest(when->first, int(index), PaidFilter::All,
-                                                   when->second, QLocale());
+    auto request = index < 0 ? std::nullopt
+                             : reportRequest(when->first, int(index), PaidFilter::All, when->second, QLocale());
     if (!request)
-        return HttpResponse::error(404, QStringLiteral("There is no such report for that period."));
-    const ReportDefinition &definition = reportDefinition(request->layout);
-    QString error;
-    const std::optional<ReportData> data = readReport(services.context.cafe, definition,
-                                                      request->filter, &error);
-    if (!data)
-        return HttpResponse::error(500, QStringLiteral("The report could not be read: ") + error);
-    const std::unique_ptr<QTextDocument> document = buildReportDocument(definition, request->title, *data);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("report.pdf"));
-    QFile pdf(path);
-    if (!folder.isValid() || !writeReportPdf(*document, pageOrientation(definition), path, &error)
-        || !pdf.open(QIODevice::ReadOnly))
-        return HttpResponse::error(500, QStringLiteral("The report could not be written: ") + error);
-    HttpResponse response = HttpResponse::file(QByteArrayLiteral("application/pdf"), pdf.readAll());
-    response.headers.append({QByteArrayLiteral("Content-Disposition"),
-                             "inline; filename=\"" + file.toLatin1() + '"'});
-    return response;
+        *refusal = HttpResponse::error(404, QStringLiteral("There is no such report for that period."));
+    return request;
+}
+
+// The report is read and laid out by a report job; the answer follows when the job is done,
+// and the event loop serves everything else meanwhile.
+void reportPdf(const AdminApiServices &services, QObject &owner, const ApiCall &call,
+               const HttpReply &reply)
+{
+    HttpResponse refusal;
+    const std::optional<ReportRequest> request = requestedReport(call, &refusal);
+    if (!request)
+        return reply(refusal);
+    auto pdf = std::make_shared<QByteArray>();
+    auto *job = new ReportJob(
+        services.context.cafe,
+        [request = *request, pdf](const QSqlDatabase &db, ReportProgress &progress) {
+            QString error;
+            *pdf = makeReportPdf(db, request, &error, &progress);
+            return pdf->isEmpty() ? error : QString();
+        },
+        &owner);
+    job->setObjectName(QStringLiteral("GET /api/v1/reports/") + call.param(0) + QStringLiteral(" - ") + request->title);
+    const QByteArray file = call.param(0).toLatin1();
+    QObject::connect(job, &ReportJob::finished, job,
+                     [job, pdf, reply, file](ReportJob::Outcome outcome, const QString &error) {
+                         job->deleteLater();
+                         if (outcome != ReportJob::Outcome::Done)
+                             return reply(HttpResponse::error(
+                                 500, QStringLiteral("The report could not be made: ") + error));
+                         HttpResponse response = HttpResponse::file(QByteArrayLiteral("application/pdf"), *pdf);
+                         response.headers.append({QByteArrayLiteral("Content-Disposition"),
+                                                  "inline; filename=\"" + file + '"'});
+                         reply(response);
+                     });
+    job->start();
 }
 
 } // namespace
@@ -128,8 +144,11 @@ void addLogAndReportRoutes(ApiRouter &router, AdminApiServices &services, QObjec
                Sync([feed](const ApiCall &call) { return logEntries(*feed, call); }));
     router.add("GET", QStringLiteral("/api/v1/reports"), RouteAccess::LoggedIn,
                Sync([](const ApiCall &) { return reportList(); }));
+    QObject *o = &owner;
     router.add("GET", QStringLiteral("/api/v1/reports/{file}"), RouteAccess::LoggedIn,
-               Sync([s](const ApiCall &call) { return reportPdf(*s, call); }));
+               ApiRouter::Handler([s, o](const ApiCall &call, const HttpReply &reply) {
+                   reportPdf(*s, *o, call, reply);
+               }));
 }
 
 } // namespace kuv

@@ -57,7 +57,7 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 id)
 {
     Q_EMIT services.stations.stationsChanged();
     const Result<PcRow> row = PcTable::read(services.context.cafe, id);
-    return row ? HttpResponse::json(stationJson(*row))
+    return row ? HttpResponse::json(stationJson(*row, services.links))
                : HttpResponse::error(500, QStringLiteral("The station could not be read."));
 }
 
@@ -98,9 +98,11 @@ HttpResponse removed(const AdminApiServices &services, const ApiCall &call)
     const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
     if (!row)
         return noStation(call.param(0));
-    switch (RemoveStation(services.context, row->id, call.user)) {
+    switch (services.stations.RemoveStation(row->id, call.user)) {
+    case RemoveStationOutcome::Queued:
+        return HttpResponse::json(
+            QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(row->pcNo)}}, 202);
     case RemoveStationOutcome::Removed:
-        Q_EMIT services.stations.stationsChanged();
         return HttpResponse::json(QJsonObject{{QStringLiteral("removed"), row->pcNo.trimmed()}});
     case RemoveStationOutcome::NotAllowed:
         return HttpResponse::error(403, QStringLiteral("Only the chief administrator may do this."));

@@ -3,9 +3,9 @@
 #include "common/rounding.h"
 #include "server/comms/remotecommands.h"
 #include "server/core/servercontext.h"
-#include "server/stations/pausestation.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
+#include "server/stations/stationlinks.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
@@ -29,7 +29,15 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
     const Result<PcRow> row = PcTable::read(services.context.cafe, stationId);
     if (!row)
         return HttpResponse::error(500, QStringLiteral("The station could not be read."));
-    return HttpResponse::json(stationJson(*row));
+    return HttpResponse::json(stationJson(*row, services.links));
+}
+
+// An operation on a station busy in a transfer is carried out once the transfer is over; the
+// caller is answered at once and sees the outcome in the station's state afterwards.
+HttpResponse queued(const QString &pcNo)
+{
+    return HttpResponse::json(
+        QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(pcNo)}}, 202);
 }
 
 ConsoleInputs webInputs(const AdminApiServices &services, const QString &user)
@@ -48,7 +56,7 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
     QJsonArray list;
     for (const PcRow &row : *rows)
-        list.append(stationJson(row));
+        list.append(stationJson(row, services.links));
     HttpResponse response = HttpResponse::json(list);
     cache.keep(response.body);
     return response;
@@ -82,8 +90,9 @@ HttpResponse start(AdminApiServices &services, const ApiCall &call)
                                                 + written.error());
         inputs.minutesBox = QStringLiteral("0");
     }
-    services.stations.StartStation(row->id, rate ? qint16(roundWhole(*rate)) : qint16(0), inputs);
-    return stateOf(services, row->id);
+    const StartOutcome started =
+        services.stations.StartStation(row->id, rate ? qint16(roundWhole(*rate)) : qint16(0), inputs);
+    return started.queued ? queued(row->pcNo) : stateOf(services, row->id);
 }
 
 HttpResponse stop(AdminApiServices &services, const ApiCall &call)
@@ -93,7 +102,10 @@ HttpResponse stop(AdminApiServices &services, const ApiCall &call)
         return noStation(call.param(0));
     if (!row->inUse())
         return HttpResponse::error(409, QStringLiteral("The station is not in use."));
-    services.stations.StopStation(row->id, webInputs(services, call.user));
+    const StationQueue::Ran stopped =
+        services.stations.StopStation(row->id, webInputs(services, call.user));
+    if (stopped == StationQueue::Ran::Queued)
+        return queued(row->pcNo);
     return stateOf(services, row->id);
 }
 
@@ -102,10 +114,11 @@ HttpResponse pause(AdminApiServices &services, const ApiCall &call)
     const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
     if (!row)
         return noStation(call.param(0));
-    switch (PauseStation(services.context, row->id)) {
+    switch (services.stations.PauseStation(row->id)) {
     case PauseOutcome::Paused:
-        Q_EMIT services.stations.stationsChanged();
         return stateOf(services, row->id);
+    case PauseOutcome::Queued:
+        return queued(row->pcNo);
     case PauseOutcome::AlreadyPaused:
         return HttpResponse::error(409, QStringLiteral("The station is paused already."));
     case PauseOutcome::NotInUse:
@@ -124,7 +137,8 @@ HttpResponse resume(AdminApiServices &services, const ApiCall &call)
         return noStation(call.param(0));
     if (!row->paused())
         return HttpResponse::error(409, QStringLiteral("The station is not paused."));
-    services.stations.StartStation(row->id, 0, webInputs(services, call.user));
+    if (services.stations.StartStation(row->id, 0, webInputs(services, call.user)).queued)
+        return queued(row->pcNo);
     return stateOf(services, row->id);
 }
 
@@ -140,11 +154,11 @@ HttpResponse transfer(AdminApiServices &services, const ApiCall &call)
     const std::optional<PcRow> to = stationNamed(services.context.cafe, target);
     if (!to)
         return noStation(target);
-    if (!services.transfer)
-        return HttpResponse::error(409, QStringLiteral("Transfers are not available."));
-    switch (services.transfer(row->id, target)) {
+    switch (services.stations.TransferUsage(row->id, target)) {
     case TransferOutcome::Transferred:
         return stateOf(services, to->id);
+    case TransferOutcome::Queued:
+        return queued(row->pcNo);
     case TransferOutcome::SourceIdle:
         return HttpResponse::error(409, QStringLiteral("The station is not in use."));
     case TransferOutcome::TargetNotFound:
@@ -201,9 +215,9 @@ HttpResponse command(AdminApiServices &services, const ApiCall &call)
             continue;
         if (known.quick)
             services.commands->Send(*known.quick, row->id, webInputs(services, call.user));
-        else
-            services.commands->SendControl(controlIndex(known.controlText), WalkScope::SelectedOnly,
-                                           row->pcNo.trimmed());
+        else if (!services.commands->SendControl(controlIndex(known.controlText), WalkScope::SelectedOnly,
+                                                 row->pcNo.trimmed()))
+            return HttpResponse::error(409, QStringLiteral("Another walk over the stations is running."));
         return stateOf(services, row->id);
     }
     return HttpResponse::error(400, QStringLiteral("There is no command \"%1\".").arg(name));
@@ -216,6 +230,8 @@ void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &ow
     using Sync = ApiRouter::SyncHandler;
     AdminApiServices *s = &services;
     auto *cache = new StationListCache(services.stations, &owner);
+    if (services.links)
+        QObject::connect(services.links, &StationLinks::changed, cache, &StationListCache::forget);
     router.add("GET", QStringLiteral("/api/v1/stations"), RouteAccess::LoggedIn,
                Sync([s, cache](const ApiCall &) { return listStations(*s, *cache); }));
     const std::pair<const char *, HttpResponse (*)(AdminApiServices &, const ApiCall &)> actions[] = {

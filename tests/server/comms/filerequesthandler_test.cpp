@@ -30,7 +30,9 @@ namespace {
 
 const QString SERVER_IP = u"127.0.0.1"_s;
 const QHostAddress STATION(u"127.0.0.7"_s);
-constexpr int WAIT_MS = 10000;
+// A ceiling for a transfer that hangs, generous for a loaded machine: an 8 MiB file goes in
+// 2 KiB pieces with other events in between.
+constexpr int WAIT_MS = 60000;
 constexpr int PAUSE_MS = 300;
 
 // The bytes 0, 1, 2, ... 255, 0, 1, ... so that a piece out of place shows.

@@ -8,6 +8,8 @@
 #include "support/icmpprobe.h"
 #include "support/stationfixture.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace kuv;
@@ -153,7 +155,14 @@ TEST_P(StationPing, MarksTheRowAndLogsTheOutcome)
     const qint64 other = f.addStation(u"PC08"_s, u"127.0.0.8"_s, {{PcColumn::STATUS, StationStatus::OPEN}});
     f.tick.switchOn();
 
-    EXPECT_EQ(PingStation(f.context, id), c.status);
+    QObject owner;
+    std::optional<std::optional<QString>> written;
+    PingStation(f.context, id, &owner, [&](const std::optional<QString> &status) { written = status; });
+    // The ping returns at once: the row is marked only once the echo has ended.
+    EXPECT_FALSE(written.has_value());
+    EXPECT_EQ(f.station(id)[u"STATUS"_s].toString(), StationStatus::OPEN);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 5000));
+    EXPECT_EQ(*written, c.status);
 
     EXPECT_EQ(f.station(id)[u"STATUS"_s].toString(), c.status);
     EXPECT_EQ(f.station(other)[u"STATUS"_s].toString(), StationStatus::OPEN);

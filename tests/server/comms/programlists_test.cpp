@@ -4,6 +4,7 @@
 #include "server/comms/programlists.h"
 #include "support/walkfixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -44,14 +45,18 @@ TEST_F(ProgramListsTest, EachOperationSendsItsCommandToTheSelectedStation)
         EXPECT_EQ(statusDuringWaits, QStringList{QString::fromLatin1(c.sent) + ADDRESSES[1]});
         EXPECT_EQ(receivedByPrograms(), (Received{{}, {c.sent}, {}}));
         EXPECT_EQ(channel->currentStationAddress(), ADDRESSES[1]);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return status.text().isEmpty(); }, 5000));
     }
 }
 
+// The list is asked for again two seconds after the End Task, from the same station even when
+// a command went to another one meanwhile; a second End Task before then sends nothing.
 TEST_F(ProgramListsTest, EndTaskGoesToTheStationLastCommandedThenAsksForTheListAgain)
 {
     ProgramLists lists(*channel);
     lists.listPrograms(ADDRESSES[2]);
     ASSERT_TRUE(renewStationSockets());
+    delayMs = 30;
     const struct {
         const char *name;
         QString title;
@@ -63,9 +68,19 @@ TEST_F(ProgramListsTest, EndTaskGoesToTheStationLastCommandedThenAsksForTheListA
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(renewStationSockets());
-        lists.endTask(c.title);
+        QSignalSpy finished(&lists, &ProgramLists::endTaskFinished);
+
+        EXPECT_TRUE(lists.endTask(c.title));
+        EXPECT_TRUE(lists.endTaskRunning());
+        EXPECT_FALSE(lists.endTask(u"Mines"_s));
+        channel->sendDatagram(ADDRESSES[0], "REFRESH");
+        channel->setCurrentStationAddress(ADDRESSES[0]);
+        ASSERT_TRUE(finished.wait(5000));
+
         EXPECT_EQ(waited, QList<double>{2.0});
-        EXPECT_EQ(receivedByPrograms(), (Received{{}, {}, {c.sent, "PROGLISTRUNNING"}}));
+        EXPECT_FALSE(lists.endTaskRunning());
+        EXPECT_EQ(receivedByPrograms(), (Received{{"REFRESH"}, {}, {c.sent, "PROGLISTRUNNING"}}));
+        channel->setCurrentStationAddress(ADDRESSES[2]);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,19 +92,24 @@ TEST_F(RemoteCommandsTest, SendControlReachesTheChosenStationsOnTheItemsPort)
             writeFile(cafe.folder() + u'/' + QString::fromLatin1(c.fileBeside), "picture");
         const qsizetype messagesBefore = prompter.messages().size();
         duringWait = [&](int waitNumber) {
-            EXPECT_TRUE(channel->abortConnectingVisible());
+            EXPECT_TRUE(channel->walkRunning());
             if (waitNumber == c.abortAfter)
-                channel->requestInterrupt();
+                channel->abortWalk();
         };
 
-        commands->SendControl(c.index, c.scope, c.selected);
+        StationWalk *walk = commands->SendControl(c.index, c.scope, c.selected);
 
-        EXPECT_EQ(statusDuringWaits, c.statusTexts);
-        EXPECT_FALSE(tickOnDuringWaits);
-        EXPECT_TRUE(tick.isOn());
-        EXPECT_FALSE(channel->abortConnectingVisible());
-        EXPECT_FALSE(channel->interruptRequested());
+        // A missing file starts no walk; every other case ends its walk.
+        EXPECT_EQ(walk != nullptr, c.messages.isEmpty());
         EXPECT_EQ(channel->remotePort(), PortId::ClientCommand);
+        if (walk) {
+            StationWalk::Result result{};
+            ASSERT_TRUE(walkEnds(walk, &result));
+            EXPECT_EQ(result, c.abortAfter ? StationWalk::Result::Aborted : StationWalk::Result::Completed);
+        }
+        EXPECT_EQ(statusDuringWaits, c.statusTexts);
+        EXPECT_TRUE(tick.isOn());
+        EXPECT_FALSE(channel->walkRunning());
         EXPECT_TRUE(status.text().isEmpty());
         EXPECT_EQ(prompter.texts().mid(messagesBefore), c.messages);
         EXPECT_EQ(receivedByPrograms(), c.programsGet);
@@ -151,6 +157,7 @@ TEST_F(RemoteCommandsTest, TabSendsToAllUntilAbortConnectingAndThePortGoesBack)
     QTest::mouseClick(send, Qt::LeftButton);
 
     EXPECT_TRUE(logMessages().contains(u"Send Control -> Restart client program -> All"_s));
+    EXPECT_TRUE(walkEnds(channel->runningWalk()));
     EXPECT_TRUE(lockedDuringWalk);
     EXPECT_TRUE(send->isEnabled());
     EXPECT_TRUE(console.tabBar()->isEnabled());
@@ -162,24 +169,70 @@ TEST_F(RemoteCommandsTest, TabSendsToAllUntilAbortConnectingAndThePortGoesBack)
     EXPECT_EQ(receivedByPrograms(), (Received{{}, {}, {"REFRESH"}}));
 }
 
-// A stop that a web request runs during one of the walk's waits locks its station through the
-// station program, even while the walk itself talks to the station updaters.
-TEST_F(RemoteCommandsTest, AStopDuringAnUpdaterWalkStillLocksThroughTheStationProgram)
+// A stop that a web request runs, or a tick that finds the usage's time up, while the walk is
+// at its first station ends that usage; the stop's LOCK goes through the station program,
+// even while the walk itself talks to the station updaters (a station whose time is up locks
+// itself). The walk goes on to the end.
+TEST_F(RemoteCommandsTest, AStopOrATickDuringAnUpdaterWalkStillLocksThroughTheStationProgram)
 {
-    exec(u"UPDATE PC SET START = ?, STATUS = 'STARTED', MEMBER = 'Anonymous', MEMBERFLAG = 0, "
-         u"SETMIN = 60, RATEPERHOUR = 20, USED = 10 WHERE PCID = ?"_s,
-         {when(-10 * 60), ids[0]});
-    bool stopped = false;
-    duringWait = [&](int) {
-        if (!std::exchange(stopped, true))
-            channelOperations->StopStation(ids[0], inputs());
+    const struct {
+        const char *name;
+        std::function<void()> duringTheWalk;
+        Received programsGet;
+    } cases[] = {
+        {"a stop", [&] { channelOperations->StopStation(ids[0], inputs()); }, {{"LOCK"}, {}, {}}},
+        {"a tick with the time up", [&] {
+             clock.advanceSeconds(51 * 60);
+             channelOperations->Tick();
+         }, {{}, {}, {}}},
     };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(renewStationSockets());
+        exec(u"UPDATE PC SET START = ?, STATUS = 'STARTED', MEMBER = 'Anonymous', MEMBERFLAG = 0, "
+             u"SETMIN = 60, RATEPERHOUR = 20, USED = 10 WHERE PCID = ?"_s,
+             {when(-10 * 60), ids[0]});
+        delayMs = 50;
+        bool handled = false;
+        StationWalk *walk = commands->SendControl(5, WalkScope::All, QString());
+        ASSERT_TRUE(walk);
+        QObject::connect(walk, &StationWalk::progress, [&](const QString &, int index) {
+            if (index == 0)
+                QTimer::singleShot(0, [&] {
+                    c.duringTheWalk();
+                    handled = channel->walkRunning();
+                });
+        });
 
-    commands->SendControl(5, WalkScope::All, QString());
+        StationWalk::Result result{};
+        ASSERT_TRUE(walkEnds(walk, &result));
+        EXPECT_EQ(result, StationWalk::Result::Completed);
+        EXPECT_TRUE(handled);
+        EXPECT_FALSE(PcTable::read(cafe.db(), ids[0])->inUse());
+        EXPECT_EQ(receivedByUpdaters(),
+                  (Received{{"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}}));
+        EXPECT_EQ(receivedByPrograms(), c.programsGet);
+    }
+}
 
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(receivedByUpdaters(), (Received{{"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}, {"STARTCLIENTPROG"}}));
-    EXPECT_EQ(receivedByPrograms(), (Received{{"LOCK"}, {}, {}}));
+// One walk at a time: while a message goes round, Send Control and a second message start
+// nothing and log nothing; once it has ended they go.
+TEST_F(RemoteCommandsTest, NoSecondWalkStartsWhileOneRuns)
+{
+    delayMs = 20;
+    session.userName = u"maria"_s;
+    StationWalk *message = commands->SendMessage(u"Closing soon"_s, WalkScope::All, QString());
+    ASSERT_TRUE(message);
+    const QStringList logBefore = logMessages();
+
+    EXPECT_FALSE(commands->SendControl(2, WalkScope::All, QString()));
+    EXPECT_FALSE(commands->SendMessage(u"Again"_s, WalkScope::All, QString()));
+    EXPECT_EQ(logMessages(), logBefore);
+
+    ASSERT_TRUE(walkEnds(message));
+    EXPECT_TRUE(walkEnds(commands->SendControl(2, WalkScope::SelectedOnly, u"PC1"_s)));
+    const QByteArray closing = "MESSAGEmaria,Closing soon";
+    EXPECT_EQ(receivedByPrograms(), (Received{{closing, "FREEZEALLWINDOW"}, {closing}, {closing}}));
 }
 
 struct QuickCase {
@@ -244,16 +297,16 @@ TEST_F(RemoteCommandsTest, QuickAccessItemsActOnTheSelectedStation)
     }
 }
 
-// Shutdown keeps "Reload Client Program List" from being pressed while it waits.
-TEST_F(RemoteCommandsTest, ShutdownDisablesTheReloadButtonDuringItsWait)
+// Shutdown keeps "Reload Client Program List" from being pressed around its send.
+TEST_F(RemoteCommandsTest, ShutdownDisablesTheReloadButtonAroundItsSend)
 {
     QList<bool> reloadEnabled;
     QObject::connect(commands.get(), &RemoteCommands::programListReloadEnabledChanged,
                      [&](bool enabled) { reloadEnabled.append(enabled); });
-    bool disabledDuringWait = false;
-    duringWait = [&](int) { disabledDuringWait = reloadEnabled == QList<bool>{false}; };
+    bool disabledDuringSend = false;
+    duringWait = [&](int) { disabledDuringSend = reloadEnabled == QList<bool>{false}; };
     commands->Send(QuickCommand::Shutdown, ids[0], inputs());
-    EXPECT_TRUE(disabledDuringWait);
+    EXPECT_TRUE(disabledDuringSend);
     EXPECT_EQ(reloadEnabled, (QList<bool>{false, true}));
 }
 
@@ -286,7 +339,9 @@ TEST_F(RemoteCommandsTest, SendMessageReachesTheChosenStationsInTheAdministrator
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(renewStationSockets());
         const QStringList logBefore = logMessages();
-        EXPECT_EQ(commands->SendMessage(c.text, c.scope, u"PC2"_s), c.sent);
+        StationWalk *walk = commands->SendMessage(c.text, c.scope, u"PC2"_s);
+        EXPECT_EQ(walk != nullptr, c.sent);
+        EXPECT_EQ(walkEnds(walk), c.sent);
         EXPECT_EQ(receivedByPrograms(), c.programsGet);
         EXPECT_EQ(logMessages().mid(logBefore.size()), c.log);
         EXPECT_TRUE(tick.isOn());

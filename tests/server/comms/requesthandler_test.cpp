@@ -351,6 +351,103 @@ TEST_F(RequestListenerTest, ALogoutFromAStationWithoutUsageLeavesItsRow)
     EXPECT_TRUE(f.usageRecords().isEmpty());
 }
 
+// The server was down when bob logged out; his station held the logout and sends it 90 s
+// later, after the restart's tick has counted his usage up to now. He is charged to the
+// moment he logged out.
+TEST_F(RequestListenerTest, AHeldLogoutIsChargedToTheMomentTheMemberLoggedOut)
+{
+    addMember(BOB);
+    useStation(21.5, u"bob"_s, 45, 30);
+    ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD,HELD90"), QByteArray("LOGOUTKO,WAAYLANG"));
+
+    const QVariantMap record = onlyUsageRecord();
+    EXPECT_EQ(record[u"USEDMINS"_s].toDouble(), 20);
+    EXPECT_EQ(record[u"AMOUNT"_s].toDouble(), 10);
+    EXPECT_EQ(member(u"bob"_s, "TIMELEFT").toDouble(), 25);
+    EXPECT_TRUE(row(pc05)[u"START"_s].isNull());
+    EXPECT_EQ(f.logMessages(), QStringList{u"Member logout -> bob Used Minutes -> 20"_s});
+}
+
+// The station sends its logout again (its answer was lost) after the next customer has sat
+// down: the next customer's usage is not the logout's, whoever it is.
+TEST_F(RequestListenerTest, ARepeatedLogoutEndsNothingOnceTheNextCustomerStarted)
+{
+    const struct {
+        const char *name;
+        QString nextMember;
+    } cases[] = {{"another customer", u"Anonymous"_s}, {"the same member again", u"bob"_s}};
+    addMember(BOB);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.exec(u"DELETE FROM ACCOUNTING"_s);
+        useStation(20, u"bob"_s, 45, 30);
+        ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGOUTKO,WAAYLANG"));
+        f.clock.advanceSeconds(60);
+        useStation(0.5, c.nextMember, 45, 30);
+        const QVariantMap next = row(pc05);
+
+        ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD,HELD60"), QByteArray("LOGOUTKO,WAAYLANG"));
+
+        EXPECT_EQ(row(pc05), next);
+        EXPECT_EQ(f.usageRecords().size(), 1);
+    }
+}
+
+// A logout for a member whose usage is not on the station (another member's is) is
+// answered and changes nothing.
+TEST_F(RequestListenerTest, ALogoutOfAnotherMemberLeavesTheStationsUsage)
+{
+    useStation(20, u"ann"_s, 45, 30);
+    const QVariantMap before = row(pc05);
+    ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGOUTKO,WAAYLANG"));
+    EXPECT_EQ(row(pc05), before);
+    EXPECT_TRUE(f.usageRecords().isEmpty());
+}
+
+// PC05 takes over `member`'s usage from PC04 by a transfer whose START to PC05 is still to
+// come after `startDelayMs`.
+void transferToPc05(StationFixture &f, const QString &member, int startDelayMs)
+{
+    f.operations.setTransferStartDelay(startDelayMs);
+    const qint64 pc04 = f.addStation(u"PC04"_s, u"127.0.0.4"_s,
+                                     {{PcColumn::START, f.when(-20 * 60)}, {PcColumn::USED, 20},
+                                      {PcColumn::SETMIN, 45}, {PcColumn::REMAIN, 25},
+                                      {PcColumn::RATEPERHOUR, 30}, {PcColumn::MEMBER, member},
+                                      {PcColumn::MEMBERFLAG, member == u"Anonymous"_s ? 0 : 1},
+                                      {PcColumn::STATUS, StationStatus::STARTED}});
+    ASSERT_EQ(f.operations.TransferUsage(pc04, u"PC05"_s), TransferOutcome::Transferred);
+}
+
+// A login is answered at once, so a station in the middle of a transfer refuses it rather
+// than start a usage over the one arriving.
+TEST_F(RequestListenerTest, ALoginOnAStationInATransferIsRefused)
+{
+    addMember(BOB);
+    transferToPc05(f, u"Anonymous"_s, 60000);
+    const QVariantMap arriving = row(pc05);
+
+    ASSERT_EQ(ask("LOGINbob,COMPUTERIP127.0.0.5,PASSWORDsecret"), REFUSAL);
+
+    EXPECT_EQ(row(pc05), arriving);
+    EXPECT_TRUE(f.usageRecords().isEmpty());
+    EXPECT_TRUE(f.logMessages().contains(u"Member login -> bob refused: the station is busy in a transfer"_s));
+}
+
+// A logout is answered at once and carried out once the transfer is over.
+TEST_F(RequestListenerTest, ALogoutOnAStationInATransferFollowsIt)
+{
+    addMember(BOB);
+    transferToPc05(f, u"bob"_s, 200);
+
+    ASSERT_EQ(ask("LOGOUbob,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("LOGOUTKO,WAAYLANG"));
+    EXPECT_FALSE(row(pc05)[u"START"_s].isNull());
+
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return !f.operations.busy(pc05); }, WAIT_MS));
+    EXPECT_TRUE(row(pc05)[u"START"_s].isNull());
+    EXPECT_EQ(onlyUsageRecord()[u"USEDMINS"_s].toDouble(), 20);
+    EXPECT_EQ(f.sender.datagrams(), (QList<QByteArray>{"LOCK", "START25"}));
+}
+
 TEST_F(RequestListenerTest, ARequestForMinutesMarksTheStationAndIsAnnounced)
 {
     ASSERT_EQ(ask("REQUE30,COMPUTERIP127.0.0.5,PASSWORD"), QByteArray("REQUESTM,WAAYLANG"));

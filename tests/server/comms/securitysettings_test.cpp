@@ -88,12 +88,19 @@ TEST_F(SecuritySettingsTest, SendSettingWalksTheChosenStationsTwoSecondsApart)
         ASSERT_TRUE(renewStationSockets());
         SecuritySettings settings(context, *channel);
         duringWait = [&](int waitNumber) {
-            EXPECT_TRUE(channel->abortConnectingVisible());
+            EXPECT_TRUE(channel->walkRunning());
             if (waitNumber == c.abortAfter)
-                channel->requestInterrupt();
+                channel->abortWalk();
         };
 
-        settings.SendSetting(c.index, c.choice, c.scope, c.selected);
+        StationWalk *walk = settings.SendSetting(c.index, c.choice, c.scope, c.selected);
+
+        EXPECT_EQ(walk != nullptr, c.index >= 0);
+        if (walk) {
+            StationWalk::Result result{};
+            ASSERT_TRUE(walkEnds(walk, &result));
+            EXPECT_EQ(result, c.abortAfter ? StationWalk::Result::Aborted : StationWalk::Result::Completed);
+        }
 
         // As vectors: Qt 6.4 compares two empty QList<double>s with memcmp on null pointers,
         // which the undefined-behaviour sanitizer stops.
@@ -101,10 +108,8 @@ TEST_F(SecuritySettingsTest, SendSettingWalksTheChosenStationsTwoSecondsApart)
         if (c.choice != SettingChoice::None) {
             EXPECT_EQ(statusDuringWaits, c.statusTexts);
         }
-        EXPECT_FALSE(tickOnDuringWaits);
         EXPECT_TRUE(tick.isOn());
-        EXPECT_FALSE(channel->abortConnectingVisible());
-        EXPECT_FALSE(channel->interruptRequested());
+        EXPECT_FALSE(channel->walkRunning());
         EXPECT_TRUE(status.text().isEmpty());
         EXPECT_EQ(receivedByPrograms(), c.stationsGet);
     }

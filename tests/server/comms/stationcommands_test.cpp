@@ -29,7 +29,7 @@ TEST(StationCommands, StartThenStopSendsExactlyStart60ThenLock)
     QUdpSocket probe;
     ASSERT_TRUE(bindAsServerCommandPort(probe, SERVER_ADDRESS));
     probe.close();
-    ClientChannel channel(*console.context.status, *console.context.tick);
+    ClientChannel channel(*console.context.status);
     ASSERT_TRUE(channel.bind(SERVER_ADDRESS));
     ChannelStationSender sender(channel);
     StationOperations operations(console.context, sender);

@@ -308,7 +308,7 @@ TEST_F(ClientLoginTabTest, RateColumnButtonOpensTheRateSelectionForTheSelectedSt
 
 TEST_F(ClientLoginTabTest, StationButtonsFollowTheChannel)
 {
-    ClientChannel channel(f.status, f.tick, [](double) {});
+    ClientChannel channel(f.status);
     m_tab->connectChannel(channel);
     QPushButton *add = control<QPushButton>("cmdAddHost");
     QPushButton *quick = control<QPushButton>("cmdQuickStart");

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,7 @@ TEST_F(ClientUtilitiesTabTest, SendSettingWithAllUntilAbortConnecting)
 
     QTest::mouseClick(send, Qt::LeftButton);
 
+    EXPECT_TRUE(walkEnds(channel->runningWalk()));
     EXPECT_TRUE(lockedDuringWalk);
     EXPECT_EQ(waited, (QList<double>{2.0, 2.0}));
     EXPECT_TRUE(send->isEnabled());
@@ -126,10 +128,10 @@ TEST_F(ClientUtilitiesTabTest, ProgramListButtonsSendToTheSelectedStation)
         SCOPED_TRACE(c.button.toStdString());
         ASSERT_TRUE(renewStationSockets());
         auto *button = child<QPushButton>(c.button);
-        bool disabledDuringWait = false;
-        duringWait = [&](int) { disabledDuringWait = !button->isEnabled(); };
+        bool disabledDuringSend = false;
+        duringWait = [&](int) { disabledDuringSend = !button->isEnabled(); };
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(disabledDuringWait);
+        EXPECT_TRUE(disabledDuringSend);
         EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(receivedByPrograms(), (Received{{}, {c.sent}, {}}));
     }
@@ -147,9 +149,15 @@ TEST_F(ClientUtilitiesTabTest, EndTaskClosesTheTitleChosenFromTheStationsReply)
     EXPECT_EQ(running->item(0)->text(), u"Notepad"_s);
     EXPECT_EQ(running->item(1)->text(), u"Calculator"_s);
     running->setCurrentRow(1);
+    auto *endTask = child<QPushButton>(u"cmdEndTask"_s);
+    QSignalSpy finished(programLists.get(), &ProgramLists::endTaskFinished);
 
-    QTest::mouseClick(child<QPushButton>(u"cmdEndTask"_s), Qt::LeftButton);
+    QTest::mouseClick(endTask, Qt::LeftButton);
 
+    // Off until the station has been asked for its list again.
+    EXPECT_FALSE(endTask->isEnabled());
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_TRUE(endTask->isEnabled());
     EXPECT_EQ(receivedByPrograms(), (Received{{}, {"ENDTASKCalculator", "PROGLISTRUNNING"}, {}}));
 }
 

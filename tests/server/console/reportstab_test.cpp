@@ -1,17 +1,20 @@
 #include "server/console/reportstab.h"
+#include "server/console/reportpageview.h"
 #include "server/console/reportwindow.h"
 #include "support/consolefixture.h"
 #include "support/incomefixture.h"
 
 #include <QCalendarWidget>
 #include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,14 @@ protected:
     }
 
     void choosePaidFilter(const char *option) { child<QRadioButton>(option)->click(); }
+
+    // Clicks a View Report button; the report is read off the event loop, so this waits
+    // until the reading is over.
+    void view(const char *button)
+    {
+        child<QPushButton>(button)->click();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_tab->isReading(); }, 30000));
+    }
 
     ConsoleFixture m_console;
     std::unique_ptr<ReportsTab> m_tab;
@@ -89,16 +100,16 @@ TEST_P(ReportsTabViewTest, ViewReportShowsTheReportInItsLayoutsWindow)
     const ViewCase &c = GetParam();
     choosePaidFilter(c.paidOption);
     child<QListWidget>(c.list)->setCurrentRow(c.row);
-    child<QPushButton>(c.button)->click();
+    view(c.button);
 
     ReportWindow *window = m_tab->reportWindow(c.layout);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->objectName(), QLatin1String(c.windowName));
     EXPECT_EQ(window->windowTitle(), QLatin1String(c.caption));
-    ASSERT_NE(window->document(), nullptr);
-    EXPECT_EQ(window->document()->metaInformation(QTextDocument::DocumentTitle), QLatin1String(c.title));
-    EXPECT_TRUE(window->document()->toPlainText().contains(QLatin1String(c.title)));
+    ASSERT_NE(window->report(), nullptr);
+    EXPECT_EQ(window->report()->title, QLatin1String(c.title));
+    EXPECT_TRUE(window->text().contains(QLatin1String(c.title)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,6 +146,7 @@ TEST_F(ReportsTabTest, ADoubleClickViewsTheEntry)
     const QPoint centre = list->visualItemRect(item).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_tab->isReading(); }, 30000));
 
     ReportWindow *window = m_tab->reportWindow(ReportLayoutId::PrtAdmin);
     ASSERT_NE(window, nullptr);
@@ -146,18 +158,18 @@ TEST_F(ReportsTabTest, ViewingAgainReusesTheWindowWithFreshTitleAndRows)
 {
     auto *list = child<QListWidget>("lstDailyReport");
     list->setCurrentRow(0);
-    child<QPushButton>("cmdViewPrtDaily")->click();
+    view("cmdViewPrtDaily");
     ReportWindow *first = m_tab->reportWindow(ReportLayoutId::PrtDay);
     ASSERT_NE(first, nullptr);
 
     child<QCalendarWidget>("RptCalendar")->setSelectedDate(QDate(2025, 7, 15));
     choosePaidFilter("OptAll");
-    child<QPushButton>("cmdViewPrtDaily")->click();
+    view("cmdViewPrtDaily");
 
     EXPECT_EQ(m_tab->reportWindow(ReportLayoutId::PrtDay), first);
     EXPECT_EQ(first->windowTitle(),
               QStringLiteral("Income Per Computer - PC INCOME FOR THE DAY Tuesday, July 15, 2025"));
-    const QString text = first->document()->toPlainText();
+    const QString text = first->text();
     EXPECT_TRUE(text.contains(QStringLiteral("ALL PC INCOME FOR THE DAY Tuesday, July 15, 2025")));
     EXPECT_TRUE(text.contains(QStringLiteral("Php21.00"))); // the one usage of that day
     EXPECT_FALSE(text.contains(QStringLiteral("45.75")));
@@ -166,27 +178,86 @@ TEST_F(ReportsTabTest, ViewingAgainReusesTheWindowWithFreshTitleAndRows)
 TEST_F(ReportsTabTest, TheReportWindowSavesWhatItShowsAsPdf)
 {
     child<QListWidget>("lstDailyReport")->setCurrentRow(0);
-    child<QPushButton>("cmdViewPrtDaily")->click();
+    view("cmdViewPrtDaily");
     ReportWindow *window = m_tab->reportWindow(ReportLayoutId::PrtDay);
     ASSERT_NE(window, nullptr);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
+    const auto save = [window](const QString &path) {
+        window->savePdf(path);
+        EXPECT_TRUE(window->isBusy());
+        EXPECT_TRUE(QTest::qWaitFor([window] { return !window->isBusy(); }, 30000));
+    };
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    EXPECT_TRUE(window->savePdf(path));
+    save(path);
     EXPECT_GT(QFileInfo(path).size(), 0);
     EXPECT_TRUE(m_console.prompter.messages().isEmpty());
 
-    EXPECT_FALSE(window->savePdf(QStringLiteral("/nonexistent-folder/report.pdf")));
+    save(QStringLiteral("/nonexistent-folder/report.pdf"));
     ASSERT_EQ(m_console.prompter.messages().size(), 1);
     EXPECT_EQ(m_console.prompter.messages().first().title, QStringLiteral("Save as PDF"));
+}
+
+// The window draws one page at a time, the pages of the printed report.
+TEST_F(ReportsTabTest, TheWindowShowsThePagesOfThePrintedReportOneAtATime)
+{
+    income::fillBusyDay(m_console.cafe.db());
+    child<QCalendarWidget>("RptCalendar")->setSelectedDate(income::BUSY_DAY);
+    choosePaidFilter("optPaid");
+    child<QListWidget>("lstDailyReport")->setCurrentRow(0);
+    view("cmdViewPrtDaily");
+    ReportWindow *window = m_tab->reportWindow(ReportLayoutId::PrtDay);
+    ASSERT_NE(window, nullptr);
+    ReportPageView *pages = window->pageView();
+    const int count = pages->pageCount();
+    ASSERT_GT(count, 1);
+    EXPECT_EQ(pages->currentPage(), 0);
+    const QImage first = pages->pageImage();
+    pages->nextPage();
+    EXPECT_EQ(pages->currentPage(), 1);
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lblReportPageNumber"))->text(),
+              QStringLiteral("Page 2 of %1").arg(count));
+    EXPECT_NE(pages->pageImage(), first);
+    pages->showPage(count + 5);
+    EXPECT_EQ(pages->currentPage(), count - 1);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    window->savePdf(path);
+    ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isBusy(); }, 30000));
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    static const QRegularExpression PAGE(QStringLiteral("/Type\\s*/Page[^s]"));
+    EXPECT_EQ(QString::fromLatin1(pdf.readAll()).count(PAGE), count);
+}
+
+TEST_F(ReportsTabTest, AReportCancelledWhileItIsReadShowsNoWindow)
+{
+    child<QListWidget>("lstDailyReport")->setCurrentRow(0);
+    child<QPushButton>("cmdViewPrtDaily")->click();
+    ASSERT_TRUE(m_tab->isReading());
+    auto *progress = m_tab->findChild<QProgressDialog *>(QStringLiteral("dlgReportProgress"));
+    ASSERT_NE(progress, nullptr);
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Cancel"))
+            cancel = button;
+    }
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_tab->isReading(); }, 30000));
+    EXPECT_EQ(m_tab->reportWindow(ReportLayoutId::PrtDay), nullptr);
+    EXPECT_TRUE(m_console.prompter.messages().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_tab->findChild<QProgressDialog *>() == nullptr; }, 30000));
 }
 
 TEST_F(ReportsTabTest, AReportThatCannotBeReadIsReportedAndShowsNoWindow)
 {
     ASSERT_TRUE(runStatement(m_console.cafe.db(), QStringLiteral("DROP TABLE CASH")));
     child<QListWidget>("lstDailyReport")->setCurrentRow(4);
-    child<QPushButton>("cmdViewPrtDaily")->click();
+    view("cmdViewPrtDaily");
     EXPECT_EQ(m_tab->reportWindow(ReportLayoutId::PrtCash), nullptr);
     ASSERT_EQ(m_console.prompter.messages().size(), 1);
     EXPECT_EQ(m_console.prompter.messages().first().icon, Prompter::Icon::Critical);

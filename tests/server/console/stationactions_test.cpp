@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,12 @@ protected:
         QUdpSocket probe;
         ASSERT_TRUE(bindAsServerCommandPort(probe, SERVER_ADDRESS));
         probe.close();
-        channel = std::make_unique<ClientChannel>(f.status, f.tick);
+        channel = std::make_unique<ClientChannel>(f.status);
         ASSERT_TRUE(channel->bind(SERVER_ADDRESS));
         tab = std::make_unique<ClientLoginTab>(f.context);
         tab->connectOperations(f.operations);
         tab->connectChannel(*channel);
-        actions = new StationActions(*tab, f.context, f.operations, *channel, [this](double) {
-            auto *transfer = tab->findChild<QPushButton *>(u"cmdTransfer"_s);
-            controlsDuringWaits.append(transfer->isEnabled() || tab->grid()->isEnabled());
-            QCoreApplication::processEvents();
-        });
+        actions = new StationActions(*tab, f.context, f.operations);
         tab->resize(1000, 500);
         tab->show();
     }
@@ -82,8 +79,6 @@ protected:
     std::unique_ptr<ClientChannel> channel;
     std::unique_ptr<ClientLoginTab> tab;
     StationActions *actions = nullptr; // owned by the tab
-    // At each wait of a transfer: whether the transfer button or the grid could be used.
-    QList<bool> controlsDuringWaits;
 };
 
 TEST_F(StationActionsTest, QuickBillPauseAndPingAreOffered)
@@ -107,6 +102,8 @@ TEST_F(StationActionsTest, PauseAndPingActOnTheSelectedStation)
     menuItem("mnuPause")->trigger();
     select(unnamed);
     menuItem("mnuPing")->trigger();
+    // The ping ends in a later turn of the event loop; the grid shows its outcome then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.logMessages().size() == 2; }, 5000));
 
     EXPECT_EQ(f.station(running)[u"STATUS"_s].toString(), StationStatus::PAUSE);
     EXPECT_EQ(f.station(unnamed)[u"STATUS"_s].toString(), StationStatus::DEAD);
@@ -195,7 +192,10 @@ TEST_F(StationActionsTest, TransferListOpensForAStationInUseAndTheButtonMovesThe
     EXPECT_FALSE(f.station(free)[u"START"_s].isNull());
     EXPECT_TRUE(f.station(running)[u"START"_s].isNull());
     EXPECT_EQ(f.station(running)[u"STATUS"_s].toString(), StationStatus::OPEN);
-    EXPECT_EQ(controlsDuringWaits, (QList<bool>{false, false}));
+    // The click is over with the rows moved: the target's START follows by the transfer's
+    // timer, with the grid in the operator's hands meanwhile.
+    EXPECT_EQ(f.sender.datagrams(), QList<QByteArray>{"LOCK"});
+    EXPECT_TRUE(f.operations.busy(free));
     EXPECT_FALSE(transfer->isEnabled());
     EXPECT_TRUE(tab->grid()->isEnabled());
     EXPECT_EQ(selectedPcNo(), u"PC01"_s);

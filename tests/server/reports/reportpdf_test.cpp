@@ -1,6 +1,5 @@
-#include "server/reports/reportdocument.h"
+#include "server/reports/reportmaking.h"
 #include "server/reports/reportpdf.h"
-#include "server/reports/reportquery.h"
 #include "server/reports/reportrequest.h"
 #include "support/incomefixture.h"
 #include "support/tempcafe.h"
@@ -8,7 +7,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -44,15 +42,13 @@ RenderedReport renderDaily(const QSqlDatabase &db, int index, PaidFilter paid, c
         ADD_FAILURE() << "no report " << index;
         return {};
     }
-    const ReportDefinition &definition = reportDefinition(request->layout);
     QString error;
-    const auto data = readReport(db, definition, request->filter, &error);
-    if (!data) {
+    const auto report = readReportContent(db, *request, &error);
+    if (!report) {
         ADD_FAILURE() << error.toStdString();
         return {};
     }
-    const auto document = buildReportDocument(definition, request->title, *data);
-    if (!writeReportPdf(*document, pageOrientation(definition), path, &error))
+    if (!writeReportPdf(*report, path, &error))
         ADD_FAILURE() << error.toStdString();
     return {request->title, pdfText(path)};
 }
@@ -118,10 +114,9 @@ TEST_F(ReportPdfTest, ABusyDayRunsOverSeveralPagesWithTheCaptionsOnEachPage)
 
 TEST(ReportPdf, AnUnwritableFileIsReported)
 {
-    QTextDocument document(QStringLiteral("report"));
+    const ReportContent report{ReportLayoutId::PrtDay, QStringLiteral("report"), {}};
     QString error;
-    EXPECT_FALSE(writeReportPdf(document, QPageLayout::Portrait,
-                                QStringLiteral("/nonexistent-folder/report.pdf"), &error));
+    EXPECT_FALSE(writeReportPdf(report, QStringLiteral("/nonexistent-folder/report.pdf"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace kuv;
 using namespace Qt::StringLiterals;
 
@@ -92,6 +94,45 @@ TEST_F(PauseStationTest, APauseSendsNothingAndLeavesTheTickOn)
     EXPECT_TRUE(f.sender.sent.isEmpty());
     EXPECT_TRUE(f.tick.isOn());
     EXPECT_EQ(f.log.entries().first().message, u"Pause -> PC03"_s);
+}
+
+// PAUSE_LOCKS_STATION 1 makes the pause lock the station and the continue give it back its
+// remaining minutes (a member's or ticket's station by RESUME, so it shows the member's
+// logout again); absent or 0, the pause is bookkeeping alone, as it always was.
+TEST_F(PauseStationTest, PauseLocksTheStationOnlyWhereTheCafeSaysSo)
+{
+    const struct {
+        const char *name;
+        std::optional<QString> variable;
+        QString member; // empty: an anonymous usage
+        QList<QByteArray> atPause;
+        QByteArray atContinue;
+    } cases[] = {
+        {"absent", std::nullopt, {}, {}, "START55"},
+        {"zero", u"0"_s, u"bob"_s, {}, "START55"},
+        {"one, anonymous", u"1"_s, {}, {"LOCK"}, "START55"},
+        {"one, member", u"1"_s, u"bob"_s, {"LOCK"}, "RESUME55,WHObob"},
+        {"one, ticket", u" 1 "_s, u"4711-0815"_s, {"LOCK"}, "RESUME55,WHO4711-0815"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StationFixture g;
+        if (c.variable)
+            g.setVariable(StationOperations::PAUSE_LOCKS_VARIABLE, *c.variable);
+        else
+            g.exec(u"DELETE FROM INITVAR WHERE ID = ?"_s, {StationOperations::PAUSE_LOCKS_VARIABLE});
+        const qint64 id = g.addStationInUse(u"PC03"_s, 5, {{PcColumn::SETMIN, 60}, {PcColumn::USED, 5},
+                                                          {PcColumn::REMAIN, 55}});
+        if (!c.member.isEmpty())
+            g.exec(u"UPDATE PC SET MEMBER = ?, MEMBERFLAG = 1 WHERE PCID = ?"_s, {c.member, id});
+
+        EXPECT_EQ(g.operations.PauseStation(id), PauseOutcome::Paused);
+        EXPECT_EQ(g.sender.datagrams(), c.atPause);
+        g.sender.sent.clear();
+        g.operations.StartStation(id, 0, g.inputs());
+        EXPECT_EQ(g.sender.datagrams(), QList<QByteArray>{c.atContinue});
+        EXPECT_EQ(g.station(id)[u"STATUS"_s].toString(), StationStatus::STARTED);
+    }
 }
 
 TEST_F(PauseStationTest, AnIdleStationIsNotPausedSoItsNextUsageStartsUnpaused)

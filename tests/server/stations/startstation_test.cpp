@@ -125,6 +125,13 @@ void PrintTo(const RestartCase &c, std::ostream *os)
 class Restart : public ::testing::TestWithParam<RestartCase>
 {
 protected:
+    // The table is about the minutes of the bookkeeping pause; what a pause that locks the
+    // station sends at its continue is PauseStationTest's.
+    void SetUp() override
+    {
+        f.exec(QStringLiteral("DELETE FROM INITVAR WHERE ID = ?"), {StationOperations::PAUSE_LOCKS_VARIABLE});
+    }
+
     StationFixture f;
 };
 

@@ -148,8 +148,7 @@ TEST(Tick, ConsoleInputsChargeTheTimedOutUsage)
     EXPECT_DOUBLE_EQ(f.usageRecords()[0][QStringLiteral("AMOUNT")].toDouble(), 30);
 }
 
-// A station whose time is up, first in the walk's order (by address): the walk yields to the
-// console after ending its usage.
+// A station whose time is up, first in the walk's order (by address).
 void addTimedOutStationFirst(StationFixture &f)
 {
     f.addStation(QStringLiteral("PC0"), QStringLiteral("127.0.0.1"),
@@ -157,32 +156,10 @@ void addTimedOutStationFirst(StationFixture &f)
                   {PcColumn::USED, 30.5}, {PcColumn::REMAIN, -0.5}});
 }
 
-// A tick that starts while another one is still walking the table (inside its yield to the
-// console) must not walk as well.
-TEST(Tick, SecondTickDuringAWalkDoesNothing)
-{
-    StationFixture f;
-    addTimedOutStationFirst(f);
-    f.addStationInUse(QStringLiteral("PC1"), 10, {{PcColumn::SETMIN, 30}, {PcColumn::REMAIN, 30}});
-    f.addStationInUse(QStringLiteral("PC2"), 10, {{PcColumn::SETMIN, 30}, {PcColumn::REMAIN, 30}});
-    QSignalSpy walks(&f.operations, &StationOperations::stationsChanged);
-    bool nestedSawWalk = false;
-    QTimer::singleShot(0, &f.operations, [&] {
-        nestedSawWalk = f.operations.tickWalking();
-        f.operations.Tick();
-    });
-
-    f.operations.Tick();
-
-    EXPECT_TRUE(nestedSawWalk);
-    EXPECT_EQ(walks.count(), 1);
-    EXPECT_EQ(f.usageRecords().size(), 1);
-    EXPECT_FALSE(f.operations.tickWalking());
-    EXPECT_TRUE(f.tick.isOn());
-}
-
-// Operations run while the tick yields; what they write stays written.
-TEST(Tick, OperationsDuringTheWalkKeepTheirChanges)
+// The walk runs to its end without giving the event loop a turn: an operation or a tick
+// that is due meanwhile runs after it, on the rows the walk has written, and keeps what it
+// writes.
+TEST(Tick, OperationsDueDuringTheWalkRunAfterItAndKeepTheirChanges)
 {
     StationFixture f;
     addTimedOutStationFirst(f);
@@ -192,19 +169,28 @@ TEST(Tick, OperationsDuringTheWalkKeepTheirChanges)
     const qint64 extended = f.addStationInUse(QStringLiteral("PC2"), 10,
                                               {{PcColumn::SETMIN, 30}, {PcColumn::USED, 9},
                                                {PcColumn::REMAIN, 21}});
+    QSignalSpy walks(&f.operations, &StationOperations::stationsChanged);
+    bool ranDuringTheWalk = false;
     QTimer::singleShot(0, &f.operations, [&] {
+        ranDuringTheWalk = walks.isEmpty();
+        f.operations.Tick();
         f.operations.StopStation(stopped, f.inputs());
         f.operations.StartStation(extended, 0, f.inputs(QStringLiteral("15")));
     });
 
     f.operations.Tick();
+    EXPECT_EQ(f.station(extended)[QStringLiteral("USED")].toDouble(), 10);
+    QCoreApplication::processEvents();
 
+    EXPECT_FALSE(ranDuringTheWalk);
+    EXPECT_EQ(f.usageRecords().size(), 2); // the time's up and the stop, once each
     EXPECT_TRUE(f.station(stopped)[QStringLiteral("START")].isNull());
     EXPECT_EQ(f.station(stopped)[QStringLiteral("USED")].toDouble(), 0);
     const QVariantMap row = f.station(extended);
     EXPECT_DOUBLE_EQ(row[QStringLiteral("SETMIN")].toDouble(), 45);
     EXPECT_DOUBLE_EQ(row[QStringLiteral("USED")].toDouble(), 10);
     EXPECT_DOUBLE_EQ(row[QStringLiteral("REMAIN")].toDouble(), 35);
+    EXPECT_TRUE(f.tick.isOn());
 }
 
 TEST(Tick, FailedDatabaseStepLeavesTheTickRunning)
@@ -226,7 +212,6 @@ TEST(Tick, FailedDatabaseStepLeavesTheTickRunning)
         f.operations.Tick();
 
         EXPECT_TRUE(f.tick.isOn());
-        EXPECT_FALSE(f.operations.tickWalking());
         if (QLatin1String(c.name) == QLatin1String("UpdateRefused")) {
             EXPECT_EQ(f.station(id)[QStringLiteral("USED")].toDouble(), 0);
         }

@@ -45,7 +45,7 @@ class AdminApiRoutes : public ::testing::Test, public ConsoleFixture
 protected:
     RecordingStationSender sender{status, tick};
     StationOperations operations{context, sender};
-    AdminApi api{AdminApiServices{context, operations, {}, nullptr}};
+    AdminApi api{AdminApiServices{context, operations, nullptr}};
 
     QSet<QString> answeredRoutes() const
     {

@@ -255,6 +255,24 @@ TEST_F(WebConsoleTest, StartAndStopRunTheStationOperationsAsTheWebUser)
     EXPECT_EQ(usageRecords().first().value(u"ADMIN"_s).toString(), u"ana"_s);
 }
 
+// The page's Transfer comes back as soon as the rows have moved; a Stop of the target in the
+// moment before its START says that it follows the transfer, and does.
+TEST_F(WebConsoleTest, AStopDuringATransferSaysItFollowsTheTransfer)
+{
+    operations.setTransferStartDelay(200);
+    const qint64 source = addStationInUse(u"PC1"_s, 10, {{PcColumn::SETMIN, 60}, {PcColumn::USED, 10},
+                                                          {PcColumn::REMAIN, 50}});
+    const qint64 target = addStation(u"PC2"_s, u"127.0.0.6"_s);
+    logInAndAsk("PCNO=PC1&SUBMIT=Transfer&TRANSFERCOMPUTER=PC2");
+    EXPECT_TRUE(station(source).value(u"START"_s).isNull());
+
+    const QByteArray page = logInAndAsk("PCNO=PC2&SUBMIT=Stop");
+
+    EXPECT_TRUE(page.contains("PC2 is busy in a running transfer: the operation follows when it is over."));
+    ASSERT_TRUE(ProgramProcess::waitUntil([&] { return station(target).value(u"START"_s).isNull(); }, WAIT_MS));
+    EXPECT_EQ(sender.datagrams(), (QList<QByteArray>{"LOCK", "START50", "LOCK"}));
+}
+
 TEST_F(WebConsoleTest, BadRateOrMinutesAreRefusedWithAMessage)
 {
     const qint64 id = addStation(u"PC1"_s, u"127.0.0.5"_s, {{PcColumn::RATEPERHOUR, 30}});

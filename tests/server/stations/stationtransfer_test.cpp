@@ -1,48 +1,38 @@
 // Transferring a usage to a free station: what the target takes over (times as they are,
-// figures as whole numbers), the source cleared "OPEN", "LOCK" to the source and "START" with
-// the remaining minutes to the target over real UDP sockets on 127.0.0.x, the waits and the
-// status bar, and the transfers that change nothing.
+// figures as whole numbers), the source cleared "OPEN", "LOCK" to the source at once and
+// "START" with the remaining minutes to the target a moment later by the transfer's timer,
+// the caller answered as soon as the rows have moved, the other operations on the two
+// stations held back until the START has gone, and the transfers that change nothing.
 
-#include "server/comms/clientchannel.h"
 #include "server/stations/stationstatus.h"
-#include "server/comms/transferusage.h"
-#include "support/portoffset.h"
+#include "server/stations/usagemove.h"
 #include "support/stationfixture.h"
-#include "support/stationsocket.h"
 
-#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QHostAddress SERVER_ADDRESS(u"127.0.0.1"_s);
 const QString SOURCE_IP = u"127.0.0.61"_s;
 const QString TARGET_IP = u"127.0.0.62"_s;
+// The target's START follows the source's LOCK after this long; short, so no test waits a
+// second per transfer.
+constexpr int START_DELAY_MS = 250;
+constexpr int WAIT_MS = 5000;
 
 class TransferTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        QUdpSocket probe;
-        ASSERT_TRUE(bindAsServerCommandPort(probe, SERVER_ADDRESS));
-        probe.close();
-        channel = std::make_unique<ClientChannel>(*f.context.status, *f.context.tick);
-        QString error;
-        ASSERT_TRUE(channel->bind(SERVER_ADDRESS, &error)) << error.toStdString();
-        transfer = std::make_unique<UsageTransfer>(f.context, *channel, [this](double seconds) {
-            waits.append({seconds, f.status.text(), f.tick.isOn(), channel->stationButtonsEnabled()});
-            QCoreApplication::processEvents();
-        });
-        source = std::make_unique<StationSocket>(SOURCE_IP);
-        target = std::make_unique<StationSocket>(TARGET_IP);
-        ASSERT_TRUE(source->bound() && target->bound());
+        f.operations.setTransferStartDelay(START_DELAY_MS);
         f.tick.switchOn();
     }
 
@@ -61,39 +51,35 @@ protected:
         return f.addStation(u" PC02 "_s, TARGET_IP, fields);
     }
 
-    // What each station received, in order, once all of it has arrived.
-    QList<QByteArray> received(StationSocket &station)
+    // What the station at `ip` was sent, in order.
+    QList<QByteArray> received(const QString &ip) const
     {
-        channel->sendDatagram(station.ip(), END_MARK);
-        return station.receivedUntilEnd();
+        QList<QByteArray> datagrams;
+        for (const RecordingStationSender::Sent &sent : f.sender.sent) {
+            if (sent.ip == ip)
+                datagrams.append(sent.datagram);
+        }
+        return datagrams;
     }
 
-    struct WaitSeen {
-        double seconds;
-        QString status;
-        bool tickOn;
-        bool buttonsEnabled;
-    };
+    // Runs the event loop until the transfer job and everything queued behind it are over.
+    bool transferOver(qint64 target)
+    {
+        return QTest::qWaitFor([&] { return !f.operations.busy(target); }, WAIT_MS);
+    }
 
     StationFixture f;
-    std::unique_ptr<ClientChannel> channel;
-    std::unique_ptr<UsageTransfer> transfer;
-    std::unique_ptr<StationSocket> source;
-    std::unique_ptr<StationSocket> target;
-    QList<WaitSeen> waits;
 };
 
-TEST_F(TransferTest, APausedUsageMovesWithItsPauseAndTheStationsAreToldOverUdp)
+TEST_F(TransferTest, APausedUsageMovesWithItsPauseAndTheStationsAreToldInTurn)
 {
     const QString started = f.when(-22.6 * 60);
     const QString pausedAt = f.when(-40);
     const qint64 from = addSource({{PcColumn::PAUSEDT, pausedAt}, {PcColumn::PAUSEMIN, 3.4},
                                    {PcColumn::STATUS, StationStatus::PAUSE}});
     const qint64 to = addTarget();
-    channel->requestInterrupt();
-    channel->setAbortConnectingVisible(true);
 
-    EXPECT_EQ(transfer->TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+    EXPECT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
 
     const QVariantMap moved = f.station(to);
     EXPECT_EQ(moved[u"START"_s].toString(), started);
@@ -109,23 +95,21 @@ TEST_F(TransferTest, APausedUsageMovesWithItsPauseAndTheStationsAreToldOverUdp)
     EXPECT_EQ(left[u"STATUS"_s].toString(), StationStatus::OPEN);
     EXPECT_TRUE(f.usageRecords().isEmpty());
 
-    EXPECT_EQ(received(*source), QList<QByteArray>{"LOCK"});
-    EXPECT_EQ(received(*target), QList<QByteArray>{"START37"});
     EXPECT_EQ(f.logMessages(), QStringList{u"Computer transfer  -> PC01 to  PC02 "_s});
-    ASSERT_EQ(waits.size(), 2);
-    EXPECT_EQ(waits[0].status, u"LOCK "_s + SOURCE_IP);
-    EXPECT_EQ(waits[1].status, u"Started "_s + TARGET_IP);
-    for (const WaitSeen &wait : waits) {
-        EXPECT_DOUBLE_EQ(wait.seconds, 1.0);
-        EXPECT_FALSE(wait.tickOn);
-        EXPECT_FALSE(wait.buttonsEnabled);
-    }
-    EXPECT_EQ(channel->currentStationAddress(), TARGET_IP);
+    // Answered with the rows moved: the source is locked, the target's START is still to come
+    // and both stations are the transfer's until then.
+    EXPECT_EQ(received(SOURCE_IP), QList<QByteArray>{"LOCK"});
+    EXPECT_TRUE(received(TARGET_IP).isEmpty());
+    EXPECT_TRUE(f.operations.busy(from));
+    EXPECT_TRUE(f.operations.busy(to));
     EXPECT_TRUE(f.status.text().isEmpty());
     EXPECT_TRUE(f.tick.isOn());
-    EXPECT_TRUE(channel->stationButtonsEnabled());
-    EXPECT_FALSE(channel->interruptRequested());
-    EXPECT_FALSE(channel->abortConnectingVisible());
+    EXPECT_TRUE(f.sender.buttonsEnabled);
+
+    ASSERT_TRUE(transferOver(to));
+    EXPECT_EQ(received(SOURCE_IP), QList<QByteArray>{"LOCK"});
+    EXPECT_EQ(received(TARGET_IP), QList<QByteArray>{"START37"});
+    EXPECT_FALSE(f.operations.busy(from));
 
     // The target's time goes on from the usage's first start, still paused.
     f.clock.advanceSeconds(20);
@@ -157,7 +141,7 @@ TEST_P(Carried, ArrivesOnTheTargetAsAWholeNumberOrAsItIs)
     const qint64 from = addSource({{QLatin1String(c.column), c.onSource}});
     const qint64 to = addTarget();
 
-    ASSERT_EQ(transfer->TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
 
     EXPECT_EQ(f.station(to)[QLatin1String(c.column)], c.onTarget);
 }
@@ -182,7 +166,7 @@ TEST_F(TransferTest, TheAdvancePaymentJoinsTheOneWaitingOnTheTarget)
     const qint64 from = addSource({{PcColumn::ADVPAY, 50}});
     const qint64 to = addTarget({{PcColumn::STATUS, StationStatus::STOP}, {PcColumn::ADVPAY, 20}});
 
-    ASSERT_EQ(transfer->TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
 
     EXPECT_DOUBLE_EQ(f.station(to)[u"ADVPAY"_s].toDouble(), 70);
     EXPECT_DOUBLE_EQ(f.station(from)[u"ADVPAY"_s].toDouble(), 0);
@@ -218,17 +202,16 @@ TEST_P(Refused, ChangesNothingAndSendsNothing)
     const QVariantMap sourceBefore = f.station(from);
     const QVariantMap targetBefore = f.station(to);
 
-    EXPECT_EQ(transfer->TransferUsage(from, QString::fromLatin1(c.targetName)), c.outcome);
+    EXPECT_EQ(f.operations.TransferUsage(from, QString::fromLatin1(c.targetName)), c.outcome);
 
     EXPECT_EQ(f.station(from), sourceBefore);
     EXPECT_EQ(f.station(to), targetBefore);
-    EXPECT_TRUE(received(*source).isEmpty());
-    EXPECT_TRUE(received(*target).isEmpty());
+    EXPECT_TRUE(f.sender.sent.isEmpty());
     EXPECT_TRUE(f.logMessages().isEmpty());
-    EXPECT_TRUE(waits.isEmpty());
+    EXPECT_FALSE(f.operations.busy(from));
+    EXPECT_FALSE(f.operations.busy(to));
     EXPECT_EQ(f.status.text(), QString::fromLatin1(c.statusBar));
     EXPECT_TRUE(f.tick.isOn());
-    EXPECT_TRUE(channel->stationButtonsEnabled());
 }
 
 const RefusedCase REFUSED_CASES[] = {
@@ -243,6 +226,69 @@ const RefusedCase REFUSED_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Transfer, Refused, ::testing::ValuesIn(REFUSED_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The operator stops the target while its transfer is still under way (0.4 of the way to
+// the target's START). Carried out in the middle of the transfer, the stop would lock PC02
+// and then see it unlocked by the transfer's START, with nobody charged for it. It waits
+// for the START instead and locks the station last.
+TEST_F(TransferTest, AStopOfTheTargetDuringTheTransferFollowsItsStart)
+{
+    const qint64 from = addSource({});
+    const qint64 to = addTarget();
+    std::optional<StationQueue::Ran> stop;
+    QTimer::singleShot(START_DELAY_MS * 4 / 10, [&] { stop = f.operations.StopStation(to, f.inputs()); });
+
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stop.has_value(); }, WAIT_MS));
+    ASSERT_TRUE(transferOver(to));
+
+    EXPECT_EQ(stop, StationQueue::Ran::Queued);
+    EXPECT_TRUE(f.station(to)[u"START"_s].isNull());
+    EXPECT_EQ(f.station(to)[u"STATUS"_s].toString(), StationStatus::STOP);
+    EXPECT_EQ(received(TARGET_IP), (QList<QByteArray>{"START37", "LOCK"}));
+    EXPECT_TRUE(f.station(from)[u"START"_s].isNull());
+    EXPECT_EQ(received(SOURCE_IP), QList<QByteArray>{"LOCK"});
+    ASSERT_EQ(f.usageRecords().size(), 1);
+    EXPECT_EQ(f.usageRecords()[0][u"PCNO"_s].toString(), u" PC02 "_s);
+}
+
+// Ticks while the transfer runs leave its stations alone; the next one after it counts the
+// minutes from the usage's START, so none is lost.
+TEST_F(TransferTest, TheTickLeavesTheTransfersStationsToTheNextTick)
+{
+    const qint64 from = addSource({});
+    const qint64 to = addTarget();
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+    f.clock.advanceSeconds(60);
+
+    f.operations.Tick();
+    EXPECT_DOUBLE_EQ(f.station(to)[u"USED"_s].toDouble(), 23);
+
+    ASSERT_TRUE(transferOver(to));
+    f.operations.Tick();
+    EXPECT_DOUBLE_EQ(f.station(to)[u"USED"_s].toDouble(), 23.6);
+}
+
+// A second transfer of the same usage, asked for while the first runs, follows it: from the
+// target on, as the usage is there by then.
+TEST_F(TransferTest, ATransferOfABusyStationWaitsForTheOneRunning)
+{
+    const qint64 from = addSource({});
+    const qint64 to = addTarget();
+    const qint64 third = f.addStation(u"PC03"_s, u"127.0.0.63"_s, {{PcColumn::STATUS, StationStatus::STOP}});
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+
+    EXPECT_EQ(f.operations.TransferUsage(to, u"PC03"_s), TransferOutcome::Queued);
+    EXPECT_TRUE(f.station(third)[u"START"_s].isNull());
+
+    ASSERT_TRUE(transferOver(third));
+    EXPECT_FALSE(f.station(third)[u"START"_s].isNull());
+    EXPECT_TRUE(f.station(to)[u"START"_s].isNull());
+    EXPECT_EQ(received(TARGET_IP), (QList<QByteArray>{"START37", "LOCK"}));
+    EXPECT_EQ(received(u"127.0.0.63"_s), QList<QByteArray>{"START37"});
+    EXPECT_EQ(f.logMessages(), (QStringList{u"Computer transfer  -> PC01 to  PC02 "_s,
+                                            u"Computer transfer  ->  PC02  to PC03"_s}));
+}
 
 TEST_F(TransferTest, AvailableStationsAreThoseWithoutAUsageByNumber)
 {
