@@ -127,7 +127,7 @@ std::optional<StationStateReport> StationStateReport::parse(const QByteArray &da
         if (!report.secondsLeft)
             return std::nullopt;
     }
-    report.who = who->toString();
+    report.who = trimSpaces(who->toString());
     return report;
 }
 

@@ -30,6 +30,14 @@ TEST(StationStateReport, buildsAndReadsBack)
     }
 }
 
+TEST(StationStateReport, readsWhoTrimmedAsItIsSent)
+{
+    const auto report = StationStateReport::parse("STATESHOWSINUSE,LEFT,CLOCK1,REFUSED,STARTING0,LOGOUT0,WHO maria ");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->who, u"maria"_s);
+    EXPECT_EQ(StationStateReport::parse(report->build()), report);
+}
+
 TEST(StationStateReport, refusesMalformedReports)
 {
     for (const QByteArray bytes : {
