@@ -3,12 +3,13 @@
 #include "server/stations/currentbill.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
+#include "server/web/api/stationattention.h"
 
 #include <QJsonValue>
 
 namespace kuv {
 
-QJsonObject stationJson(const PcRow &row)
+QJsonObject stationJson(const PcRow &row, const StationAttention &attention)
 {
     const QJsonValue start = row.inUse()
         ? QJsonValue(row.start.toString(Qt::ISODate))
@@ -29,6 +30,10 @@ QJsonObject stationJson(const PcRow &row)
         {QStringLiteral("pause_minutes"), row.pauseMin},
         {QStringLiteral("advance_payment"), row.advPay},
         {QStringLiteral("current_bill"), bill ? QJsonValue(*bill) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("calling"), attention.calling},
+        {QStringLiteral("ending_soon"), attention.endingSoon},
+        {QStringLiteral("open_ended"), attention.openEnded},
+        {QStringLiteral("owed"), attention.owed.toDouble()},
     };
 }
 

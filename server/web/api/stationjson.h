@@ -11,10 +11,12 @@
 namespace kuv {
 
 struct PcRow;
+struct StationAttention;
 
 // A station as the API shows it: its name, address, status, member and the times and
-// amounts of its usage, numbers as JSON numbers, START as local ISO 8601 time or null.
-QJsonObject stationJson(const PcRow &row);
+// amounts of its usage, numbers as JSON numbers, START as local ISO 8601 time or null, and
+// what the operator watches it for (calling, ending soon, open-ended, money owed).
+QJsonObject stationJson(const PcRow &row, const StationAttention &attention);
 
 // The station whose name, trimmed, is `name`; nothing when there is none or the table
 // cannot be read.

@@ -9,6 +9,7 @@
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
+#include "server/web/api/stationattention.h"
 #include "server/web/api/stationjson.h"
 #include "server/web/stationlistcache.h"
 
@@ -28,7 +29,7 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
     const Result<PcRow> row = PcTable::read(services.context.cafe, stationId);
     if (!row)
         return HttpResponse::error(500, QStringLiteral("The station could not be read."));
-    return HttpResponse::json(stationJson(*row));
+    return HttpResponse::json(stationJson(*row, StationAttentionReader(services.context).of(*row)));
 }
 
 // An operation on a station busy in a transfer is carried out once the transfer is over; the
@@ -53,9 +54,10 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
     const Result<QList<PcRow>> rows = PcTable::readAll(services.context.cafe, PcOrder::ByPcNo);
     if (!rows)
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
+    const StationAttentionReader attention(services.context);
     QJsonArray list;
     for (const PcRow &row : *rows)
-        list.append(stationJson(row));
+        list.append(stationJson(row, attention.of(row)));
     HttpResponse response = HttpResponse::json(list);
     cache.keep(response.body);
     return response;
