@@ -5,6 +5,7 @@
 #include "server/core/servercontext.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
+#include "server/stations/stationlinks.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
@@ -29,7 +30,7 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
     const Result<PcRow> row = PcTable::read(services.context.cafe, stationId);
     if (!row)
         return HttpResponse::error(500, QStringLiteral("The station could not be read."));
-    return HttpResponse::json(stationJson(*row, StationAttentionReader(services.context).of(*row)));
+    return HttpResponse::json(stationJson(*row, services.links, StationAttentionReader(services.context).of(*row)));
 }
 
 // An operation on a station busy in a transfer is carried out once the transfer is over; the
@@ -57,7 +58,7 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
     const StationAttentionReader attention(services.context);
     QJsonArray list;
     for (const PcRow &row : *rows)
-        list.append(stationJson(row, attention.of(row)));
+        list.append(stationJson(row, services.links, attention.of(row)));
     HttpResponse response = HttpResponse::json(list);
     cache.keep(response.body);
     return response;
@@ -231,6 +232,8 @@ void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &ow
     using Sync = ApiRouter::SyncHandler;
     AdminApiServices *s = &services;
     auto *cache = new StationListCache(services.stations, &owner);
+    if (services.links)
+        QObject::connect(services.links, &StationLinks::changed, cache, &StationListCache::forget);
     router.add("GET", QStringLiteral("/api/v1/stations"), RouteAccess::LoggedIn,
                Sync([s, cache](const ApiCall &) { return listStations(*s, *cache); }));
     const std::pair<const char *, HttpResponse (*)(AdminApiServices &, const ApiCall &)> actions[] = {
