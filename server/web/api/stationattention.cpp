@@ -1,5 +1,6 @@
 #include "server/web/api/stationattention.h"
 
+#include "server/billing/billarithmetic.h"
 #include "server/billing/othercharges.h"
 #include "server/billing/unpaidusage.h"
 #include "server/core/globalvariables.h"
@@ -22,14 +23,6 @@ double endingSoonMinutesOf(const QSqlDatabase &cafe)
     return ok && minutes >= 0 ? minutes : StationAttentionReader::DEFAULT_ENDING_SOON_MINUTES;
 }
 
-// Amounts are summed as money, so the board never shows binary noise like 21.380000000000003.
-Money plusAmount(Money sum, double amount)
-{
-    const std::optional<Money> part = Money::fromDouble(amount);
-    const std::optional<Money> total = part ? sum.plus(*part) : std::nullopt;
-    return total.value_or(sum);
-}
-
 } // namespace
 
 StationAttentionReader::StationAttentionReader(const ServerContext &context)
@@ -50,18 +43,20 @@ StationAttention StationAttentionReader::of(const PcRow &row) const
     return attention;
 }
 
+// The bill's own sums: each list's running whole total, then the two together.
 Money StationAttentionReader::owedBy(const QString &pcNo) const
 {
-    Money owed;
-    if (const auto usage = UnpaidUsageRecords::read(m_context.cafe, pcNo)) {
-        for (const UnpaidUsage &record : *usage)
-            owed = plusAmount(owed, record.amount);
-    }
-    if (const auto charges = OtherCharges::readOpen(m_context.cafe, pcNo)) {
-        for (const OtherCharge &charge : *charges)
-            owed = plusAmount(owed, charge.amount);
-    }
-    return owed;
+    QList<double> usage;
+    for (const UnpaidUsage &record : UnpaidUsageRecords::read(m_context.cafe, pcNo).value_or(QList<UnpaidUsage>()))
+        usage.append(record.amount);
+    QList<double> charges;
+    for (const OtherCharge &charge : OtherCharges::readOpen(m_context.cafe, pcNo).value_or(QList<OtherCharge>()))
+        charges.append(charge.amount);
+    const std::optional<Money> usageTotal = BillArithmetic::runningWholeTotalOf(usage);
+    const std::optional<Money> chargesTotal = BillArithmetic::runningWholeTotalOf(charges);
+    const std::optional<Money> owed =
+        usageTotal && chargesTotal ? usageTotal->plus(*chargesTotal) : std::nullopt;
+    return owed.value_or(Money());
 }
 
 } // namespace kuv

@@ -14,7 +14,8 @@ struct ServerContext;
 
 // What an operator watches a station for besides its row: a customer calling the staff, a
 // usage with few minutes left, a usage that runs without a limit, and what an idle station
-// still has to be paid for (its unpaid usage records and other charges).
+// still has to be paid for (its unpaid usage records and other charges, as its bill sums
+// them).
 struct StationAttention {
     bool calling = false;
     bool endingSoon = false;

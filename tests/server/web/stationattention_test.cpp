@@ -1,6 +1,6 @@
 // What the board marks on a station beside its row: a calling customer, a usage ending within
 // ENDING_SOON_MINUTES, an open-ended usage (never "ending soon"), and the money an idle
-// station still owes, summed as money.
+// station still owes, summed as its bill sums it.
 
 #include "server/web/api/stationattention.h"
 #include "support/stationfixture.h"
@@ -79,7 +79,7 @@ TEST_F(StationAttentionTest, ACallingStationIsMarkedUntilTheCallIsSeenTo)
     EXPECT_FALSE(attentionOf(id).calling);
 }
 
-TEST_F(StationAttentionTest, AnIdleStationOwesItsUnpaidAnonymousUsageAndChargesAsExactMoney)
+TEST_F(StationAttentionTest, AnIdleStationOwesItsUnpaidAnonymousUsageAndChargesAsItsBillSumsThem)
 {
     const qint64 id = f.addStation(u"PC01"_s, u"127.0.0.61"_s);
     const auto usage = [&](double amount, int paid, int memberFlag) {
@@ -94,8 +94,8 @@ TEST_F(StationAttentionTest, AnIdleStationOwesItsUnpaidAnonymousUsageAndChargesA
     usage(70, 0, 1); // a member's prepaid time
     f.exec(u"INSERT INTO BILLOTHERS (PCNO, ADMIN, MEMBER, DESCRIPT, QTY, UNITPRICE, AMOUNT, START, PAID) "
            "VALUES ('PC01', 'admin', 'Anonymous', 'Coffee', 2, 1.5, 3, 46369.5, 0)"_s);
-    // 21.38 + 3, not 21.380000000000003 + 3.
-    EXPECT_EQ(attentionOf(id).owed.text(NumberMask::Fixed2), u"24.38"_s);
+    // As the bill sums them: 10.10 gives 10, then 10 + 11.28 gives 21; 21 + 3 charges.
+    EXPECT_EQ(attentionOf(id).owed.text(NumberMask::Fixed2), u"24.00"_s);
 }
 
 } // namespace
