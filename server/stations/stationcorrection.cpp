@@ -93,6 +93,9 @@ std::optional<StationCorrection> stationCorrection(const PcRow &row,
     if (*disagreement != Disagreement::LockedWhileInUse)
         return StationCorrection{ProtocolCommand{ProtocolCommand::Id::Lock, QString()}.build(),
                                  disagreementText(*disagreement)};
+    // The member has left and the logout that ends the usage is on its way.
+    if (report.logoutHeld)
+        return std::nullopt;
     const std::optional<qint64> minutes = remainingMinutes(row);
     if (!minutes || row.start.secsTo(receivedAt) < FRESH_USAGE_SECONDS)
         return std::nullopt;

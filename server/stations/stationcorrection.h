@@ -50,7 +50,8 @@ inline constexpr qint64 FRESH_USAGE_SECONDS = 3;
 // `row` (read fresh) records; nothing when the two agree. The row is the truth: a usage that
 // counts gets its remaining minutes back (a member's or ticket's with its name, so the
 // station shows the logout), an idle station shown in use is locked. A station that has
-// just started (STARTING) takes up a running usage whatever it shows.
+// just started (STARTING) takes up a running usage whatever it shows. A station locked while
+// its member's logout waits for the server (LOGOUT1) is left locked: the logout ends the usage.
 std::optional<StationCorrection> stationCorrection(const PcRow &row,
                                                    const StationStateReport &report,
                                                    PauseLocks pauseLocks,

@@ -221,7 +221,7 @@ describe('an operator in the administration pages', () => {
     test('sees on the board which stations report and why one is refused', async () => {
         // Last of the tests: a station that reports gets its commands numbered from now on.
         await page.click('#nav [data-view=board]');
-        const report = (clockMs) => `STATESHOWSLOCKED,LEFT,CLOCK${clockMs},REFUSED,STARTING0,WHO`;
+        const report = (clockMs) => `STATESHOWSLOCKED,LEFT,CLOCK${clockMs},REFUSED,STARTING0,LOGOUT0,WHO`;
         await cafe.stations.PC01.say(report(Date.now() + 40000), cafe.serverCommandPort);
         await cafe.stations.PC02.say(report(Date.now()), cafe.serverCommandPort);
         const linkOf = (pcNo) => card(pcNo).getAttribute('data-link');

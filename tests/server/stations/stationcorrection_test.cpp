@@ -102,4 +102,19 @@ TEST_P(Correction, BringsTheStationBackToItsRow)
 INSTANTIATE_TEST_SUITE_P(StationCorrection, Correction, ::testing::ValuesIn(CORRECTION_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The member pressed Member Logout while the server could not be reached: the station is
+// locked for someone who has left, and its logout, not a RESUME, ends the usage. Once the
+// logout is answered the same report would bring the usage back.
+TEST(StationCorrection, AStationLockedForAMemberWhoLeftStaysLockedUntilTheLogout)
+{
+    const CorrectionCase member = CORRECTION_CASES[1];
+    StationStateReport report;
+    report.shows = Shows::Locked;
+    report.logoutHeld = true;
+    EXPECT_FALSE(stationCorrection(rowOf(member), report, PauseLocks::No, REPORTED));
+
+    report.logoutHeld = false;
+    EXPECT_TRUE(stationCorrection(rowOf(member), report, PauseLocks::No, REPORTED));
+}
+
 } // namespace
