@@ -3,7 +3,7 @@
 // whose time is up with money owed, and a free one, each in its own colours and words, with
 // minutes and money formatted; no navigation before the login; no page wider than the phone;
 // each bill opening clean; a saved bill's receipt with the café's name, date, reference and
-// operator; the report shown in its frame.
+// operator; a report's pages shown in the page.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -148,16 +148,17 @@ for (const [size, viewport] of Object.entries(SIZES)) {
             await waitFor(async () => (await mark('PC03', 'owed')) === 'false', 'PC03 paid on the board');
         });
 
-        test('shows the report in its frame', async () => {
+        test('shows the report in the page, as pictures of its pages', async () => {
             await page.click('#nav [data-view=reports]');
             await page.locator('#report-list option').first().waitFor({ state: 'attached' });
-            const answer = page.waitForResponse((r) => r.url().includes('.pdf?'));
             await page.click('#report-form button[type=submit]');
-            const response = await answer;
-            assert.equal(response.status(), 200);
-            // The browser's PDF viewer is not kept out of the frame.
-            assert.doesNotMatch(response.headers()['content-security-policy'], /object-src 'none'/);
-            assert.equal(await page.locator('#report-frame').isVisible(), true);
+            const first = page.locator('#report-pages img').first();
+            await first.waitFor();
+            await waitFor(() => first.evaluate((image) => image.complete && image.naturalWidth > 0), 'the first page drawn');
+            assert.equal(await first.getAttribute('alt'), 'Page 1 of 1');
+            const shown = await first.boundingBox();
+            assert.ok(shown.width > 300 && shown.width <= viewport.width, `page ${shown.width} px wide`);
+            assert.ok(await wider() <= 0, 'the report is wider than the screen');
         });
 
         test('no page is wider than the screen and none shows raw dates or noise', async () => {

@@ -341,6 +341,29 @@ async function loadReports() {
   if (!$('report-when').value) $('report-when').value = new Date().toISOString().slice(0, 10);
 }
 
+// The report's pages as pictures in the page itself: a phone's browser shows no PDF inside a
+// page. The first page's answer tells how many pages follow; they load as they scroll in.
+async function showReport(url) {
+  const picture = (page) => url + '&format=png&page=' + page;
+  const first = await fetch(picture(1), { credentials: 'same-origin' });
+  if (!first.ok) {
+    const error = new Error((await first.json().catch(() => ({}))).error || first.statusText);
+    error.status = first.status;
+    throw error;
+  }
+  const count = Math.max(1, Number(first.headers.get('X-Report-Pages')) || 1);
+  const pages = [];
+  for (let page = 1; page <= count; ++page) {
+    const image = document.createElement('img');
+    image.alt = 'Page ' + page + ' of ' + count;
+    image.loading = page === 1 ? 'eager' : 'lazy';
+    image.src = picture(page);
+    pages.push(image);
+  }
+  $('report-pages').replaceChildren(...pages);
+  $('report-pages').hidden = false;
+}
+
 async function loadLog() {
   const log = await get('log?since=' + lastLog);
   lastLog = log.last;
@@ -460,8 +483,7 @@ function wire() {
     const url = path + '?' + query;
     $('report-download').href = url;
     $('report-download').hidden = false;
-    $('report-frame').src = url;
-    $('report-frame').hidden = false;
+    run(() => showReport(url));
   });
 }
 

@@ -33,10 +33,6 @@ const QByteArray SECURITY_POLICY = QByteArrayLiteral(
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
     "object-src 'none'; frame-ancestors 'self'; base-uri 'none'; form-action 'self'");
 
-// A PDF is shown by the browser's own viewer, which object-src 'none' would block, leaving
-// the report's frame blank; it runs no script of the page, so only the framing rule stays.
-const QByteArray PDF_SECURITY_POLICY = QByteArrayLiteral("frame-ancestors 'self'");
-
 } // namespace
 
 HttpResponse HttpResponse::json(const QJsonValue &value, int status)
@@ -68,8 +64,7 @@ QByteArray HttpResponse::bytes() const
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
     out += "Server: KUV\r\nConnection: close\r\nCache-Control: no-store\r\n";
     out += "X-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n";
-    const bool pdf = contentType.startsWith("application/pdf");
-    out += "Content-Security-Policy: " + (pdf ? PDF_SECURITY_POLICY : SECURITY_POLICY) + "\r\n";
+    out += "Content-Security-Policy: " + SECURITY_POLICY + "\r\n";
     out += "Content-Type: " + contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     for (const auto &[name, value] : headers)
