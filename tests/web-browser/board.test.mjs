@@ -4,8 +4,10 @@
 // minutes and money formatted; no navigation before the login; no page wider than the phone;
 // each bill opening clean; a saved bill's receipt with the café's name, date, reference and
 // operator; a report's pages shown in the page.
+// KUV_SCREENSHOT_DIR, when set, receives the marked board and the receipt at both sizes.
 
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ADMIN_PASSWORD, Cafe, waitFor } from './cafe.mjs';
 
@@ -15,6 +17,7 @@ const CAFE_DATE = /^\d{2}\/\d{2}\/\d{4} \d{1,2}:\d{2}:\d{2} [AP]M$/;
 const RAW_ISO = /\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/;
 // The views of the navigation, by their data-view.
 const VIEWS = ['board', 'billing', 'members', 'settings', 'reports', 'log'];
+const screenshotDir = process.env.KUV_SCREENSHOT_DIR;
 
 // A local time `minutesAgo` minutes back, as the café database stores it.
 function localTimeAgo(minutesAgo) {
@@ -40,6 +43,11 @@ for (const [size, viewport] of Object.entries(SIZES)) {
         const mark = (pcNo, name) => card(pcNo).getAttribute(`data-${name}`);
         const background = (pcNo) => card(pcNo).evaluate((e) => getComputedStyle(e).backgroundColor);
         const wider = () => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+
+        async function screenshot(name) {
+            if (screenshotDir)
+                await page.screenshot({ path: path.join(screenshotDir, `admin-${name}-${size}.png`), fullPage: true });
+        }
 
         async function startFromPanel(pcNo, minutes) {
             await card(pcNo).click();
@@ -110,6 +118,7 @@ for (const [size, viewport] of Object.entries(SIZES)) {
             assert.notEqual(await background('PC01'), await background('PC04'), 'ending soon looks like in use');
             assert.notEqual(await card('PC02').evaluate((e) => getComputedStyle(e).boxShadow), 'none');
             assert.ok(await wider() <= 0, 'the board is wider than the screen');
+            await screenshot('board-marks');
         });
 
         test('saves a bill with the console\'s receipt, and the next bill opens clean', async () => {
@@ -139,6 +148,7 @@ for (const [size, viewport] of Object.entries(SIZES)) {
             assert.match(receiptLines, /Cash Received30\.00/);
             assert.match(receiptLines, /Change9\.00/);
             assert.ok(await wider() <= 0, 'the receipt is wider than the screen');
+            await screenshot('receipt');
 
             // The next bill: the last one's cash, change and receipt are gone.
             await page.selectOption('#bill-station', 'PC05');
