@@ -121,6 +121,14 @@ for (const [size, viewport] of Object.entries(SIZES)) {
             await screenshot('board-marks');
         });
 
+        test('takes the calling mark off once the call is seen to', async () => {
+            await card('PC02').click();
+            await page.click('#panel [data-action="acknowledge-call"]');
+            await waitFor(async () => (await mark('PC02', 'calling')) === 'false', 'PC02 no longer calling');
+            assert.equal(await card('PC02').locator('.calling').isVisible(), false);
+            assert.match(cafe.log, /Call acknowledged -> PC02/);
+        });
+
         test('saves a bill with the console\'s receipt, and the next bill opens clean', async () => {
             await card('PC03').click();
             await page.click('#panel [data-action="bill"]');

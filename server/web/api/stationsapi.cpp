@@ -225,6 +225,18 @@ HttpResponse command(AdminApiServices &services, const ApiCall &call)
     return HttpResponse::error(400, QStringLiteral("There is no command \"%1\".").arg(name));
 }
 
+// The staff have seen to a calling station: its mark goes, as at the console.
+HttpResponse callSeenTo(AdminApiServices &services, const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    if (!services.commands)
+        return HttpResponse::error(409, QStringLiteral("Remote commands are not available."));
+    services.commands->AcknowledgeCall(row->pcNo);
+    return stateOf(services, row->id);
+}
+
 } // namespace
 
 void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &owner)
@@ -239,6 +251,7 @@ void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &ow
     const std::pair<const char *, HttpResponse (*)(AdminApiServices &, const ApiCall &)> actions[] = {
         {"/start", start},       {"/stop", stop},         {"/pause", pause},
         {"/continue", resume},   {"/transfer", transfer}, {"/command", command},
+        {"/acknowledge-call", callSeenTo},
     };
     for (const auto &[suffix, action] : actions)
         router.add("POST", STATION_PATH + QLatin1String(suffix), RouteAccess::LoggedIn,
