@@ -122,10 +122,14 @@ for (const [size, viewport] of Object.entries(SIZES)) {
         });
 
         test('takes the calling mark off once the call is seen to', async () => {
+            await card('PC05').click();
+            assert.equal(await page.locator('#panel [data-action="acknowledge-call"]').isVisible(), false);
             await card('PC02').click();
             await page.click('#panel [data-action="acknowledge-call"]');
             await waitFor(async () => (await mark('PC02', 'calling')) === 'false', 'PC02 no longer calling');
             assert.equal(await card('PC02').locator('.calling').isVisible(), false);
+            await waitFor(async () => !(await page.locator('#panel [data-action="acknowledge-call"]').isVisible()),
+                          'the button gone with the call');
             assert.match(cafe.log, /Call acknowledged -> PC02/);
         });
 

@@ -149,6 +149,13 @@ async function refreshBoard() {
     if (again) again.focus();
   }
   fillStationChoices();
+  showCallButton();
+}
+
+// The panel offers "Call seen to" only while its station calls.
+function showCallButton() {
+  const current = stations.find((s) => s.pcno === selected);
+  document.querySelector('#panel [data-action="acknowledge-call"]').hidden = !(current && current.calling);
 }
 
 function fillStationChoices() {
@@ -177,6 +184,7 @@ function select(pcno) {
   $('panel-pcno').textContent = pcno;
   for (const c of document.querySelectorAll('.card')) c.setAttribute('aria-pressed', String(c.dataset.pcno === pcno));
   fillStationChoices();
+  showCallButton();
 }
 
 function station(path) { return 'stations/' + encodeURIComponent(selected) + '/' + path; }
