@@ -17,22 +17,6 @@
 
 namespace kuv {
 
-namespace {
-
-std::optional<Money> wholeTotalOf(const QList<double> &amounts)
-{
-    QList<Money> exact;
-    for (double amount : amounts) {
-        const std::optional<Money> money = Money::fromDouble(amount);
-        if (!money)
-            return std::nullopt;
-        exact.append(*money);
-    }
-    return BillArithmetic::runningWholeTotal(exact);
-}
-
-} // namespace
-
 Bill::Bill(ServerContext &context, ChargeDescriptions &descriptions, InventoryPosting &posting,
            QObject *parent)
     : QObject(parent)
@@ -86,7 +70,7 @@ void Bill::readUsage()
     QList<double> amounts;
     for (const UnpaidUsage &row : m_usage.rows())
         amounts.append(row.amount);
-    m_usageTotal = wholeTotalOf(amounts);
+    m_usageTotal = BillArithmetic::runningWholeTotalOf(amounts);
 }
 
 void Bill::readCharges()
@@ -103,7 +87,7 @@ void Bill::recomputeOthersTotal()
     QList<double> amounts;
     for (const OtherCharge &charge : m_charges.rows())
         amounts.append(charge.amount);
-    m_othersTotal = wholeTotalOf(amounts);
+    m_othersTotal = BillArithmetic::runningWholeTotalOf(amounts);
     Q_EMIT totalsChanged();
 }
 

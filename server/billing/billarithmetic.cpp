@@ -18,6 +18,18 @@ std::optional<Money> runningWholeTotal(const QList<Money> &amounts)
     return total;
 }
 
+std::optional<Money> runningWholeTotalOf(const QList<double> &amounts)
+{
+    QList<Money> exact;
+    for (double amount : amounts) {
+        const std::optional<Money> money = Money::fromDouble(amount);
+        if (!money)
+            return std::nullopt;
+        exact.append(*money);
+    }
+    return runningWholeTotal(exact);
+}
+
 std::optional<Money> changeOrBalance(Money advancePayment, Money cashReceived, Money total)
 {
     const std::optional<Money> paid = advancePayment.plus(cashReceived);

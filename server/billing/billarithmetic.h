@@ -18,6 +18,9 @@ namespace BillArithmetic {
 // a sum leaves the range of Money.
 std::optional<Money> runningWholeTotal(const QList<Money> &amounts);
 
+// The same of amounts as the tables hold them; nothing when one is out of Money's range.
+std::optional<Money> runningWholeTotalOf(const QList<double> &amounts);
+
 // The change (positive) or the balance still owed (negative): advance payment + cash
 // received − bill total. Nothing when the result leaves the range of Money.
 std::optional<Money> changeOrBalance(Money advancePayment, Money cashReceived, Money total);

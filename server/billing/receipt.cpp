@@ -39,6 +39,12 @@ QTextTable *insertTable(QTextCursor &cursor, int columns)
 
 } // namespace
 
+QString receiptDateText(const QDateTime &savedAt)
+{
+    return usDate(savedAt.date()) + QLatin1Char(' ')
+        + QLocale::c().toString(savedAt.time(), QStringLiteral("h:mm:ss AP"));
+}
+
 void layOutReceipt(const Receipt &receipt, QTextDocument &document)
 {
     document.clear();
@@ -60,9 +66,7 @@ void layOutReceipt(const Receipt &receipt, QTextDocument &document)
     who->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Station"));
     who->cellAt(0, 1).firstCursorPosition().insertText(receipt.station);
     addRow(*who, {QStringLiteral("Member"), receipt.member});
-    addRow(*who, {QStringLiteral("Date"), usDate(receipt.savedAt.date()) + QLatin1Char(' ')
-                                              + QLocale::c().toString(receipt.savedAt.time(),
-                                                                      QStringLiteral("h:mm:ss AP"))});
+    addRow(*who, {QStringLiteral("Date"), receiptDateText(receipt.savedAt)});
     addRow(*who, {QStringLiteral("Operator"), receipt.operatorName});
     cursor.movePosition(QTextCursor::End);
     cursor.insertBlock(QTextBlockFormat());

@@ -34,6 +34,9 @@ struct Receipt {
     QString reference;
 };
 
+// When the bill was saved, as the receipt shows it: "12/13/2026 1:05:09 PM".
+QString receiptDateText(const QDateTime &savedAt);
+
 // The receipt laid out on a narrow page, as text only: every name reaches it as text, never
 // as markup.
 void layOutReceipt(const Receipt &receipt, QTextDocument &document);

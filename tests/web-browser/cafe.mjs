@@ -111,10 +111,12 @@ class StationPort {
 }
 
 export class Cafe {
-    // stations: [{ pcNo, ip, setMin, rate }]; allowedHosts: the ALLOWEDHOSTS of var.ini.
-    constructor({ stations = [], allowedHosts = SERVER } = {}) {
+    // stations: [{ pcNo, ip, setMin, rate }]; allowedHosts: the ALLOWEDHOSTS of var.ini;
+    // cafeName: the organisation the machine is registered to, the receipts' heading.
+    constructor({ stations = [], allowedHosts = SERVER, cafeName = '' } = {}) {
         this.stationRows = stations;
         this.allowedHosts = allowedHosts;
+        this.cafeName = cafeName;
         this.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-web-browser-'));
         this.stations = Object.fromEntries(stations.map((s) => [s.pcNo, new StationPort(s.ip)]));
         this.log = '';
@@ -126,6 +128,21 @@ export class Cafe {
 
     get serverCommandPort() {
         return BASE_PORTS.serverCommand + this.offset;
+    }
+
+    // Sends one request to the request listener from the station's address, as the station
+    // program does, and gives the server's answer.
+    ask(fromAddress, message) {
+        return new Promise((resolve, reject) => {
+            let answer = '';
+            const socket = net.connect({ host: SERVER, port: BASE_PORTS.request + this.offset, localAddress: fromAddress },
+                                       () => socket.write(Buffer.from(message, 'latin1')));
+            socket.setTimeout(WAIT_MS, () => socket.destroy(new Error(`no answer to "${message}"`)));
+            // The station's program reads one answer and closes.
+            socket.on('data', (chunk) => { answer += chunk.toString('latin1'); resolve(answer); socket.destroy(); });
+            socket.on('close', () => resolve(answer));
+            socket.on('error', reject);
+        });
     }
 
     get url() {
@@ -145,7 +162,11 @@ export class Cafe {
         fs.writeFileSync(path.join(this.folder, 'registry.reg'),
                          'Windows Registry Editor Version 5.00\r\n\r\n'
                          + '[HKEY_LOCAL_MACHINE\\Software\\ZOPServer]\r\n'
-                         + `"ServerIP"="${SERVER}"\r\n`);
+                         + `"ServerIP"="${SERVER}"\r\n`
+                         + (this.cafeName
+                             ? '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion]\r\n'
+                               + `"RegisteredOrganization"="${this.cafeName}"\r\n`
+                             : ''));
         for (const s of this.stationRows) {
             this.sql(`INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS, RATEPERHOUR) `
                      + `VALUES ('${s.pcNo}', '${s.ip}', ${s.setMin}, 0, 0, '', 'STOP', ${s.rate})`);

@@ -1,6 +1,7 @@
 // The administration pages: one page whose views are shown in turn. Every text from the
 // database goes in as textContent, never as markup.
 import { call, get, post, setToken } from '/admin/api.js';
+import { dateTime, minutes, money } from '/admin/format.js';
 
 const $ = (id) => document.getElementById(id);
 const POLL_MS = 1000;
@@ -15,14 +16,22 @@ function say(text, isError = false) {
   $('message').className = isError ? 'error' : '';
 }
 
-function cell(row, text) {
+// A cell of a table's row, labelled with its column's heading: a narrow screen shows each row
+// as a stack of labelled cells (admin.css), so no table is wider than the phone.
+function cell(row, text, table) {
   const td = document.createElement('td');
   td.textContent = text === null || text === undefined ? '' : String(text);
+  const heading = table && table.tHead ? table.tHead.rows[0].cells[row.cells.length] : null;
+  if (heading) td.dataset.label = heading.textContent;
   row.appendChild(td);
   return td;
 }
 
-function money(value) { return value === null || value === undefined ? '' : Number(value).toFixed(2); }
+// Cells labelled by the headings of the table that holds `body`.
+function cells(body) {
+  const table = body.closest('table');
+  return (row, text) => cell(row, text, table);
+}
 
 async function run(action) {
   try {
@@ -67,6 +76,24 @@ function stateOf(station) {
   return station.start ? 'busy' : 'idle';
 }
 
+// The one word the operator reads first: what the station needs of them.
+function stateWord(station) {
+  if (station.paused) return 'Paused';
+  if (station.start) return station.ending_soon ? 'Ending soon' : 'In use';
+  if (station.owed > 0) return station.status === "TIME'S UP" ? "Time's up, to pay" : 'To pay';
+  return 'Free';
+}
+
+function leftText(station) {
+  if (!station.start) return '';
+  return station.open_ended ? 'Open time' : 'Left ' + minutes(Math.max(0, station.remaining_minutes)) + ' min';
+}
+
+function billText(station) {
+  if (station.start) return station.current_bill !== null ? 'Bill ' + money(station.current_bill) : '';
+  return station.owed > 0 ? 'Owes ' + money(station.owed) : '';
+}
+
 // What the server hears from the station: nothing for one never heard (an older station
 // program), otherwise its link with the reason and what it shows.
 function linkText(station) {
@@ -87,15 +114,19 @@ function card(station) {
   button.dataset.pcno = station.pcno;
   button.dataset.state = stateOf(station);
   button.dataset.link = station.link || 'unknown';
-  if (station.last_heard) button.title = 'Last heard ' + station.last_heard;
+  button.dataset.calling = String(Boolean(station.calling));
+  button.dataset.endingSoon = String(Boolean(station.start && station.ending_soon));
+  button.dataset.owed = String(!station.start && station.owed > 0);
+  if (station.last_heard) button.title = 'Last heard ' + dateTime(station.last_heard);
   button.setAttribute('aria-pressed', String(station.pcno === selected));
   const lines = [
     ['name', station.pcno],
-    ['status', station.status],
+    ['calling', station.calling ? 'Calling' : ''],
+    ['state', stateWord(station)],
     ['member', station.member ? 'Member ' + station.member : ''],
-    ['used', 'Used ' + station.used_minutes + ' min'],
-    ['left', station.start ? 'Left ' + station.remaining_minutes + ' min' : ''],
-    ['bill', station.current_bill !== null ? 'Bill ' + money(station.current_bill) : ''],
+    ['used', station.start ? 'Used ' + minutes(station.used_minutes) + ' min' : ''],
+    ['left', leftText(station)],
+    ['bill', billText(station)],
     ['link', linkText(station)],
   ];
   for (const [name, text] of lines) {
@@ -118,6 +149,13 @@ async function refreshBoard() {
     if (again) again.focus();
   }
   fillStationChoices();
+  showCallButton();
+}
+
+// The panel offers "Call seen to" only while its station calls.
+function showCallButton() {
+  const current = stations.find((s) => s.pcno === selected);
+  document.querySelector('#panel [data-action="acknowledge-call"]').hidden = !(current && current.calling);
 }
 
 function fillStationChoices() {
@@ -146,6 +184,7 @@ function select(pcno) {
   $('panel-pcno').textContent = pcno;
   for (const c of document.querySelectorAll('.card')) c.setAttribute('aria-pressed', String(c.dataset.pcno === pcno));
   fillStationChoices();
+  showCallButton();
 }
 
 function station(path) { return 'stations/' + encodeURIComponent(selected) + '/' + path; }
@@ -155,13 +194,17 @@ async function loadBill() {
   if (!pcno) return;
   selected = pcno;
   const bill = await get('stations/' + encodeURIComponent(pcno) + '/bill');
+  // Each bill opens on a clean view: the last bill's cash, change and receipt are gone.
+  $('bill-change').textContent = '';
+  showReceipt(null);
   $('bill-pcno').textContent = bill.pcno;
   $('bill-member').textContent = bill.member;
   const rows = [];
+  const cell = cells($('bill-lines'));
   for (const usage of bill.usage) {
     const tr = document.createElement('tr');
-    cell(tr, 'Usage ' + usage.start);
-    cell(tr, usage.used_minutes + ' min');
+    cell(tr, 'Usage ' + dateTime(usage.start));
+    cell(tr, minutes(usage.used_minutes) + ' min');
     cell(tr, money(usage.amount));
     rows.push(tr);
   }
@@ -185,6 +228,29 @@ async function loadBill() {
     option.dataset.price = p.unit_price;
     return option;
   }));
+}
+
+// The receipt of the bill just saved, as the console prints it; none hides it.
+function showReceipt(receipt) {
+  $('web-receipt').hidden = !receipt;
+  $('billing').classList.toggle('has-receipt', Boolean(receipt));
+  if (!receipt) return;
+  $('receipt-cafe').textContent = receipt.cafe_name || 'Receipt';
+  $('receipt-reference').textContent = 'Receipt ' + receipt.reference;
+  const row = (cellsOf, texts) => {
+    const tr = document.createElement('tr');
+    for (const text of texts) cellsOf(tr, text);
+    return tr;
+  };
+  const who = cells($('receipt-who'));
+  $('receipt-who').replaceChildren(
+    row(who, ['Station', receipt.station]), row(who, ['Member', receipt.member]),
+    row(who, ['Date', receipt.date]), row(who, ['Operator', receipt.operator]));
+  const lines = cells($('receipt-lines'));
+  $('receipt-lines').replaceChildren(
+    ...receipt.lines.map((line) => row(lines, [line.description, line.detail, line.amount])),
+    row(lines, ['Total', '', receipt.total]), row(lines, ['Advance Payment', '', receipt.advance_payment]),
+    row(lines, ['Cash Received', '', receipt.cash_received]), row(lines, ['Change', '', receipt.change]));
 }
 
 // A one-field form of a member's row: `send` gets the field's value.
@@ -214,11 +280,12 @@ function memberForm(type, name, label, caption, send, done) {
 
 async function loadMembers() {
   const members = await get('members');
+  const cell = cells($('member-rows'));
   $('member-rows').replaceChildren(...members.map((m) => {
     const tr = document.createElement('tr');
     cell(tr, m.username);
-    cell(tr, m.time_left);
-    cell(tr, m.initial_time);
+    cell(tr, minutes(m.time_left));
+    cell(tr, minutes(m.initial_time));
     const member = 'members/' + encodeURIComponent(m.username);
     cell(tr, '').appendChild(memberForm('number', 'add', 'Minutes to add for ' + m.username, 'Add minutes',
       (value) => post(member + '/minutes', { add: Number(value) }), 'Minutes added for ' + m.username));
@@ -244,6 +311,7 @@ function removeButton(name, path) {
 
 async function loadSettings() {
   const prices = await get('charges-list');
+  let cell = cells($('price-rows'));
   $('price-rows').replaceChildren(...prices.map((p) => {
     const tr = document.createElement('tr');
     cell(tr, p.description);
@@ -252,6 +320,7 @@ async function loadSettings() {
     return tr;
   }));
   const list = await get('stations');
+  cell = cells($('station-rows'));
   $('station-rows').replaceChildren(...list.map((station) => {
     const tr = document.createElement('tr');
     cell(tr, station.pcno);
@@ -260,11 +329,12 @@ async function loadSettings() {
     return tr;
   }));
   const rates = await get('rates');
-  $('default-rate').textContent = rates.default_rate_per_hour;
+  $('default-rate').textContent = money(rates.default_rate_per_hour);
+  cell = cells($('rate-rows'));
   $('rate-rows').replaceChildren(...rates.rates.map((r) => {
     const tr = document.createElement('tr');
     cell(tr, r.description);
-    cell(tr, r.rate_per_hour);
+    cell(tr, money(r.rate_per_hour));
     return tr;
   }));
 }
@@ -279,12 +349,35 @@ async function loadReports() {
   if (!$('report-when').value) $('report-when').value = new Date().toISOString().slice(0, 10);
 }
 
+// The report's pages as pictures in the page itself: a phone's browser shows no PDF inside a
+// page. The first page's answer tells how many pages follow; they load as they scroll in.
+async function showReport(url) {
+  const picture = (page) => url + '&format=png&page=' + page;
+  const first = await fetch(picture(1), { credentials: 'same-origin' });
+  if (!first.ok) {
+    const error = new Error((await first.json().catch(() => ({}))).error || first.statusText);
+    error.status = first.status;
+    throw error;
+  }
+  const count = Math.max(1, Number(first.headers.get('X-Report-Pages')) || 1);
+  const pages = [];
+  for (let page = 1; page <= count; ++page) {
+    const image = document.createElement('img');
+    image.alt = 'Page ' + page + ' of ' + count;
+    image.loading = page === 1 ? 'eager' : 'lazy';
+    image.src = picture(page);
+    pages.push(image);
+  }
+  $('report-pages').replaceChildren(...pages);
+  $('report-pages').hidden = false;
+}
+
 async function loadLog() {
   const log = await get('log?since=' + lastLog);
   lastLog = log.last;
   for (const entry of log.entries) {
     const li = document.createElement('li');
-    li.textContent = entry.at + '  ' + entry.message;
+    li.textContent = dateTime(entry.at) + '  ' + entry.message;
     $('log-rows').prepend(li);
   }
 }
@@ -351,7 +444,10 @@ function wire() {
     const cash = Number(formValues(event.target).cash);
     run(async () => {
       const saved = await post('stations/' + encodeURIComponent($('bill-station').value) + '/bill', { cash_received: cash });
+      event.target.reset();
+      await loadBill();
       $('bill-change').textContent = 'Cash ' + money(cash) + ' · Change ' + money(saved.change);
+      showReceipt(saved.receipt || null);
       say('Bill saved, change ' + money(saved.change));
       await refreshBoard();
     });
@@ -395,8 +491,7 @@ function wire() {
     const url = path + '?' + query;
     $('report-download').href = url;
     $('report-download').hidden = false;
-    $('report-frame').src = url;
-    $('report-frame').hidden = false;
+    run(() => showReport(url));
   });
 }
 

@@ -12,11 +12,13 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "server/core/servercontext.h"
+#include "server/core/db/serverregistry.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
+#include "server/web/api/receiptjson.h"
 #include "server/web/api/stationjson.h"
 
 #include <QJsonArray>
@@ -59,6 +61,15 @@ private:
     std::unique_ptr<InventoryPosting> m_posting;
     Bill m_bill;
 };
+
+// The café's name as the console's receipt gives it: the registered organisation.
+QString cafeName(const ServerContext &context)
+{
+    return context.registry
+        ? context.registry->fGetstring(ServerRegistry::ROOT, ServerRegistry::WINDOWS_KEY,
+                                       ServerRegistry::REGISTERED_ORGANIZATION)
+        : QString();
+}
 
 QJsonValue amount(const std::optional<Money> &money)
 {
@@ -180,10 +191,17 @@ HttpResponse saved(const AdminApiServices &services, ChargeDescriptions &descrip
     const SaveResult result = bill.save(cashText);
     switch (result.outcome) {
     case SaveOutcome::Saved:
-    case SaveOutcome::NothingOwed:
+    case SaveOutcome::NothingOwed: {
         Q_EMIT services.stations.stationsChanged();
-        return HttpResponse::json(QJsonObject{{QStringLiteral("change"), amount(result.change)},
-                                              {QStringLiteral("total"), amount(total)}});
+        QJsonObject answer{{QStringLiteral("change"), amount(result.change)},
+                           {QStringLiteral("total"), amount(total)}};
+        if (result.receipt) {
+            Receipt receipt = *result.receipt;
+            receipt.cafeName = cafeName(services.context);
+            answer.insert(QStringLiteral("receipt"), receiptJson(receipt));
+        }
+        return HttpResponse::json(answer);
+    }
     case SaveOutcome::Refused:
         return HttpResponse::error(409, result.message.isEmpty()
                                             ? QStringLiteral("The bill cannot be saved.")

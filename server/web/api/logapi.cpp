@@ -1,6 +1,7 @@
 #include "server/web/api/logapi.h"
 
 #include "server/core/servercontext.h"
+#include "server/reports/reportimage.h"
 #include "server/reports/reportjob.h"
 #include "server/reports/reportmaking.h"
 #include "server/reports/reportrequest.h"
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace kuv {
@@ -99,6 +101,42 @@ std::optional<ReportRequest> requestedReport(const ApiCall &call, HttpResponse *
     return request;
 }
 
+// With format=png the answer is one page's picture (page=N, from 1) and the report's count of
+// pages in X-Report-Pages, for the browsers that show no PDF inside a page; else the PDF.
+struct ReportFormat {
+    bool picture = false;
+    int page = 0; // from 0
+};
+
+ReportFormat reportFormat(const QUrlQuery &query)
+{
+    ReportFormat format;
+    format.picture = query.queryItemValue(QStringLiteral("format")) == QLatin1String("png");
+    format.page = std::max(1, query.queryItemValue(QStringLiteral("page")).toInt()) - 1;
+    return format;
+}
+
+// Made on the report job's thread: the PDF, or the page's picture.
+QString makeAnswer(const QSqlDatabase &db, const ReportRequest &request, ReportFormat format,
+                   ReportProgress &progress, const QByteArray &file, HttpResponse *answer)
+{
+    QString error;
+    if (!format.picture) {
+        const QByteArray pdf = makeReportPdf(db, request, &error, &progress);
+        *answer = HttpResponse::file(QByteArrayLiteral("application/pdf"), pdf);
+        answer->headers.append({QByteArrayLiteral("Content-Disposition"), "inline; filename=\"" + file + '"'});
+        return pdf.isEmpty() ? error : QString();
+    }
+    const std::optional<ReportContent> report = readReportContent(db, request, &error, &progress);
+    const std::optional<ReportPageImage> page =
+        report ? drawReportPage(*report, format.page, &error) : std::nullopt;
+    if (!page)
+        return error;
+    *answer = HttpResponse::file(QByteArrayLiteral("image/png"), page->png);
+    answer->headers.append({QByteArrayLiteral("X-Report-Pages"), QByteArray::number(page->pageCount)});
+    return QString();
+}
+
 // The report is read and laid out by a report job; the answer follows when the job is done,
 // and the event loop serves everything else meanwhile.
 void reportPdf(const AdminApiServices &services, QObject &owner, const ApiCall &call,
@@ -108,27 +146,23 @@ void reportPdf(const AdminApiServices &services, QObject &owner, const ApiCall &
     const std::optional<ReportRequest> request = requestedReport(call, &refusal);
     if (!request)
         return reply(refusal);
-    auto pdf = std::make_shared<QByteArray>();
+    auto answer = std::make_shared<HttpResponse>();
+    const QByteArray file = call.param(0).toLatin1();
     auto *job = new ReportJob(
         services.context.cafe,
-        [request = *request, pdf](const QSqlDatabase &db, ReportProgress &progress) {
-            QString error;
-            *pdf = makeReportPdf(db, request, &error, &progress);
-            return pdf->isEmpty() ? error : QString();
+        [request = *request, format = reportFormat(call.request.query), file, answer](
+            const QSqlDatabase &db, ReportProgress &progress) {
+            return makeAnswer(db, request, format, progress, file, answer.get());
         },
         &owner);
     job->setObjectName(QStringLiteral("GET /api/v1/reports/") + call.param(0) + QStringLiteral(" - ") + request->title);
-    const QByteArray file = call.param(0).toLatin1();
     QObject::connect(job, &ReportJob::finished, job,
-                     [job, pdf, reply, file](ReportJob::Outcome outcome, const QString &error) {
+                     [job, answer, reply](ReportJob::Outcome outcome, const QString &error) {
                          job->deleteLater();
                          if (outcome != ReportJob::Outcome::Done)
                              return reply(HttpResponse::error(
                                  500, QStringLiteral("The report could not be made: ") + error));
-                         HttpResponse response = HttpResponse::file(QByteArrayLiteral("application/pdf"), *pdf);
-                         response.headers.append({QByteArrayLiteral("Content-Disposition"),
-                                                  "inline; filename=\"" + file + '"'});
-                         reply(response);
+                         reply(*answer);
                      });
     job->start();
 }

@@ -4,6 +4,7 @@
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationlinks.h"
+#include "server/web/api/stationattention.h"
 
 #include <QJsonValue>
 
@@ -34,7 +35,7 @@ void addLink(QJsonObject &station, const StationLink &link)
 
 } // namespace
 
-QJsonObject stationJson(const PcRow &row, const StationLinks *links)
+QJsonObject stationJson(const PcRow &row, const StationLinks *links, const StationAttention &attention)
 {
     const QJsonValue start = row.inUse()
         ? QJsonValue(row.start.toString(Qt::ISODate))
@@ -55,6 +56,10 @@ QJsonObject stationJson(const PcRow &row, const StationLinks *links)
         {QStringLiteral("pause_minutes"), row.pauseMin},
         {QStringLiteral("advance_payment"), row.advPay},
         {QStringLiteral("current_bill"), bill ? QJsonValue(*bill) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("calling"), attention.calling},
+        {QStringLiteral("ending_soon"), attention.endingSoon},
+        {QStringLiteral("open_ended"), attention.openEnded},
+        {QStringLiteral("owed"), attention.owed.toDouble()},
     };
     addLink(station, links ? links->link(row.ip) : StationLink());
     return station;

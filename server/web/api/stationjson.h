@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/web/api/httpresponse.h"
+#include "server/web/api/stationattention.h"
 
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -14,9 +15,11 @@ class StationLinks;
 struct PcRow;
 
 // A station as the API shows it: its name, address, status, member and the times and
-// amounts of its usage, numbers as JSON numbers, START as local ISO 8601 time or null; and
-// its link as `links` last heard it (all unknown without them).
-QJsonObject stationJson(const PcRow &row, const StationLinks *links = nullptr);
+// amounts of its usage, numbers as JSON numbers, START as local ISO 8601 time or null; its
+// link as `links` last heard it (all unknown without them); and what the operator watches it
+// for (calling, ending soon, open-ended, money owed).
+QJsonObject stationJson(const PcRow &row, const StationLinks *links = nullptr,
+                        const StationAttention &attention = {});
 
 // The station whose name, trimmed, is `name`; nothing when there is none or the table
 // cannot be read.

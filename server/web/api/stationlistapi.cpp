@@ -8,6 +8,7 @@
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
+#include "server/web/api/stationattention.h"
 #include "server/web/api/stationjson.h"
 
 #include <QHostAddress>
@@ -57,7 +58,7 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 id)
 {
     Q_EMIT services.stations.stationsChanged();
     const Result<PcRow> row = PcTable::read(services.context.cafe, id);
-    return row ? HttpResponse::json(stationJson(*row, services.links))
+    return row ? HttpResponse::json(stationJson(*row, services.links, StationAttentionReader(services.context).of(*row)))
                : HttpResponse::error(500, QStringLiteral("The station could not be read."));
 }
 

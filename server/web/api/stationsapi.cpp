@@ -10,6 +10,7 @@
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
+#include "server/web/api/stationattention.h"
 #include "server/web/api/stationjson.h"
 #include "server/web/stationlistcache.h"
 
@@ -29,7 +30,7 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
     const Result<PcRow> row = PcTable::read(services.context.cafe, stationId);
     if (!row)
         return HttpResponse::error(500, QStringLiteral("The station could not be read."));
-    return HttpResponse::json(stationJson(*row, services.links));
+    return HttpResponse::json(stationJson(*row, services.links, StationAttentionReader(services.context).of(*row)));
 }
 
 // An operation on a station busy in a transfer is carried out once the transfer is over; the
@@ -54,9 +55,10 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
     const Result<QList<PcRow>> rows = PcTable::readAll(services.context.cafe, PcOrder::ByPcNo);
     if (!rows)
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
+    const StationAttentionReader attention(services.context);
     QJsonArray list;
     for (const PcRow &row : *rows)
-        list.append(stationJson(row, services.links));
+        list.append(stationJson(row, services.links, attention.of(row)));
     HttpResponse response = HttpResponse::json(list);
     cache.keep(response.body);
     return response;
@@ -223,6 +225,18 @@ HttpResponse command(AdminApiServices &services, const ApiCall &call)
     return HttpResponse::error(400, QStringLiteral("There is no command \"%1\".").arg(name));
 }
 
+// The staff have seen to a calling station: its mark goes, as at the console.
+HttpResponse callSeenTo(AdminApiServices &services, const ApiCall &call)
+{
+    const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
+    if (!row)
+        return noStation(call.param(0));
+    if (!services.commands)
+        return HttpResponse::error(409, QStringLiteral("Remote commands are not available."));
+    services.commands->AcknowledgeCall(row->pcNo);
+    return stateOf(services, row->id);
+}
+
 } // namespace
 
 void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &owner)
@@ -237,6 +251,7 @@ void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &ow
     const std::pair<const char *, HttpResponse (*)(AdminApiServices &, const ApiCall &)> actions[] = {
         {"/start", start},       {"/stop", stop},         {"/pause", pause},
         {"/continue", resume},   {"/transfer", transfer}, {"/command", command},
+        {"/acknowledge-call", callSeenTo},
     };
     for (const auto &[suffix, action] : actions)
         router.add("POST", STATION_PATH + QLatin1String(suffix), RouteAccess::LoggedIn,

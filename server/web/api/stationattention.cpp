@@ -1,0 +1,62 @@
+#include "server/web/api/stationattention.h"
+
+#include "server/billing/billarithmetic.h"
+#include "server/billing/othercharges.h"
+#include "server/billing/unpaidusage.h"
+#include "server/core/globalvariables.h"
+#include "server/core/servercontext.h"
+#include "server/core/stationcalls.h"
+#include "server/stations/pcrow.h"
+#include "server/stations/stationoperations.h"
+
+namespace kuv {
+
+namespace {
+
+// A missing, empty or unreadable variable keeps the default; 0 turns the mark off.
+double endingSoonMinutesOf(const QSqlDatabase &cafe)
+{
+    const std::optional<QString> text =
+        GlobalVariables::read(cafe, StationAttentionReader::ENDING_SOON_VARIABLE);
+    bool ok = false;
+    const double minutes = text ? text->trimmed().toDouble(&ok) : 0;
+    return ok && minutes >= 0 ? minutes : StationAttentionReader::DEFAULT_ENDING_SOON_MINUTES;
+}
+
+} // namespace
+
+StationAttentionReader::StationAttentionReader(const ServerContext &context)
+    : m_context(context)
+    , m_endingSoonMinutes(endingSoonMinutesOf(context.cafe))
+{
+}
+
+StationAttention StationAttentionReader::of(const PcRow &row) const
+{
+    StationAttention attention;
+    attention.calling = m_context.calls && m_context.calls->isCalling(row.pcNo);
+    attention.openEnded = row.inUse() && row.setMin >= StationOperations::OPEN_TIME_MINUTES;
+    attention.endingSoon = row.inUse() && !attention.openEnded && m_endingSoonMinutes > 0
+        && row.remain <= m_endingSoonMinutes;
+    if (!row.inUse())
+        attention.owed = owedBy(row.pcNo);
+    return attention;
+}
+
+// The bill's own sums: each list's running whole total, then the two together.
+Money StationAttentionReader::owedBy(const QString &pcNo) const
+{
+    QList<double> usage;
+    for (const UnpaidUsage &record : UnpaidUsageRecords::read(m_context.cafe, pcNo).value_or(QList<UnpaidUsage>()))
+        usage.append(record.amount);
+    QList<double> charges;
+    for (const OtherCharge &charge : OtherCharges::readOpen(m_context.cafe, pcNo).value_or(QList<OtherCharge>()))
+        charges.append(charge.amount);
+    const std::optional<Money> usageTotal = BillArithmetic::runningWholeTotalOf(usage);
+    const std::optional<Money> chargesTotal = BillArithmetic::runningWholeTotalOf(charges);
+    const std::optional<Money> owed =
+        usageTotal && chargesTotal ? usageTotal->plus(*chargesTotal) : std::nullopt;
+    return owed.value_or(Money());
+}
+
+} // namespace kuv
