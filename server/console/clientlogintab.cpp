@@ -75,6 +75,7 @@ ClientLoginTab::ClientLoginTab(ServerContext &context, QWidget *parent)
     , m_stations(new StationGridModel(context.cafe, this))
 {
     m_stations->showCalls(context.calls);
+    m_stations->setLog(context.log);
     m_grid = new StationGrid(*m_stations, this);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     buildQuickAccessMenu();

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 
 namespace kuv {
 
@@ -51,10 +52,27 @@ bool StationGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
 {
     const bool wasEditing = state() == EditingState;
     const bool handled = QTableView::edit(index, trigger, event);
+    // Typing into a locked cell says why it is locked, instead of doing nothing.
+    if (!handled && !wasEditing && (trigger & (EditKeyPressed | AnyKeyPressed)) != 0)
+        tellWhyLocked(index);
     // A click on a column button is handled too, but opens no editor.
     if (handled && !wasEditing && state() == EditingState)
         Q_EMIT editStarted();
     return handled;
+}
+
+void StationGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const bool wasEditing = state() == EditingState;
+    QTableView::mouseDoubleClickEvent(event);
+    if (!wasEditing && state() != EditingState && event->button() == Qt::LeftButton)
+        tellWhyLocked(indexAt(event->position().toPoint()));
+}
+
+void StationGrid::tellWhyLocked(const QModelIndex &index)
+{
+    if (const std::optional<QString> refusal = m_model.editRefusal(index))
+        Q_EMIT m_model.refused(*refusal);
 }
 
 void StationGrid::showCursorRow()

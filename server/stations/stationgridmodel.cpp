@@ -5,6 +5,7 @@
 #include "common/numbermask.h"
 #include "common/numbertext.h"
 #include "common/rounding.h"
+#include "server/core/activitylog.h"
 #include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationslog.h"
@@ -31,6 +32,13 @@ const QString MINUTES_EXPECTED =
     QStringLiteral("I. Min takes the minutes of the next usage as a number, like 60.");
 const QString ADVANCE_EXPECTED =
     QStringLiteral("Adv P takes the amount paid in advance as a number, like 50.00.");
+
+const QString STATION_IN_USE = QStringLiteral("The station is in use: stop it first.");
+
+bool isNameOrAddress(int column)
+{
+    return column == StationGridModel::ComputerName || column == StationGridModel::IpAddress;
+}
 
 QString addressRefusal(const QString &typed)
 {
@@ -228,7 +236,8 @@ bool StationGridModel::editable(const PcRow &row, int column) const
     switch (column) {
     case ComputerName:
     case IpAddress:
-        return m_nameAddress == NameAddressEditing::Editable;
+        // A running station keeps its name and address: its usage and its commands go by them.
+        return m_nameAddress == NameAddressEditing::Editable && !row.inUse();
     case InitialMinutes:
         // The minutes bought are fixed once the usage runs; a restart adds to them.
         return !row.inUse();
@@ -258,17 +267,43 @@ bool StationGridModel::setData(const QModelIndex &index, const QVariant &value, 
     // The row may have changed since it was read: a member may have logged in meanwhile.
     QString error;
     const Result<PcRow> stored = PcTable::read(m_cafe, shown.id);
+    const bool startedMeanwhile = stored && isNameOrAddress(index.column()) && stored->inUse();
     if (!succeeded(stored, &error) || !editable(*stored, index.column())
         || !succeeded(PcTable::update(m_cafe, shown.id, {*field}), &error)) {
         if (!error.isEmpty())
             qCWarning(lcStations) << "station grid edit not written:" << error;
         refresh();
+        if (startedMeanwhile)
+            Q_EMIT refused(STATION_IN_USE);
         return false;
     }
-    replaceRow(index.row(), PcTable::read(m_cafe, shown.id).valueOr(*stored));
+    const PcRow written = PcTable::read(m_cafe, shown.id).valueOr(*stored);
+    logNaming(*stored, written);
+    replaceRow(index.row(), written);
     if (index.row() == m_currentRow)
         Q_EMIT currentStationChanged();
     return true;
+}
+
+std::optional<QString> StationGridModel::editRefusal(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || !isNameOrAddress(index.column())
+        || m_nameAddress != NameAddressEditing::Editable || !m_rows.at(index.row()).inUse())
+        return std::nullopt;
+    return STATION_IN_USE;
+}
+
+void StationGridModel::logNaming(const PcRow &before, const PcRow &after) const
+{
+    if (!m_log)
+        return;
+    if (before.pcNo != after.pcNo)
+        m_log->LogWindow(QStringLiteral("Rename station -> ") + before.pcNo.trimmed()
+                         + QStringLiteral(" to ") + after.pcNo.trimmed());
+    if (before.ip != after.ip)
+        m_log->LogWindow(QStringLiteral("Station address -> ") + after.pcNo.trimmed()
+                         + QStringLiteral(" ") + before.ip.trimmed() + QStringLiteral(" to ")
+                         + after.ip.trimmed());
 }
 
 } // namespace kuv

@@ -22,10 +22,12 @@ enum class NameAddressEditing { Locked, Editable };
 // it stands on no row (an empty table, or a re-read that left fewer rows than its position).
 //
 // Cells the operator may type into: "Computer Name" and "IP Address" (chief administrator
-// only), "I. Min" while the station is idle, and "Adv P". Everything else is the operations'
+// only, and only while the station is idle), "I. Min" while the station is idle, and "Adv P".
+// Every rename and new address is logged. Everything else is the operations'
 // business. A typed address must be dotted IPv4 and a typed number a number; other text is
 // refused with a message and the cell keeps its value. Edits reach the row they were started
 // on: a re-read moves rows by their key, and the cursor stays on its station.
+class ActivityLog;
 class StationCalls;
 
 class StationGridModel : public KeyedTableModel<PcRow, qint64>
@@ -72,6 +74,10 @@ public:
     bool isCalling(int row) const;
 
     void setNameAddressEditing(NameAddressEditing editing);
+    void setLog(ActivityLog *log) { m_log = log; }
+    // Why the operator may not type into a cell he could otherwise edit: the name and the
+    // address of a station in use. Nothing for every other cell.
+    std::optional<QString> editRefusal(const QModelIndex &index) const;
     NameAddressEditing nameAddressEditing() const { return m_nameAddress; }
 
     // The value a cell shows, formatted as the grid shows it.
@@ -94,11 +100,13 @@ Q_SIGNALS:
 private:
     bool editable(const PcRow &row, int column) const;
     QVariant editValue(const PcRow &row, int column) const;
+    void logNaming(const PcRow &before, const PcRow &after) const;
 
     QSqlDatabase m_cafe;
     int m_currentRow = -1;
     NameAddressEditing m_nameAddress = NameAddressEditing::Locked;
     const StationCalls *m_calls = nullptr;
+    ActivityLog *m_log = nullptr;
 };
 
 } // namespace kuv
