@@ -90,7 +90,7 @@ TEST_F(StationGridModelTest, RowsAreListedByStationNumber)
     EXPECT_EQ(shown(2, Col::ComputerName), QStringLiteral("PC3"));
 }
 
-TEST_F(StationGridModelTest, OnlyNamesAddressesIdleMinutesAndAdvancePaymentTakeTyping)
+TEST_F(StationGridModelTest, OnlyIdleNamesAddressesIdleMinutesAndAdvancePaymentTakeTyping)
 {
     f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
     f.addStationInUse(QStringLiteral("PC2"), 5, {{PcColumn::SETMIN, 30}});
@@ -103,7 +103,7 @@ TEST_F(StationGridModelTest, OnlyNamesAddressesIdleMinutesAndAdvancePaymentTakeT
             for (int column = 0; column < Col::COLUMN_COUNT; ++column) {
                 bool expected = column == Col::AdvancePayment;
                 if (nameAndAddress.contains(column))
-                    expected = rights == NameAddressEditing::Editable;
+                    expected = rights == NameAddressEditing::Editable && idle;
                 if (column == Col::InitialMinutes)
                     expected = idle;
                 EXPECT_EQ(editable(row, column), expected)
