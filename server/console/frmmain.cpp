@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabBar>
@@ -73,6 +74,17 @@ QRect geometryFromText(const QString &text)
             return {};
     }
     return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+// A page taller than a small screen's console scrolls instead of pushing the window, its
+// Close button and its status bar, off the screen.
+QScrollArea *scrolled(QWidget *page)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QLabel *namedLabel(const QString &objectName, const QString &text, QWidget *parent)
@@ -171,7 +183,7 @@ void frmMain::buildTabs()
             break;
         }
         page->setObjectName(QString::fromLatin1(TAB_NAMES[index]));
-        m_tabs->addTab(page, QString::fromLatin1(TAB_CAPTIONS[index]));
+        m_tabs->addTab(scrolled(page), QString::fromLatin1(TAB_CAPTIONS[index]));
     }
     follow(ConsoleTab::ClientLogin, m_clientLogin);
     follow(ConsoleTab::DatabaseConfiguration, m_databaseConfig);
@@ -290,7 +302,8 @@ void frmMain::connectServices()
 
 QWidget *frmMain::tab(ConsoleTab which) const
 {
-    return m_tabs->widget(int(which));
+    auto *scroll = qobject_cast<QScrollArea *>(m_tabs->widget(int(which)));
+    return scroll ? scroll->widget() : nullptr;
 }
 
 void frmMain::addPanel(ConsoleTab which, QWidget *panel)
@@ -449,12 +462,16 @@ void frmMain::switchTab(int step)
 
 void frmMain::placeOnScreen()
 {
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    if (screenArea.isValid())
+        placeWithin(screenArea);
+}
+
+void frmMain::placeWithin(const QRect &screenArea)
+{
     const QRect stored =
         m_context.registry ? geometryFromText(ServerRegistry::read(*m_context.registry, GEOMETRY_VALUE))
                            : QRect();
-    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
-    if (!screenArea.isValid())
-        return;
     // The window manager's frame goes around the window: leave room for it.
     const QRect available = screenArea.adjusted(FRAME_MARGIN, TITLE_BAR_HEIGHT, -FRAME_MARGIN,
                                                 -FRAME_MARGIN);

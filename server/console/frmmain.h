@@ -61,6 +61,9 @@ public:
     // Puts the window where it was left (the registry's "ConsoleGeometry"), or at its
     // preferred size cut to the screen's free area; called before each showing.
     void placeOnScreen();
+    // The same within the given free area of a screen: the whole window, its frame, its
+    // buttons and its status bar, lies inside it.
+    void placeWithin(const QRect &screenArea);
 
 Q_SIGNALS:
     // The administrator minimised the console: it is hidden (to the tray, or to the login

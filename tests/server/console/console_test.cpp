@@ -245,6 +245,9 @@ TEST(Console, OpensWhereItWasLeftOrFitsTheScreen)
         {QRect(20, 40, 900, 600), QSize(1100, 760), QRect(0, 0, 1366, 736), QRect(20, 40, 900, 600)},
         {QRect(5000, 5000, 800, 600), QSize(1100, 760), QRect(0, 0, 1920, 1050),
          QRect(410, 145, 1100, 760)},
+        // Left at a size the screen no longer has, under a panel: cut down and moved in.
+        {QRect(100, 30, 1100, 778), QSize(1100, 760), QRect(0, 26, 1366, 742),
+         QRect(100, 26, 1100, 742)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(openingGeometry(c.stored, c.preferred, c.available), c.opened);
@@ -256,7 +259,7 @@ TEST(Console, OpensWhereItWasLeftOrFitsTheScreen)
         console.placeOnScreen();
         EXPECT_TRUE(screen.contains(console.geometry().topLeft()));
         EXPECT_LE(console.width(), 1100);
-        console.move(screen.topLeft() + QPoint(20, 40));
+        console.setGeometry(QRect(screen.topLeft() + QPoint(20, 40), QSize(600, 500)));
         console.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
         left = console.normalGeometry();
