@@ -156,6 +156,12 @@ void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
         row.setMin = OPEN_TIME_MINUTES;
         chosen.append({PcColumn::SETMIN, row.setMin});
     }
+    // Additional minutes typed for a station without I. Min are what the operator sells: the
+    // usage gets them, rather than 0 minutes that end at once.
+    if (row.setMin == 0 && box > 0 && inputs.minuteKind == MinuteKind::Additional) {
+        row.setMin = box;
+        chosen.append({PcColumn::SETMIN, row.setMin});
+    }
     if (const Result<void> written = PcTable::update(m_context.cafe, row.id, chosen); !written)
         warn("start: rate and minutes not written:", written.error());
 

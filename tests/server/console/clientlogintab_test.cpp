@@ -197,19 +197,21 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"RestartAddsPaidMinutes", "30", MinuteKind::Additional, true, "START35", "0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Minutes typed into the box for an idle station without I. Min: the status bar says how a
-// new usage gets its minutes.
-TEST_F(ClientLoginTabTest, StartWithMinutesInTheBoxAndNoInitialMinutesSaysHowToSetThem)
+// Minutes typed into the box for an idle station without I. Min, then Start from the menu: a
+// usage of those minutes, not one of 0 minutes that ends at once.
+TEST_F(ClientLoginTabTest, MinutesInTheBoxStartAnIdleStationWithoutInitialMinutes)
 {
-    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    const qint64 id = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
     m_tab->refreshStations();
     select(0);
-    minutesBox()->setText(QStringLiteral("60"));
+    minutesBox()->selectAll();
+    QTest::keyClicks(minutesBox(), QStringLiteral("30"));
 
     menuItem("mnuStart")->trigger();
 
-    EXPECT_TRUE(f.status.text().startsWith(QStringLiteral("PC1 started without set minutes")))
-        << f.status.text().toStdString();
+    EXPECT_EQ(f.sender.datagrams(), QList<QByteArray>{QByteArray("START30")});
+    EXPECT_DOUBLE_EQ(f.station(id)[QStringLiteral("SETMIN")].toDouble(), 30);
+    EXPECT_EQ(f.log.entries().first().message, QStringLiteral("Start -> PC1 Initial Minutes 30"));
 }
 
 TEST_F(ClientLoginTabTest, StopFromMenuLocksTheSelectedStation)

@@ -180,7 +180,7 @@ TEST_F(ConsoleScreenshot, TheConsoleFitsA1366x768ScreenUnderAPanel)
         console->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(console));
         QApplication::processEvents();
-        console->statusBar()->showMessage(u"PC03 started without set minutes"_s);
+        console->statusBar()->showMessage(u"Wait starting computer ..... 127.0.0.4"_s);
 
         EXPECT_TRUE(available.contains(console->frameGeometry())) << text(console->frameGeometry());
         for (const char *name : {"cmdClose", "cmdhelp", "myStatusbar"}) {
