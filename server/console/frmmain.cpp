@@ -142,6 +142,14 @@ QWidget *frmMain::buildButtonRow()
     auto *buttons = new QWidget(this);
     auto *row = new QHBoxLayout(buttons);
     row->addStretch(1);
+    auto *logout = new QPushButton(QStringLiteral("Log &Out"), buttons);
+    logout->setObjectName(QStringLiteral("cmdLogout"));
+    logout->setToolTip(QStringLiteral("Log out and hide the console"));
+    connect(logout, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT logoutRequested();
+    });
+    row->addWidget(logout);
     auto *help = new QPushButton(QStringLiteral("Help"), buttons);
     help->setObjectName(QStringLiteral("cmdhelp"));
     connect(help, &QPushButton::clicked, this, &frmMain::openHelp);
@@ -409,28 +417,6 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void frmMain::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_goingAway) {
-        // The window manager is still iconifying the window: hiding it here, or changing its
-        // state back while it is still mapped, leaves a mapped window nobody redraws. It is
-        // hidden once this event is over, and keeps its minimised state until the next login
-        // shows it in its normal state.
-        m_goingAway = true;
-        QMetaObject::invokeMethod(this, &frmMain::goAway, Qt::QueuedConnection);
-    }
-}
-
-void frmMain::goAway()
-{
-    m_goingAway = false;
-    if (!isMinimized() || !isVisible())
-        return;
-    hide();
-    Q_EMIT minimised();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

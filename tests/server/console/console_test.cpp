@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QLabel>
@@ -182,15 +183,25 @@ TEST(Console, ClickOnTheClockSaysDateAndTimeOnlyWithSound)
     EXPECT_EQ(fixture.said.first(), QStringLiteral("Today's date is! 12/13/2026..  Time is! 01:05 PM"));
 }
 
-TEST(Console, MinimisingSignalsTheLogout)
+// Minimise only minimises; "Log Out" hides the console and signals the logout.
+TEST(Console, MinimisingKeepsTheLoginAndLogOutEndsIt)
 {
     ConsoleFixture fixture;
     frmMain console(fixture.context);
     console.show();
-    QSignalSpy minimised(&console, &frmMain::minimised);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+    QSignalSpy loggedOut(&console, &frmMain::logoutRequested);
     console.setWindowState(Qt::WindowMinimized);
-    EXPECT_TRUE(minimised.wait(2000));
-    EXPECT_EQ(minimised.count(), 1);
+    QTest::qWait(50); // a logout on minimising came on the next turn of the event loop
+    EXPECT_EQ(loggedOut.count(), 0);
+    EXPECT_TRUE(console.isVisible());
+
+    console.setWindowState(Qt::WindowNoState);
+    auto *logout = console.findChild<QPushButton *>(QStringLiteral("cmdLogout"));
+    ASSERT_NE(logout, nullptr);
+    EXPECT_EQ(logout->text(), QStringLiteral("Log &Out"));
+    QTest::mouseClick(logout, Qt::LeftButton);
+    EXPECT_EQ(loggedOut.count(), 1);
     EXPECT_FALSE(console.isVisible());
 }
 
