@@ -267,7 +267,8 @@ void frmMain::connectServices()
 {
     // The café core starts before the console: what it logged meanwhile is shown first.
     const auto show = [this](const ActivityLog::Entry &entry) {
-        m_log->insertTopLevelItem(0, new QTreeWidgetItem({entry.time, entry.message}));
+        // The log's own time text runs date and time together; the list keeps them apart.
+        m_log->insertTopLevelItem(0, new QTreeWidgetItem({logTimeShown(entry.at), entry.message}));
     };
     for (const ActivityLog::Entry &entry : m_context.log->entries())
         show(entry);

@@ -65,8 +65,11 @@ TEST(Console, LogListFollowsTheActivityLog)
         fixture.log.LogWindow(QStringLiteral("entry %1").arg(i));
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("entry 102"));
+    fixture.clock.setNow(QDateTime(QDate(2027, 1, 4), QTime(18, 8, 13)));
     fixture.log.LogWindow(QStringLiteral("entry 103"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("entry 103"));
+    // Date and time apart, not "01/04/20276:08:13 PM".
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("01/04/2027 6:08:13 PM"));
 }
 
 TEST(Console, HasItsEightTabsInOrder)
