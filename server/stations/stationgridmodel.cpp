@@ -8,6 +8,7 @@
 #include "server/core/activitylog.h"
 #include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
+#include "server/stations/stationstatus.h"
 #include "server/stations/stationslog.h"
 
 #include <QLocale>
@@ -32,6 +33,18 @@ const QString MINUTES_EXPECTED =
     QStringLiteral("I. Min takes the minutes of the next usage as a number, like 60.");
 const QString ADVANCE_EXPECTED =
     QStringLiteral("Adv P takes the amount paid in advance as a number, like 50.00.");
+
+// What an idle station's stored status is called in the grid: NEW, STOP, OPEN and a blank
+// status all mean the same to the operator, a station free for the next customer.
+const QString FREE_STATUS = QStringLiteral("FREE");
+
+QString statusWord(const PcRow &row)
+{
+    const QString stored = row.status.trimmed();
+    const bool free = stored.isEmpty() || stored == StationStatus::NEW
+                      || stored == StationStatus::STOP || stored == StationStatus::OPEN;
+    return free && !row.inUse() ? FREE_STATUS : row.status;
+}
 
 const QString STATION_IN_USE = QStringLiteral("The station is in use: stop it first.");
 
@@ -149,7 +162,7 @@ QString StationGridModel::cellText(const PcRow &row, int column)
     case LoginName:
         return row.member;
     case Status:
-        return row.status;
+        return statusWord(row);
     case AdvancePayment:
         return formatNumber(row.advPay, NumberMask::Fixed2);
     case FreeMinutes:

@@ -70,6 +70,33 @@ TEST_F(StationGridModelTest, ColumnsCarryTheirCaptionsAndFormats)
     }
 }
 
+// However its history left it, an idle station is "FREE"; what asks for the operator stays.
+TEST_F(StationGridModelTest, AFreeStationHasOneStatusWord)
+{
+    const struct {
+        const char *stored;
+        bool inUse;
+        const char *shown;
+    } cases[] = {
+        {"NEW", false, "FREE"},  {"STOP", false, "FREE"},   {"OPEN", false, "FREE"},
+        {" ", false, "FREE"},    {"TIME'S UP", false, "TIME'S UP"},
+        {"DEAD", false, "DEAD"}, {"STARTED", true, "STARTED"}, {"PAUSE", true, "PAUSE"},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("PC%1").arg(++number, 2, 10, QLatin1Char('0'));
+        if (c.inUse)
+            f.addStationInUse(name, 5, {{PcColumn::STATUS, QLatin1String(c.stored)}});
+        else
+            f.addStation(name, QStringLiteral("127.0.0.5"), {{PcColumn::STATUS, QLatin1String(c.stored)}});
+    }
+    loaded();
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].stored);
+        EXPECT_EQ(shown(row, Col::Status), QLatin1String(cases[row].shown));
+    }
+}
+
 TEST_F(StationGridModelTest, IdleStationShowsNoStartTimeAndAfternoonStartsShowPm)
 {
     f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.5"));
