@@ -42,6 +42,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void fixColumnWidths();
     void tellWhyLocked(const QModelIndex &index);
     void showCursorRow();
 

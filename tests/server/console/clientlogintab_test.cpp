@@ -214,6 +214,28 @@ TEST_F(ClientLoginTabTest, MinutesInTheBoxStartAnIdleStationWithoutInitialMinute
     EXPECT_EQ(f.log.entries().first().message, QStringLiteral("Start -> PC1 Initial Minutes 30"));
 }
 
+// Starting a station changes none of the grid's column widths: nothing the operator aims
+// at moves under the mouse.
+TEST_F(ClientLoginTabTest, ColumnsKeepTheirWidthsWhenAStationStarts)
+{
+    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"), {{PcColumn::SETMIN, 60}});
+    m_tab->refreshStations();
+    QCoreApplication::processEvents();
+    QList<int> before;
+    for (int column = 0; column < Col::COLUMN_COUNT; ++column)
+        before.append(grid()->columnWidth(column));
+    select(0);
+
+    menuItem("mnuStart")->trigger();
+    f.clock.advanceSeconds(125 * 60);
+    f.operations.Tick();
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(m_tab->stations().data(m_tab->stations().index(0, Col::StartTime)).toString().isEmpty());
+    for (int column = 0; column < Col::COLUMN_COUNT; ++column)
+        EXPECT_EQ(grid()->columnWidth(column), before.at(column)) << column;
+}
+
 TEST_F(ClientLoginTabTest, StopFromMenuLocksTheSelectedStation)
 {
     f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
