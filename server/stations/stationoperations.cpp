@@ -541,11 +541,9 @@ void StationOperations::StationTableCheck()
 {
     m_context.tick->switchOff();
     QString error;
+    // An empty table stays empty: a fresh café's grid shows no "New Host" row that nobody
+    // added; New Client adds the first station.
     Result<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp);
-    if (rows && rows->isEmpty()) {
-        if (const Result<qint64> added = PcTable::addPlaceholder(m_context.cafe); !added)
-            warn("check: no station added:", added.error());
-    }
     if (rows && !rows->isEmpty()) {
         if (!repairStationTable(m_context.cafe, &error))
             warn("check: table not repaired:", error);
