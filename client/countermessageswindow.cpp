@@ -65,7 +65,7 @@ void CounterMessagesWindow::addMessage(const QString &sender, const QString &tim
                                        const QString &text)
 {
     if (messageCount() >= MAX_SHOWN)
-        dismiss(m_messages->itemAt(0)->widget());
+        removeMessage(oldestMessage());
     auto *message = new QFrame(this);
     message->setObjectName(u"counterMessage"_s);
     auto *layout = new QVBoxLayout(message);
@@ -76,17 +76,45 @@ void CounterMessagesWindow::addMessage(const QString &sender, const QString &tim
     layout->addWidget(ok, 0, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, [this, message] { dismiss(message); });
     m_messages->addWidget(message);
+    // Measured as shown: a layout counts a child of a window on screen only once it is shown
+    // (which it would be later, after the window was sized), and with the style sheet's
+    // fonts, which a window polished already does not give a new child before that.
+    message->show();
+    ensurePolished();
+    message->ensurePolished();
     place();
     show();
     raise();
     ok->setFocus();
 }
 
-void CounterMessagesWindow::dismiss(QWidget *message)
+int CounterMessagesWindow::closeAll()
+{
+    const int closed = messageCount();
+    if (closed == 0)
+        return 0;
+    while (messageCount() > 0)
+        removeMessage(oldestMessage());
+    hide();
+    Q_EMIT emptied();
+    return closed;
+}
+
+QWidget *CounterMessagesWindow::oldestMessage() const
+{
+    return m_messages->itemAt(0)->widget();
+}
+
+void CounterMessagesWindow::removeMessage(QWidget *message)
 {
     m_messages->removeWidget(message);
     message->hide();
     message->deleteLater();
+}
+
+void CounterMessagesWindow::dismiss(QWidget *message)
+{
+    removeMessage(message);
     if (messageCount() > 0) {
         place();
         return;
@@ -95,13 +123,32 @@ void CounterMessagesWindow::dismiss(QWidget *message)
     Q_EMIT emptied();
 }
 
+int CounterMessagesWindow::neededHeight()
+{
+    // A message added or taken away marks only its own layout as changed: the window's
+    // would answer from what it measured before.
+    QLayout *whole = layout();
+    whole->invalidate();
+    // Also the window's least height, which would keep it from shrinking.
+    whole->activate();
+    // The wrapped texts are as tall as the window's fixed width makes them.
+    return whole->hasHeightForWidth() ? whole->totalHeightForWidth(WIDTH) : whole->totalSizeHint().height();
+}
+
 void CounterMessagesWindow::place()
 {
-    adjustSize();
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.center().x() - width() / 2, area.top() + TOP_MARGIN);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    int height = neededHeight();
+    // Older messages give way to newer ones rather than run off the screen, where their OK
+    // could not be reached.
+    while (area.isValid() && messageCount() > 1 && height > area.height() - 2 * TOP_MARGIN) {
+        removeMessage(oldestMessage());
+        height = neededHeight();
     }
+    resize(WIDTH, height);
+    if (area.isValid())
+        move(area.center().x() - WIDTH / 2, area.top() + TOP_MARGIN);
 }
 
 void CounterMessagesWindow::closeEvent(QCloseEvent *event)

@@ -14,12 +14,16 @@ class CounterMessagesWindow : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int MAX_SHOWN = 5; // older ones give way to newer ones
+    // Older messages give way to newer ones beyond this many, or sooner where the stack
+    // would not fit the screen.
+    static constexpr int MAX_SHOWN = 5;
 
     explicit CounterMessagesWindow(QWidget *parent = nullptr);
 
     void addMessage(const QString &sender, const QString &time, const QString &text);
     int messageCount() const;
+    // Takes every message away (the usage they were sent to is over); how many there were.
+    int closeAll();
 
 Q_SIGNALS:
     // The last message was dismissed and the window hidden.
@@ -30,7 +34,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QWidget *oldestMessage() const;
+    void removeMessage(QWidget *message);
     void dismiss(QWidget *message);
+    int neededHeight();
     void place();
 
     QVBoxLayout *m_messages;

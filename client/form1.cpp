@@ -193,6 +193,7 @@ void Form1::buildTrayIcon()
     m_picture1->setObjectName(u"Picture1"_s);
     m_picture1->setToolTip(TRAY_TIP);
     m_picture1->setContextMenu(m_mnuFileMenu);
+    setMemberLogoutOffered(false);
 }
 
 QString Form1::memberUserName() const
@@ -365,14 +366,31 @@ void Form1::setMemberUserName(const QString &text)
 void Form1::addTrayIcon()
 {
     m_picture1->show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        showLogoutCorner();
+    m_trayShown = true;
+    followLogoutCorner();
 }
 
 void Form1::removeTrayIcon()
 {
     m_picture1->hide();
-    if (m_logoutCorner)
+    m_trayShown = false;
+    followLogoutCorner();
+}
+
+void Form1::setMemberLogoutOffered(bool offered)
+{
+    // A walk-in has no member to log out: the item is neither shown nor triggered.
+    m_logoutOffered = offered;
+    m_mnuLogout->setVisible(offered);
+    m_mnuLogout->setEnabled(offered);
+    followLogoutCorner();
+}
+
+void Form1::followLogoutCorner()
+{
+    if (m_trayShown && m_logoutOffered && !QSystemTrayIcon::isSystemTrayAvailable())
+        showLogoutCorner();
+    else if (m_logoutCorner)
         m_logoutCorner->hide();
 }
 
@@ -439,6 +457,12 @@ void Form1::showCounterMessage(const QString &sender, const QString &time, const
     m_counterMessages->addMessage(sender, time, text);
     m_holdingMessages = false;
     holdCounterMessages();
+}
+
+int Form1::closeCounterMessages()
+{
+    // The window lets the lock window have the keyboard back as its last message goes.
+    return m_counterMessages ? m_counterMessages->closeAll() : 0;
 }
 
 void Form1::holdCounterMessages()

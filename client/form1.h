@@ -22,9 +22,9 @@ class StationShell;
 // The lock screen: the station program's one window. While the station is locked it covers
 // the screen with the background picture, the optional animation, the station's address
 // and, when allowed, the login controls; while the station is in use it is hidden and the
-// tray icon offers "Member Logout". The controls carry the names the café's documentation
-// uses (txtUsername, cmdLogin, ...). What the buttons do is decided elsewhere: the window
-// only reports the clicks.
+// tray icon offers "Member Logout" to a member's or ticket's usage. The controls carry the
+// names the café's documentation uses (txtUsername, cmdLogin, ...). What the buttons do is
+// decided elsewhere: the window only reports the clicks.
 class Form1 : public QWidget, public LockScreenView
 {
     Q_OBJECT
@@ -67,6 +67,8 @@ public:
     void showMessage(const QString &text, const QString &title) override;
     void showCounterMessage(const QString &sender, const QString &time,
                             const QString &text) override;
+    int closeCounterMessages() override;
+    void setMemberLogoutOffered(bool offered) override;
 
 Q_SIGNALS:
     void loginClicked();
@@ -87,6 +89,8 @@ private:
     QPushButton *button(const char *name, const QString &text);
     QFrame *line(const char *name);
     void buildTrayIcon();
+    // The corner button stands in for the tray icon's logout, while one is offered.
+    void followLogoutCorner();
     void showLogoutCorner();
     void placeLoginFrame();
     void placeAnimation();
@@ -134,6 +138,8 @@ private:
     // screen stands in for the tray icon, so a member can always log out.
     QWidget *m_logoutCorner = nullptr;
     QPushButton *m_logoutCornerButton = nullptr;
+    bool m_trayShown = false;
+    bool m_logoutOffered = false;
     CounterMessagesWindow *m_counterMessages = nullptr;
     bool m_holdingMessages = false;
 };

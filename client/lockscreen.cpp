@@ -116,6 +116,7 @@ void LockScreen::ShowLockScreen()
 {
     UnfreezeAllWindow();
     if (m_lockState == LockState::Hide) {
+        clearUsage();
         // Before the windows are minimised: without a window manager a minimised window is
         // no longer on the screen to name its program.
         Q_EMIT lockCameUp();
@@ -176,6 +177,10 @@ void LockScreen::ShowLoginControls(LoginControls visibility)
 void LockScreen::StartCountdown(const QString &minutes)
 {
     m_timer1.stop();
+    // A countdown started over a running one continues that usage (Start or Continue on the
+    // counter's running row), whoever's it is; any other begins a walk-in's.
+    if (!m_countdown.isRunning())
+        m_view.setMemberLogoutOffered(false);
     m_countdown.start(minutes);
     m_view.setMinutesSet(m_countdown.lengthMinutesText());
     m_view.setTimeStarted(m_countdown.startText());
@@ -188,8 +193,21 @@ void LockScreen::endCountdown()
 {
     if (!m_countdown.isRunning())
         return;
+    const CountdownEnd how = m_countdown.elapsedSeconds() >= m_countdown.lengthSeconds()
+        ? CountdownEnd::TimeRanOut
+        : CountdownEnd::EndedEarly;
     m_countdown.end();
+    clearUsage();
+    Q_EMIT countdownEnded(how);
     Q_EMIT stateChanged();
+}
+
+void LockScreen::clearUsage()
+{
+    // The next customer never reads what the counter said to the last one.
+    if (const int closed = m_view.closeCounterMessages(); closed > 0)
+        qCInfo(lcLockScreen) << "messages from the counter closed with the usage:" << closed;
+    m_view.setMemberLogoutOffered(false);
 }
 
 void LockScreen::switchDelayedLock(DelayedLock state)
@@ -215,7 +233,13 @@ void LockScreen::clearMemberUserName()
 void LockScreen::showMemberLogout(const QString &member)
 {
     m_view.setMemberUserName(member);
+    offerMemberLogout();
     Q_EMIT memberLogoutShown(member);
+}
+
+void LockScreen::offerMemberLogout()
+{
+    m_view.setMemberLogoutOffered(true);
 }
 
 void LockScreen::setCommandRemoteAddress(const QHostAddress &sender)

@@ -29,6 +29,9 @@ public:
     enum class LockState { None, Show, Hide };
     // The freeze state: "ON", "OFF", or none in open mode.
     enum class FreezeState { None, Off, On };
+    // How a countdown ended: its time ran out, or a LOCK, a logout or a clock set back
+    // ended it before.
+    enum class CountdownEnd { TimeRanOut, EndedEarly };
 
     // Files of the program folder.
     static constexpr QLatin1String BACKGROUND_FILE{"bg.jpg"};
@@ -79,6 +82,9 @@ public:
     void switchDelayedLock(DelayedLock state) override;
     void clearMemberUserName() override;
     void showMemberLogout(const QString &member) override;
+    // A member's login was accepted: the usage running is theirs, and the tray offers their
+    // logout.
+    void offerMemberLogout();
     void setCommandRemoteAddress(const QHostAddress &sender) override;
     void showCounterMessage(const ProtocolMessage &message) override;
     void Delay(int seconds) override;
@@ -96,6 +102,8 @@ Q_SIGNALS:
     void lockCameUp();
     // A countdown began: a new usage, anonymous until a member login says whose.
     void countdownStarted();
+    // The countdown ended.
+    void countdownEnded(kuvclient::LockScreen::CountdownEnd how);
     // A usage taken up is this member's or ticket's (showMemberLogout).
     void memberLogoutShown(const QString &member);
     // What the station shows changed: locked or not, frozen or not, a countdown begun or ended.
@@ -105,6 +113,9 @@ private:
     QString inProgramFolder(QLatin1String fileName) const;
     bool registerAutorun();
     void delayedLockDue();
+    // What belonged to the usage that ended goes: the counter's messages to that customer
+    // and the offer of a member's logout.
+    void clearUsage();
 
     LockScreenView &m_view;
     StationShell &m_shell;

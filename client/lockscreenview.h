@@ -50,6 +50,12 @@ public:
     // until its "OK" is pressed; `text` is shown as plain text. Returns at once.
     virtual void showCounterMessage(const QString &sender, const QString &time,
                                     const QString &text) = 0;
+    // Takes every message from the counter away; how many there were.
+    virtual int closeCounterMessages() = 0;
+
+    // Whether the tray's "Member Logout" (or the corner button standing in for it) is
+    // offered: only while a member's or ticket's usage runs.
+    virtual void setMemberLogoutOffered(bool offered) = 0;
 
     // A message box with an OK button; returns when it is closed.
     virtual void showMessage(const QString &text, const QString &title) = 0;

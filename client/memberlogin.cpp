@@ -142,6 +142,9 @@ void MemberLogin::MemberLogout()
     if (user.isEmpty() || user == ANONYMOUS)
         return;
     const qint64 pressedAtMs = m_monotonicMs();
+    // Said before the lock comes up, so that no report shows the lock without it.
+    if (m_logouts.isEmpty())
+        Q_EMIT logoutWaitingChanged(true);
     {
         WatchdogPause pause(m_timer1);
         m_actions.endCountdown();
@@ -210,8 +213,10 @@ void MemberLogin::logoutAnswered()
         qCInfo(lcRequests).noquote() << "held logout of" << done.member << "got through after"
                                      << secondsSincePressed(done) << "s";
     }
-    if (m_logouts.isEmpty())
+    if (m_logouts.isEmpty()) {
         m_logoutRetry.stop();
+        Q_EMIT logoutWaitingChanged(false);
+    }
 }
 
 qint64 MemberLogin::secondsSincePressed(const WaitingLogout &logout) const

@@ -76,6 +76,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A member's login was accepted: the usage now running is theirs.
     void memberUsageStarted(const QString &user);
+    // True from the press of Member Logout until the server has answered every logout
+    // waiting: the station is locked for members who have left.
+    void logoutWaitingChanged(bool waiting);
     // The server has noted the station's call, or could not be reached with it.
     void callNoted();
     void callFailed();

@@ -20,6 +20,7 @@ MemberLoginForm::MemberLoginForm(Form1 &form, LockScreen &lockScreen, const QHos
     connect(&m_form, &Form1::loginClicked, m_login.get(), &MemberLogin::Login);
     connect(&m_form, &Form1::requestClicked, m_login.get(), &MemberLogin::SendRequest);
     connect(&m_form, &Form1::memberLogoutTriggered, m_login.get(), &MemberLogin::MemberLogout);
+    connect(m_login.get(), &MemberLogin::memberUsageStarted, &lockScreen, &LockScreen::offerMemberLogout);
 }
 
 MemberLoginForm::~MemberLoginForm() = default;

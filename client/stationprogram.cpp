@@ -139,6 +139,8 @@ void StationProgram::buildReports()
                                                         m_options.serverAddress);
     connect(&m_memberLogin->memberLogin(), &MemberLogin::memberUsageStarted, m_reporter.get(),
             &StationStateReporter::setMember);
+    connect(&m_memberLogin->memberLogin(), &MemberLogin::logoutWaitingChanged, m_reporter.get(),
+            &StationStateReporter::setLogoutWaiting);
 }
 
 bool StationProgram::claimStation()

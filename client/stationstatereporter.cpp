@@ -72,6 +72,12 @@ void StationStateReporter::setMember(const QString &member)
     noteChange();
 }
 
+void StationStateReporter::setLogoutWaiting(bool waiting)
+{
+    m_logoutWaiting = waiting;
+    noteChange();
+}
+
 void StationStateReporter::noteChange()
 {
     m_changeCheck.start();
@@ -91,6 +97,7 @@ StationStateReport StationStateReporter::current() const
     report.clockMs = m_clock.now().toMSecsSinceEpoch();
     report.refused = m_refusal;
     report.starting = m_starting;
+    report.logoutHeld = m_logoutWaiting;
     // A member's usage ends with its countdown (logout, LOCK, time's up).
     report.who = m_lockScreen.countdown().isRunning() ? m_member : QString();
     return report;

@@ -58,6 +58,8 @@ public Q_SLOTS:
     void commandRefused(Refusal reason, const QHostAddress &sender);
     // The usage now running is this member's or ticket's.
     void setMember(const QString &member);
+    // A member's logout waits for the server's answer.
+    void setLogoutWaiting(bool waiting);
 
 private:
     void noteChange();
@@ -81,6 +83,7 @@ private:
     QString m_member;
     Refusal m_refusal = Refusal::None;
     bool m_starting = true;
+    bool m_logoutWaiting = false;
     // What the last report said; unset: none went, or the next must go whatever it says.
     std::optional<StationStateReport> m_lastSent;
 };

@@ -29,8 +29,9 @@ TimeLeftPresenter::TimeLeftPresenter(LockScreen &lockScreen, TimeLeftView &view,
 {
     connect(&m_lockScreen.watchdogTimer(), &QTimer::timeout, this, &TimeLeftPresenter::refresh);
     // Emitted as the lock comes up, before it is up: the window goes at once.
-    connect(&m_lockScreen, &LockScreen::lockCameUp, this, &TimeLeftPresenter::hide);
+    connect(&m_lockScreen, &LockScreen::lockCameUp, this, &TimeLeftPresenter::usageOver);
     connect(&m_lockScreen, &LockScreen::countdownStarted, this, &TimeLeftPresenter::newUsage);
+    connect(&m_lockScreen, &LockScreen::countdownEnded, this, &TimeLeftPresenter::countdownEnded);
 }
 
 TimeLeftPresenter::~TimeLeftPresenter() = default;
@@ -49,7 +50,23 @@ void TimeLeftPresenter::newUsage()
 {
     m_member.clear();
     m_warnings.reset();
+    m_usage = true;
     refresh();
+}
+
+void TimeLeftPresenter::countdownEnded(LockScreen::CountdownEnd how)
+{
+    // Stop, a transfer or a logout is no time running out: the window goes at once, without
+    // a warning or a red 0:00. Time that ran out shows 0:00 until the lock comes.
+    if (how == LockScreen::CountdownEnd::EndedEarly)
+        m_usage = false;
+    refresh();
+}
+
+void TimeLeftPresenter::usageOver()
+{
+    m_usage = false;
+    hide();
 }
 
 void TimeLeftPresenter::setMember(const QString &member)
@@ -69,8 +86,9 @@ TimeLeft TimeLeftPresenter::reading() const
 
 void TimeLeftPresenter::refresh()
 {
-    // Only the lock screen's own "down" shows it: not the lock, not open mode.
-    if (m_lockScreen.lockState() != LockScreen::LockState::Hide) {
+    // Only the lock screen's own "down" during a usage shows it: not the lock, not open mode,
+    // not the pause of a REFRESH.
+    if (m_lockScreen.lockState() != LockScreen::LockState::Hide || !m_usage) {
         hide();
         return;
     }
@@ -84,13 +102,16 @@ void TimeLeftPresenter::refresh()
     m_view.setTrayTip(tip);
     m_view.setCallEnabled(callAllowed());
     m_shown = true;
-    warn(m_warnings.next(now));
+    // The warnings tell a customer still at work how long is left.
+    if (m_lockScreen.countdown().isRunning())
+        warn(m_warnings.next(now));
 }
 
 void TimeLeftPresenter::hide()
 {
     if (!m_shown)
         return;
+    qCInfo(lcTimeLeft) << "window: gone";
     m_view.hideTime();
     m_view.setTrayTip(TRAY_TIP);
     m_shown = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/lockscreen.h"
 #include "client/timeleft.h"
 
 #include <QDateTime>
@@ -14,14 +15,15 @@ class ctlReg;
 
 namespace kuvclient {
 
-class LockScreen;
 class TimeLeftView;
 class WarningVoice;
 
 // Keeps the corner window of a station in use up to date with the station's own countdown,
-// on every tick of the lock screen's `Timer1`: shown while the lock screen is down, gone as
-// soon as it comes up. Gives the 5- and 1-minute warnings (spoken too when the registry
-// value SpeakWarnings is 1) and lets the customer call the staff at most once a minute.
+// on every tick of the lock screen's `Timer1`: shown while the lock screen is down for a
+// usage, gone as soon as it comes up or the usage is ended before its time (Stop, a
+// transfer, a logout). Gives the 5- and 1-minute warnings while the countdown runs (spoken
+// too when the registry value SpeakWarnings is 1) and lets the customer call the staff at
+// most once a minute.
 class TimeLeftPresenter : public QObject
 {
     Q_OBJECT
@@ -55,6 +57,8 @@ public Q_SLOTS:
 
 private:
     void newUsage();
+    void countdownEnded(LockScreen::CountdownEnd how);
+    void usageOver();
     void hide();
     void warn(TimeLeft::Warning warning);
     TimeLeft reading() const;
@@ -70,6 +74,8 @@ private:
     QString m_lastTip;
     std::optional<QDateTime> m_lastCall;
     bool m_shown = false;
+    // A usage runs, or its time ran out and the lock has not come yet.
+    bool m_usage = false;
 };
 
 } // namespace kuvclient

@@ -79,6 +79,7 @@ inline constexpr QLatin1String LEFT("LEFT");
 inline constexpr QLatin1String CLOCK("CLOCK");
 inline constexpr QLatin1String REFUSED("REFUSED");
 inline constexpr QLatin1String STARTING("STARTING");
+inline constexpr QLatin1String LOGOUT_HELD("LOGOUT");
 inline constexpr QLatin1String WHO("WHO");
 inline constexpr QLatin1String SHOWS_LOCKED("LOCKED");
 inline constexpr QLatin1String SHOWS_IN_USE("INUSE");

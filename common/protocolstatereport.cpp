@@ -65,6 +65,11 @@ std::optional<qint64> digits(QStringView text)
     return text.toLongLong();
 }
 
+bool isFlag(QStringView text)
+{
+    return text == u"0" || text == u"1";
+}
+
 } // namespace
 
 QByteArray StationStateReport::build() const
@@ -74,7 +79,8 @@ QByteArray StationStateReport::build() const
     return toWire(Keyword::STATE + Keyword::SHOWS + wordOf(SHOWS_WORDS, shows) + separator
                   + Keyword::LEFT + left + separator + Keyword::CLOCK + QString::number(clockMs)
                   + separator + Keyword::REFUSED + wordOf(REFUSAL_WORDS, refused) + separator
-                  + Keyword::STARTING + (starting ? u'1' : u'0') + separator + Keyword::WHO
+                  + Keyword::STARTING + (starting ? u'1' : u'0') + separator + Keyword::LOGOUT_HELD
+                  + (logoutHeld ? u'1' : u'0') + separator + Keyword::WHO
                   + trimSpaces(who));
 }
 
@@ -83,10 +89,10 @@ std::optional<StationStateReport> StationStateReport::parse(const QByteArray &da
     if (datagram.size() > MAX_COMMAND_BYTES || !datagram.startsWith(keywordBytes(Keyword::STATE)))
         return std::nullopt;
     const QString text = fromWire(datagram.mid(Keyword::STATE.size()));
-    // WHO is last and may hold commas: split off the first five fields only.
+    // WHO is last and may hold commas: split off the fields before it only.
     QList<QStringView> fields;
     qsizetype from = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const qsizetype comma = text.indexOf(QLatin1Char(Keyword::FIELD_SEPARATOR), from);
         if (comma < 0)
             return std::nullopt;
@@ -100,20 +106,22 @@ std::optional<StationStateReport> StationStateReport::parse(const QByteArray &da
     const auto clock = tagged(fields[2], Keyword::CLOCK);
     const auto refused = tagged(fields[3], Keyword::REFUSED);
     const auto starting = tagged(fields[4], Keyword::STARTING);
-    const auto who = tagged(fields[5], Keyword::WHO);
-    if (!shows || !left || !clock || !refused || !starting || !who)
+    const auto logoutHeld = tagged(fields[5], Keyword::LOGOUT_HELD);
+    const auto who = tagged(fields[6], Keyword::WHO);
+    if (!shows || !left || !clock || !refused || !starting || !logoutHeld || !who)
         return std::nullopt;
 
     StationStateReport report;
     const auto showsValue = valueOf(SHOWS_WORDS, *shows);
     const auto refusedValue = valueOf(REFUSAL_WORDS, *refused);
     const auto clockValue = digits(*clock);
-    if (!showsValue || !refusedValue || !clockValue || (*starting != u"0" && *starting != u"1"))
+    if (!showsValue || !refusedValue || !clockValue || !isFlag(*starting) || !isFlag(*logoutHeld))
         return std::nullopt;
     report.shows = *showsValue;
     report.refused = *refusedValue;
     report.clockMs = *clockValue;
     report.starting = *starting == u"1";
+    report.logoutHeld = *logoutHeld == u"1";
     if (!left->isEmpty()) {
         report.secondsLeft = digits(*left);
         if (!report.secondsLeft)

@@ -99,13 +99,13 @@ MessageVerifier::Result MessageVerifier::verify(QByteArrayView message,
     if (!signedForAStation)
         return {Verdict::WrongSignature, {}};
     if (std::abs(millisecondsOf(m_clock) - stamp) > SignedMessage::FRESH_MS)
-        return {Verdict::Stale, {}};
+        return {Verdict::Stale, {}, stamp};
     const QString senderKey = sender + u'/' + QChar::fromLatin1(char(direction));
     QMutexLocker lock(&m_mutex);
     if (stamp <= m_lastStamps.value(senderKey, 0))
         return {Verdict::Replayed, {}};
     m_lastStamps.insert(senderKey, stamp);
-    return {Verdict::Valid, text.toByteArray()};
+    return {Verdict::Valid, text.toByteArray(), stamp};
 }
 
 QString MessageVerifier::describe(Verdict verdict)

@@ -78,6 +78,7 @@ public:
     {
         Verdict verdict = Verdict::Malformed;
         QByteArray text; // the message without its signature (when Valid)
+        qint64 stamp = 0; // the stamp its MAC vouches for (when Valid or Stale)
     };
 
     MessageVerifier(CafeKey key, const Clock &clock);

@@ -14,6 +14,7 @@
 #include "server/comms/requesthandler.h"
 #include "server/comms/requesthandlerqueue.h"
 #include "server/comms/securitysettings.h"
+#include "server/comms/stationreports.h"
 #include "server/comms/server/listeners.h"
 #include "server/comms/server/server.h"
 #include "server/comms/stationsigning.h"
@@ -35,6 +36,7 @@
 #include "server/people/administratorsview.h"
 #include "server/people/autorun.h"
 #include "server/stations/closequestion.h"
+#include "server/stations/stationlinks.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/api/adminapi.h"
 #include "server/web/webconsole.h"
@@ -60,6 +62,7 @@ CafeCore::CafeCore(const ServerOptions &options, Prompter &prompter, const Clock
     , m_status(std::make_unique<StatusText>())
     , m_tick(std::make_unique<TickTimer>())
     , m_calls(std::make_unique<StationCalls>(clock))
+    , m_links(std::make_unique<StationLinks>())
 {
     m_context.programFolder = options.programFolder;
     m_context.clock = &clock;
@@ -88,6 +91,7 @@ CafeCore::~CafeCore()
     delete m_listeners;
     m_listeners = nullptr;
     m_programLists.reset();
+    m_reports.reset();
     m_securitySettings.reset();
     m_remoteCommands.reset();
     m_stations.reset();
@@ -202,8 +206,11 @@ void CafeCore::prepareCommandSocket()
 {
     m_channel = std::make_unique<ClientChannel>(*m_status);
     m_channel->setSigning(m_signing.get());
+    m_channel->startDelivery(*m_context.clock);
     m_channel->bind(listenerAddress(ServerRegistry::read(*m_registry, ServerRegistry::SERVER_IP)));
     m_stationSender = std::make_unique<ChannelStationSender>(*m_channel);
+    m_reports = std::make_unique<StationReports>(*m_channel, *m_links, m_context.cafe,
+                                                 *m_context.clock, *m_log);
 }
 
 // The request, file and web listeners start on the ServerIP setting (or the machine's
@@ -218,7 +225,7 @@ std::optional<StartupError> CafeCore::startListeners()
     m_web = new WebConsole(m_listeners->web(), m_context, *m_stations, m_listeners);
     // The administration pages and API answer on the same listener, with the same services.
     m_web->setAdminApi(new AdminApi(
-        AdminApiServices{m_context, *m_stations, m_remoteCommands.get()}, m_web));
+        AdminApiServices{m_context, *m_stations, m_remoteCommands.get(), m_links.get()}, m_web));
     connect(m_requests, &RequestHandler::stationsChanged, m_stations.get(),
             &StationOperations::stationsChanged);
     // A server that cannot listen would run half: counting time for stations it cannot hear,

@@ -28,7 +28,9 @@ class RemoteCommands;
 class RequestHandler;
 class SecuritySettings;
 class StationCalls;
+class StationLinks;
 class StationOperations;
+class StationReports;
 class StationSigning;
 class StatusText;
 class TickTimer;
@@ -64,6 +66,8 @@ public:
     RemoteCommands &remoteCommands() { return *m_remoteCommands; }
     SecuritySettings &securitySettings() { return *m_securitySettings; }
     ProgramLists &programLists() { return *m_programLists; }
+    // What the server hears from each station: its link and what it shows.
+    StationLinks &links() { return *m_links; }
     int tickIntervalMs() const { return m_tickIntervalMs; }
     // Stations in use plus member logins being served: what a close must ask about.
     int busyCount() const;
@@ -95,6 +99,8 @@ private:
     std::unique_ptr<AdministratorsView> m_administrators;
     std::unique_ptr<ClientChannel> m_channel;
     std::unique_ptr<ChannelStationSender> m_stationSender;
+    std::unique_ptr<StationLinks> m_links;
+    std::unique_ptr<StationReports> m_reports;
     std::unique_ptr<StationOperations> m_stations;
     std::unique_ptr<RemoteCommands> m_remoteCommands;
     std::unique_ptr<SecuritySettings> m_securitySettings;

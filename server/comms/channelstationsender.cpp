@@ -1,6 +1,7 @@
 #include "server/comms/channelstationsender.h"
 
 #include "server/comms/clientchannel.h"
+#include "server/comms/commanddelivery.h"
 
 namespace kuv {
 
@@ -13,6 +14,11 @@ bool ChannelStationSender::SendCommand(const QString &ip, const QByteArray &data
 {
     m_channel.setCurrentStationAddress(ip);
     return m_channel.sendDatagram(ip, datagram);
+}
+
+bool ChannelStationSender::takesResume(const QString &ip) const
+{
+    return m_channel.delivery() && m_channel.delivery()->acknowledges(ip.trimmed());
 }
 
 void ChannelStationSender::setStationButtonsEnabled(bool enabled)

@@ -15,6 +15,7 @@ public:
 
     bool SendCommand(const QString &ip, const QByteArray &datagram) override;
     void setStationButtonsEnabled(bool enabled) override;
+    bool takesResume(const QString &ip) const override;
 
 private:
     ClientChannel &m_channel;

@@ -1,11 +1,15 @@
 #include "server/comms/clientchannel.h"
 
 #include "common/numericaddress.h"
+#include "common/protocolnumberedcommand.h"
+#include "server/comms/commanddelivery.h"
 #include "server/comms/stationsigning.h"
 #include "server/core/statustext.h"
 
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
+
+#include <cmath>
 
 namespace kuv {
 
@@ -73,20 +77,42 @@ void ClientChannel::setRemotePort(PortId target)
     m_remotePort = target;
 }
 
+void ClientChannel::startDelivery(const Clock &clock)
+{
+    m_delivery = std::make_unique<CommandDelivery>(clock, [this](const QString &ip, const QByteArray &text) {
+        return transmit(ip, text, PortId::ClientCommand);
+    });
+}
+
 bool ClientChannel::sendDatagram(const QString &ip, const QByteArray &datagram)
 {
     return sendTo(ip, datagram, m_remotePort);
 }
 
+bool ClientChannel::sendToStationProgram(const QString &ip, const QByteArray &datagram)
+{
+    return sendTo(ip, datagram, PortId::ClientCommand);
+}
+
 bool ClientChannel::sendTo(const QString &ip, const QByteArray &datagram, PortId target)
 {
-    const QHostAddress station(ip.trimmed());
-    if (station.isNull()) {
+    const QString address = ip.trimmed();
+    if (QHostAddress(address).isNull()) {
         qCWarning(lcClientChannel) << "no numeric station address:" << ip;
         return false;
     }
-    const QByteArray wire = m_signing ? m_signing->signCommand(datagram, ip.trimmed(), target) : datagram;
-    const qint64 written = m_socket.writeDatagram(wire, station, port(target));
+    // The updater never acknowledges; a station program that has never reported may not
+    // know numbered commands.
+    if (target == PortId::ClientCommand && m_delivery && m_delivery->acknowledges(address))
+        return m_delivery->send(address, datagram);
+    return transmit(address, datagram, target);
+}
+
+// Signs (with the café key) around the whole text, a command's number included.
+bool ClientChannel::transmit(const QString &ip, const QByteArray &text, PortId target)
+{
+    const QByteArray wire = m_signing ? m_signing->signCommand(text, ip, target) : text;
+    const qint64 written = m_socket.writeDatagram(wire, QHostAddress(ip), port(target));
     if (written != wire.size()) {
         qCWarning(lcClientChannel) << "datagram to" << ip << "not sent:" << m_socket.errorString();
         return false;
@@ -154,14 +180,68 @@ void ClientChannel::readReplies()
         if (!datagram.isValid())
             continue;
         const QHostAddress sender = datagram.senderAddress();
+        const QString ip = plainAddress(sender).toString();
         if (!m_signing) {
-            Q_EMIT replyReceived(datagram.data(), sender);
+            if (!takeStationMessage(ip, datagram.data()))
+                Q_EMIT replyReceived(datagram.data(), sender);
             continue;
         }
-        // With the café key, only a station's signed answer is taken (or, allowed by the
-        // café, an unsigned one); the refusal is logged.
-        if (const std::optional<QByteArray> text = m_signing->acceptStationReply(datagram.data(), plainAddress(sender).toString()))
-            Q_EMIT replyReceived(*text, sender);
+        // With the café key, only a station's signed message is taken (or, allowed by the
+        // café, an unsigned one); a refused one is only shown.
+        const StationSigning::CheckedStationDatagram checked =
+            m_signing->checkStationDatagram(datagram.data(), ip);
+        if (!checked.text) {
+            tellRefusal(ip, checked.verdict, checked.unverifiedText, checked.stampOffsetMs);
+            continue;
+        }
+        if (!takeStationMessage(ip, *checked.text))
+            Q_EMIT replyReceived(*checked.text, sender);
+    }
+}
+
+// A state report or an acknowledgement, taken: the station acknowledges from now on.
+bool ClientChannel::takeStationMessage(const QString &ip, const QByteArray &text)
+{
+    if (const std::optional<CommandAcknowledgement> ack = CommandAcknowledgement::parse(text)) {
+        if (m_delivery) {
+            m_delivery->noteAcknowledging(ip);
+            m_delivery->acknowledge(ip, ack->number);
+        }
+        Q_EMIT acknowledgementReceived(ip);
+        return true;
+    }
+    if (const std::optional<StationStateReport> report = StationStateReport::parse(text)) {
+        if (m_delivery)
+            m_delivery->noteAcknowledging(ip);
+        Q_EMIT stateReported(ip, *report);
+        return true;
+    }
+    return false;
+}
+
+// What a refused report or acknowledgement says about the station's link. A malformed or
+// replayed one says nothing: anybody can send one in a station's name.
+void ClientChannel::tellRefusal(const QString &ip, MessageVerifier::Verdict verdict,
+                                const QByteArray &unverifiedText, qint64 stampOffsetMs)
+{
+    using Verdict = MessageVerifier::Verdict;
+    using Reason = StationLink::Reason;
+    if (!StationStateReport::parse(unverifiedText) && !CommandAcknowledgement::parse(unverifiedText))
+        return;
+    switch (verdict) {
+    case Verdict::Unsigned:
+        Q_EMIT stationRefused(ip, Reason::Unsigned, std::nullopt);
+        return;
+    case Verdict::WrongSignature:
+        Q_EMIT stationRefused(ip, Reason::WrongKey, std::nullopt);
+        return;
+    case Verdict::Stale:
+        Q_EMIT stationRefused(ip, Reason::Clock, qint64(std::llround(double(stampOffsetMs) / 1000.0)));
+        return;
+    case Verdict::Valid:
+    case Verdict::Malformed:
+    case Verdict::Replayed:
+        return;
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "common/ports.h"
+#include "common/protocolstatereport.h"
+#include "common/signedmessage.h"
 #include "server/comms/stationaddress.h"
 #include "server/comms/stationwalk.h"
+#include "server/stations/stationlinks.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -14,9 +17,14 @@
 #include <QUdpSocket>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
 
 namespace kuv {
 
+class CommandDelivery;
 class StationSigning;
 class StatusText;
 
@@ -32,6 +40,10 @@ enum class ButtonState { Enabled, Disabled };
 // Nothing here waits: a send returns at once and its status text is cleared by a timer; a
 // walk is a job (StationWalk) that carries on in later turns of the event loop, the tick
 // running meanwhile.
+//
+// Stations that report their state are sent their commands numbered, again and again until
+// they acknowledge (CommandDelivery); their reports and acknowledgements are read here and
+// handed on as signals, also when they are refused, so that their links can say why.
 class ClientChannel : public QObject
 {
     Q_OBJECT
@@ -63,6 +75,12 @@ public:
     void setRemotePort(PortId target);
     // Commands go out signed when the café has a key; null: never.
     void setSigning(StationSigning *signing) { m_signing = signing; }
+    // From now on commands to station programs that have reported or acknowledged go
+    // numbered and are sent again until answered (CommandDelivery); without it, and to every
+    // other station, a command goes once, plain.
+    void startDelivery(const Clock &clock);
+    // Null until startDelivery.
+    CommandDelivery *delivery() const { return m_delivery.get(); }
     PortId remotePort() const { return m_remotePort; }
 
     // The IP of the last station a command went to; End Task sends there.
@@ -79,6 +97,8 @@ public:
     // no tick handling. For operations that show their own progress text. `ip` must be a
     // numeric address (surrounding spaces are ignored); a name is never looked up.
     bool sendDatagram(const QString &ip, const QByteArray &datagram);
+    // The same to the station program (5163), whatever the remote port is set to.
+    bool sendToStationProgram(const QString &ip, const QByteArray &datagram);
 
     // Starts a walk over `stations` in order, sending `command` to each (WalkScope::All) or
     // only to the one whose PCNO equals `selectedName`, and returns at once. The walk lives
@@ -103,6 +123,13 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A reply datagram arrived on the command socket, with the address it came from.
     void replyReceived(const QByteArray &datagram, const QHostAddress &sender);
+    // A station's state report or acknowledgement passed the signature check.
+    void stateReported(const QString &ip, const StationStateReport &report);
+    void acknowledgementReceived(const QString &ip);
+    // A station's report or acknowledgement was refused: shown, never obeyed. For Clock
+    // with the offset of its stamp from this server's clock, in seconds.
+    void stationRefused(const QString &ip, kuv::StationLink::Reason reason,
+                        std::optional<qint64> clockOffsetSeconds);
     void stationButtonsChanged(bool enabled);
     // A walk began or ended: the console shows "Abort Connecting" and locks its tabs and
     // walk buttons while one runs.
@@ -112,7 +139,11 @@ private:
     friend class StationWalk;
 
     void readReplies();
+    bool takeStationMessage(const QString &ip, const QByteArray &text);
+    void tellRefusal(const QString &ip, MessageVerifier::Verdict verdict,
+                     const QByteArray &unverifiedText, qint64 stampOffsetMs);
     bool sendTo(const QString &ip, const QByteArray &datagram, PortId target);
+    bool transmit(const QString &ip, const QByteArray &text, PortId target);
     // One step of a walk: the station's name and the command's label in the status bar, the
     // command to the station.
     void sendWalkStep(const StationAddress &station, const WalkCommand &command);
@@ -124,6 +155,7 @@ private:
     QUdpSocket m_socket;
     PortId m_remotePort = PortId::ClientCommand;
     StationSigning *m_signing = nullptr;
+    std::unique_ptr<CommandDelivery> m_delivery;
     QString m_currentStationAddress;
     QPointer<StationWalk> m_walk;
     // Clears a send's text from the status bar.

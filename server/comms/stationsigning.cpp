@@ -1,6 +1,9 @@
 #include "server/comms/stationsigning.h"
 
+#include "common/clock.h"
 #include "common/logtext.h"
+#include "common/protocolnumberedcommand.h"
+#include "common/protocolstatereport.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -12,7 +15,8 @@ using Direction = SignedMessage::Direction;
 
 StationSigning::StationSigning(std::optional<CafeKey> key, const Clock &clock,
                                AllowUnsigned allowUnsigned, Logger log)
-    : m_allowUnsigned(std::move(allowUnsigned))
+    : m_clock(clock)
+    , m_allowUnsigned(std::move(allowUnsigned))
     , m_log(std::move(log))
 {
     if (key) {
@@ -26,29 +30,55 @@ std::optional<QByteArray> StationSigning::acceptRequest(const QByteArray &data, 
     return accept(data, Direction::Request, stationIp, u"request"_s);
 }
 
-std::optional<QByteArray> StationSigning::acceptStationReply(const QByteArray &datagram, const QString &stationIp)
+// Valid also for an unsigned message the café allows; the verdict of the check otherwise.
+MessageVerifier::Result StationSigning::verifyAllowingUnsigned(const QByteArray &data,
+                                                               Direction direction,
+                                                               const QString &stationIp)
 {
-    return accept(datagram, Direction::StationReply, stationIp, u"reply"_s);
+    if (!isOn())
+        return {MessageVerifier::Verdict::Valid, data};
+    const MessageVerifier::Result result =
+        m_verifier->verify(data, direction, {QHostAddress(stationIp)}, stationIp);
+    if (result.verdict == MessageVerifier::Verdict::Valid) {
+        noteSigned(stationIp, true);
+        return result;
+    }
+    if (result.verdict == MessageVerifier::Verdict::Unsigned && m_allowUnsigned()) {
+        noteSigned(stationIp, false);
+        return {MessageVerifier::Verdict::Valid, data};
+    }
+    return result;
 }
 
 std::optional<QByteArray> StationSigning::accept(const QByteArray &data, Direction direction,
                                                  const QString &stationIp, const QString &what)
 {
-    if (!isOn())
-        return data;
-    const MessageVerifier::Result result =
-        m_verifier->verify(data, direction, {QHostAddress(stationIp)}, stationIp);
-    if (result.verdict == MessageVerifier::Verdict::Valid) {
-        noteSigned(stationIp, true);
+    const MessageVerifier::Result result = verifyAllowingUnsigned(data, direction, stationIp);
+    if (result.verdict == MessageVerifier::Verdict::Valid)
         return result.text;
-    }
-    if (result.verdict == MessageVerifier::Verdict::Unsigned && m_allowUnsigned()) {
-        noteSigned(stationIp, false);
-        return data;
-    }
     m_log(what + u" from "_s + logText(stationIp) + u" refused: "_s
           + MessageVerifier::describe(result.verdict));
     return std::nullopt;
+}
+
+StationSigning::CheckedStationDatagram StationSigning::checkStationDatagram(const QByteArray &datagram,
+                                                                            const QString &stationIp)
+{
+    const MessageVerifier::Result result =
+        verifyAllowingUnsigned(datagram, Direction::StationReply, stationIp);
+    if (result.verdict == MessageVerifier::Verdict::Valid)
+        return {result.text, result.verdict, {}, 0};
+    const qsizetype lineEnd = datagram.indexOf('\n');
+    CheckedStationDatagram checked{std::nullopt, result.verdict,
+                                   SignedMessage::isSigned(datagram) ? datagram.mid(lineEnd + 1) : datagram, 0};
+    if (result.verdict == MessageVerifier::Verdict::Stale)
+        checked.stampOffsetMs = result.stamp - m_clock.now().toMSecsSinceEpoch();
+    const bool linkTells = StationStateReport::parse(checked.unverifiedText)
+                           || CommandAcknowledgement::parse(checked.unverifiedText);
+    if (!linkTells)
+        m_log(u"reply from "_s + logText(stationIp) + u" refused: "_s
+              + MessageVerifier::describe(result.verdict));
+    return checked;
 }
 
 QByteArray StationSigning::signReply(const QByteArray &reply, const QString &stationIp)

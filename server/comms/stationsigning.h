@@ -42,8 +42,21 @@ public:
 
     // The text of a request to handle, or nothing when it is refused.
     std::optional<QByteArray> acceptRequest(const QByteArray &data, const QString &stationIp);
-    // The text of a station program's answer to a command, or nothing when it is refused.
-    std::optional<QByteArray> acceptStationReply(const QByteArray &datagram, const QString &stationIp);
+    // A datagram of a station program on the command port (an answer to a command, a state
+    // report, an acknowledgement), checked: taken, or refused with what the refusal says
+    // about the station.
+    struct CheckedStationDatagram {
+        // Taken: the text without its signature.
+        std::optional<QByteArray> text;
+        MessageVerifier::Verdict verdict = MessageVerifier::Verdict::Valid;
+        // Refused: the text behind the signature that did not hold (never to be obeyed).
+        QByteArray unverifiedText;
+        // Refused as stale: the stamp its MAC vouches for minus this clock.
+        qint64 stampOffsetMs = 0;
+    };
+    // Every refusal is logged, but that of a state report or an acknowledgement: the
+    // station's link says why, once, where a report every 15 s would fill the log.
+    CheckedStationDatagram checkStationDatagram(const QByteArray &datagram, const QString &stationIp);
     QByteArray signReply(const QByteArray &reply, const QString &stationIp);
     QByteArray signCommand(const QByteArray &datagram, const QString &stationIp, PortId target);
     // The check sent after a whole file: its signature line; empty without a key.
@@ -52,9 +65,13 @@ public:
 private:
     std::optional<QByteArray> accept(const QByteArray &data, SignedMessage::Direction direction,
                                      const QString &stationIp, const QString &what);
+    MessageVerifier::Result verifyAllowingUnsigned(const QByteArray &data,
+                                                   SignedMessage::Direction direction,
+                                                   const QString &stationIp);
     void noteSigned(const QString &stationIp, bool isSigned);
     bool spokeUnsigned(const QString &stationIp) const;
 
+    const Clock &m_clock;
     std::unique_ptr<MessageSigner> m_signer;
     std::unique_ptr<MessageVerifier> m_verifier;
     AllowUnsigned m_allowUnsigned;

@@ -27,6 +27,7 @@
 #include "server/people/membersview.h"
 #include "server/people/passwordchange.h"
 #include "server/stations/closequestion.h"
+#include "server/stations/stationgridmodel.h"
 #include "server/stations/stationoperations.h"
 
 #include <QEventLoop>
@@ -173,6 +174,7 @@ void ServerStartup::prepareStations(const BillingTab *billing)
     if (!tab)
         return;
     tab->connectChannel(m_cafe.channel());
+    tab->stations().showLinks(&m_cafe.links());
     tab->connectOperations(stations);
     // Pause, ping, quick bill, New Client, Quick Start and transfer; the tab owns them.
     new StationActions(*tab, context(), stations);

@@ -54,6 +54,8 @@ void StationGrid::fixColumnWidths()
         {StationGridModel::Status, QStringLiteral("TIME'S UP")},
         {StationGridModel::AdvancePayment, QStringLiteral("9,999.00")},
         {StationGridModel::FreeMinutes, QStringLiteral("9999")},
+        // Longer link texts are cut; the row's tooltip has them whole.
+        {StationGridModel::Link, QStringLiteral("online (+99 s)")},
     };
     constexpr int CELL_MARGINS = 16;
     constexpr int BUTTON_WIDTH = 18;

@@ -21,6 +21,15 @@ public:
     // Enables or disables "&New Client" and "&Quick Start", so that no second start or stop
     // begins while one is waiting.
     virtual void setStationButtonsEnabled(bool enabled) = 0;
+
+    // Whether the station program at `ip` reports its state, and so takes up a member's usage
+    // with RESUME (and shows the member's logout). A station that never reported knows only
+    // START.
+    virtual bool takesResume(const QString &ip) const
+    {
+        Q_UNUSED(ip);
+        return false;
+    }
 };
 
 } // namespace kuv

@@ -9,6 +9,8 @@
 #include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationstatus.h"
+#include "server/stations/stationlinks.h"
+#include "server/stations/stationlinkview.h"
 #include "server/stations/stationslog.h"
 
 #include <QLocale>
@@ -22,6 +24,7 @@ namespace {
 const char *const CAPTIONS[StationGridModel::COLUMN_COUNT] = {
     "Computer Name", "IP Address", "Start Time", "R/Hr", "U. Min", "R. Min",
     "P. Min",        "I. Min",     "Login Name", "Status", "Adv P", "Free",
+    "Link",
 };
 
 qint64 stationKey(const PcRow &row)
@@ -187,13 +190,55 @@ QVariant StationGridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const PcRow &row = m_rows.at(index.row());
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole && index.column() != Link)
         return cellText(row, index.column());
     if (role == Qt::EditRole)
         return editValue(row, index.column());
     if (role == Qt::BackgroundRole && isCalling(index.row()))
         return CALLING_COLOUR;
+    return linkData(row, index.column(), role);
+}
+
+QVariant StationGridModel::linkData(const PcRow &row, int column, int role) const
+{
+    if (!m_links)
+        return {};
+    const StationLinkView view = stationLinkView(row, m_links->link(row.ip));
+    if (role == Qt::DisplayRole && column == Link)
+        return view.text;
+    if (role == Qt::ToolTipRole && view.mark != LinkMark::None)
+        return view.toolTip;
+    if (role != Qt::BackgroundRole)
+        return {};
+    switch (view.mark) {
+    case LinkMark::Offline:
+        return OFFLINE_COLOUR;
+    case LinkMark::Refusing:
+        return REFUSING_COLOUR;
+    case LinkMark::Disagreeing:
+        return DISAGREEING_COLOUR;
+    case LinkMark::None:
+        break;
+    }
     return {};
+}
+
+void StationGridModel::announceAllCells(const QList<int> &roles)
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, COLUMN_COUNT - 1), roles);
+}
+
+void StationGridModel::showLinks(const StationLinks *links)
+{
+    if (m_links)
+        disconnect(m_links, nullptr, this, nullptr);
+    m_links = links;
+    if (m_links) {
+        connect(m_links, &StationLinks::changed, this, [this] {
+            announceAllCells({Qt::DisplayRole, Qt::BackgroundRole, Qt::ToolTipRole});
+        });
+    }
 }
 
 void StationGridModel::showCalls(const StationCalls *calls)
@@ -202,11 +247,8 @@ void StationGridModel::showCalls(const StationCalls *calls)
         disconnect(m_calls, nullptr, this, nullptr);
     m_calls = calls;
     if (m_calls) {
-        connect(m_calls, &StationCalls::changed, this, [this] {
-            if (!m_rows.isEmpty())
-                Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, COLUMN_COUNT - 1),
-                                   {Qt::BackgroundRole});
-        });
+        connect(m_calls, &StationCalls::changed, this,
+                [this] { announceAllCells({Qt::BackgroundRole}); });
     }
 }
 

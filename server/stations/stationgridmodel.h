@@ -29,6 +29,7 @@ enum class NameAddressEditing { Locked, Editable };
 // on: a re-read moves rows by their key, and the cursor stays on its station.
 class ActivityLog;
 class StationCalls;
+class StationLinks;
 
 class StationGridModel : public KeyedTableModel<PcRow, qint64>
 {
@@ -36,6 +37,10 @@ class StationGridModel : public KeyedTableModel<PcRow, qint64>
 public:
     // The background of a station whose customer calls the staff.
     static inline const QColor CALLING_COLOUR = QColor(0xff, 0xc8, 0x3d);
+    // The backgrounds of a station offline, refusing, or showing what its row does not say.
+    static inline const QColor OFFLINE_COLOUR = QColor(0xc4, 0xc4, 0xc4);
+    static inline const QColor REFUSING_COLOUR = QColor(0xff, 0x8f, 0x85);
+    static inline const QColor DISAGREEING_COLOUR = QColor(0xa8, 0xcc, 0xff);
 
     enum Column {
         ComputerName = 0,
@@ -50,6 +55,7 @@ public:
         Status,
         AdvancePayment,
         FreeMinutes,
+        Link, // what the server hears from the station (showLinks)
         COLUMN_COUNT
     };
 
@@ -72,6 +78,10 @@ public:
     // The rows of stations that call the staff stand out until the call is acknowledged.
     void showCalls(const StationCalls *calls);
     bool isCalling(int row) const;
+
+    // The "Link" column, the rows' tooltips and the backgrounds of stations offline,
+    // refusing or disagreeing follow `links`; without them the column stays empty.
+    void showLinks(const StationLinks *links);
 
     void setNameAddressEditing(NameAddressEditing editing);
     void setLog(ActivityLog *log) { m_log = log; }
@@ -101,12 +111,15 @@ private:
     bool editable(const PcRow &row, int column) const;
     QVariant editValue(const PcRow &row, int column) const;
     void logNaming(const PcRow &before, const PcRow &after) const;
+    QVariant linkData(const PcRow &row, int column, int role) const;
+    void announceAllCells(const QList<int> &roles);
 
     QSqlDatabase m_cafe;
     int m_currentRow = -1;
     NameAddressEditing m_nameAddress = NameAddressEditing::Locked;
     const StationCalls *m_calls = nullptr;
     ActivityLog *m_log = nullptr;
+    const StationLinks *m_links = nullptr;
 };
 
 } // namespace kuv

@@ -219,8 +219,15 @@ QByteArray StationOperations::continueCommand(const PcRow &row, qint64 minutes) 
 {
     // A station locked by its pause shows a member's logout again only when told whose
     // usage it takes up.
-    if (row.paused() && row.memberUsage() && pauseLocksStation())
-        return ProtocolResume{minutes, row.member}.build();
+    if (row.paused() && pauseLocksStation())
+        return usageCommand(row, row.ip, minutes);
+    return startCommand(minutes);
+}
+
+QByteArray StationOperations::usageCommand(const PcRow &usage, const QString &ip, qint64 minutes) const
+{
+    if (usage.memberUsage() && m_sender.takesResume(ip))
+        return ProtocolResume{minutes, usage.member.trimmed()}.build();
     return startCommand(minutes);
 }
 
@@ -429,8 +436,9 @@ void StationOperations::runTransferJob(const PcRow &source, const PcRow &target)
 {
     const QList<qint64> stations{source.id, target.id};
     m_queue.hold(stations);
+    // A member's usage arrives on the target with the member's logout.
     auto *job = new StationTransfer(m_sender, source.ip, target.ip,
-                                    startCommand(qint64(roundWhole(source.remain))),
+                                    usageCommand(source, target.ip, qint64(roundWhole(source.remain))),
                                     m_transferStartDelayMs, this);
     connect(job, &StationTransfer::finished, this, [this, job, stations] {
         job->deleteLater();

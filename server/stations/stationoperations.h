@@ -145,6 +145,8 @@ private:
                        StartOutcome &outcome);
     void restartUsage(PcRow &row, const ConsoleInputs &inputs, StartOutcome &outcome);
     QByteArray continueCommand(const PcRow &row, qint64 minutes) const;
+    // START, or RESUME with the member for a member's or ticket's usage on a station that takes it.
+    QByteArray usageCommand(const PcRow &usage, const QString &ip, qint64 minutes) const;
     bool pauseLocksStation() const;
     Result<void> writeMemberUsage(const std::optional<PcRow> &station, const MemberStart &start);
     void stopNow(qint64 stationId, const ConsoleInputs &inputs);

@@ -166,6 +166,9 @@ TEST_F(Form1Test, TrayMenuOffersMemberLogout)
     EXPECT_EQ(items[2]->objectName(), u"mnuS2"_s);
     EXPECT_TRUE(items[2]->isSeparator());
 
+    // A member's usage.
+    form.setMemberLogoutOffered(true);
+    EXPECT_TRUE(items[1]->isVisible());
     QSignalSpy logout(&form, &Form1::memberLogoutTriggered);
     items[1]->trigger();
     EXPECT_EQ(logout.count(), 1);
@@ -180,6 +183,7 @@ TEST_F(Form1Test, WithoutANotificationAreaACornerButtonOffersMemberLogout)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     QSignalSpy logout(&form, &Form1::memberLogoutTriggered);
+    form.setMemberLogoutOffered(true);
     form.addTrayIcon();
     auto *corner = form.findChild<QWidget *>(u"logoutCorner"_s);
     ASSERT_NE(corner, nullptr);
@@ -191,6 +195,41 @@ TEST_F(Form1Test, WithoutANotificationAreaACornerButtonOffersMemberLogout)
     EXPECT_EQ(logout.count(), 1);
     form.removeTrayIcon();
     EXPECT_FALSE(corner->isVisible());
+}
+
+// A walk-in's usage has no member to log out: neither the tray menu nor the corner button
+// offers it, in whichever order the usage and the tray icon come.
+TEST_F(Form1Test, AWalkInIsOfferedNoMemberLogout)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    auto *logoutItem = form.findChild<QAction *>(u"mnuLogout"_s);
+    ASSERT_NE(logoutItem, nullptr);
+    QSignalSpy logout(&form, &Form1::memberLogoutTriggered);
+    const auto cornerShown = [&] {
+        auto *corner = form.findChild<QWidget *>(u"logoutCorner"_s);
+        return corner && corner->isVisible();
+    };
+    const auto expectOffered = [&](bool offered) {
+        EXPECT_EQ(logoutItem->isVisible(), offered);
+        EXPECT_EQ(logoutItem->isEnabled(), offered);
+        EXPECT_EQ(cornerShown(), offered);
+        const qsizetype before = logout.count();
+        logoutItem->trigger();
+        EXPECT_EQ(logout.count() - before, offered ? 1 : 0);
+    };
+
+    // A walk-in's usage: the tray icon comes, no logout with it.
+    form.addTrayIcon();
+    expectOffered(false);
+    // A member's (RESUME with WHO, or a member login).
+    form.setMemberLogoutOffered(true);
+    expectOffered(true);
+    // The next usage, a walk-in's again, while the tray icon stays.
+    form.setMemberLogoutOffered(false);
+    expectOffered(false);
+    form.removeTrayIcon();
+    form.setMemberLogoutOffered(true);
+    EXPECT_FALSE(cornerShown());
 }
 
 TEST_F(Form1Test, ButtonsReportTheirClicks)

@@ -1,6 +1,7 @@
 #include "client/lockscreen.h"
 #include "client/lockscreenview.h"
 #include "client/policies.h"
+#include "client/watchdog.h"
 #include "support/recordingshell.h"
 #include "support/manualclock.h"
 #include "common/ctlreg.h"
@@ -10,6 +11,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
 
 using namespace kuvclient;
 
@@ -72,9 +76,15 @@ public:
     void showCounterMessage(const QString &sender, const QString &time, const QString &text) override
     {
         m_log += u"counterMessage "_s + sender + u" "_s + time + u" "_s + text;
+        ++openMessages;
     }
+    // Kept out of the log: what the station does at the end of a usage is checked on its own.
+    int closeCounterMessages() override { return std::exchange(openMessages, 0); }
+    void setMemberLogoutOffered(bool offered) override { memberLogoutOffered = offered; }
 
     bool backgroundReadable = true;
+    int openMessages = 0;
+    bool memberLogoutOffered = false;
 
 private:
     QStringList &m_log;
@@ -335,6 +345,91 @@ TEST_F(LockScreenTest, DelayedLockSwitchedOffNeverComes)
     clock.advanceSeconds(600);
     EXPECT_EQ(callsOf([&] { lockScreen.delayedLock().tick(); }), QStringList());
     EXPECT_EQ(lockScreen.lockState(), LockScreen::LockState::Hide);
+}
+
+// Whatever ends a usage takes the counter's messages to that customer away, and with them
+// the offer of a member's logout: the next customer sees neither.
+TEST_F(LockScreenTest, TheEndOfAUsageClosesTheCountersMessagesAndTheMemberLogout)
+{
+    const struct {
+        const char *name;
+        std::function<void(LockScreen &, ManualClock &)> end;
+        LockScreen::LockState after;
+    } cases[] = {
+        {"Stop or a transfer's source (LOCK)",
+         [](LockScreen &l, ManualClock &) {
+             l.switchDelayedLock(DelayedLockState::On);
+             l.clearMemberUserName();
+             l.endCountdown();
+             l.FreezeAllWindow();
+         },
+         LockScreen::LockState::Hide},
+        {"the countdown's own end",
+         [](LockScreen &l, ManualClock &c) {
+             Watchdog watchdog(l, c);
+             c.advanceSeconds(30 * 60);
+             watchdog.tick();
+         },
+         LockScreen::LockState::Hide},
+        {"Member Logout",
+         [](LockScreen &l, ManualClock &) {
+             l.endCountdown();
+             l.ShowLockScreen();
+         },
+         LockScreen::LockState::Show},
+        {"the lock put up (LOGINENABLE)", [](LockScreen &l, ManualClock &) { l.ShowLockScreen(); },
+         LockScreen::LockState::Show},
+    };
+    lockScreen.prepare();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lockScreen.HideLockScreen();
+        lockScreen.StartCountdown(u"30"_s);
+        lockScreen.showMemberLogout(u"maria"_s);
+        ASSERT_TRUE(view.memberLogoutOffered);
+        for (const char *text : {"Your friend is waiting\nat the counter", "Free coffee\nuntil 5"})
+            lockScreen.showCounterMessage({u"bob"_s, QString::fromUtf8(text)});
+        ASSERT_EQ(view.openMessages, 2);
+
+        c.end(lockScreen, clock);
+        EXPECT_EQ(view.openMessages, 0);
+        EXPECT_FALSE(view.memberLogoutOffered);
+        EXPECT_EQ(lockScreen.lockState(), c.after);
+        lockScreen.ShowLockScreen();
+        lockScreen.switchDelayedLock(DelayedLockState::Off);
+    }
+}
+
+// A message sent to a locked station is for whoever comes to it: it stays while the lock is
+// put up again and while the next usage starts.
+TEST_F(LockScreenTest, AMessageToALockedStationStaysForTheNextUsage)
+{
+    lockScreen.prepare();
+    lockScreen.showCounterMessage({u"bob"_s, u"PC 4 is ready for you"_s});
+    lockScreen.ShowLockScreen();
+    lockScreen.HideLockScreen();
+    lockScreen.StartCountdown(u"30"_s);
+    EXPECT_EQ(view.openMessages, 1);
+}
+
+// Only a member's or ticket's usage is offered "Member Logout": a walk-in's START is not; a
+// START over the member's running countdown (Continue) keeps it, and a walk-in's START after
+// the member's usage ended does not.
+TEST_F(LockScreenTest, OnlyAMembersUsageIsOfferedTheMemberLogout)
+{
+    prepareInUse();
+    lockScreen.StartCountdown(u"30"_s);
+    EXPECT_FALSE(view.memberLogoutOffered);
+    lockScreen.offerMemberLogout();
+    EXPECT_TRUE(view.memberLogoutOffered);
+    lockScreen.StartCountdown(u"25"_s);
+    EXPECT_TRUE(view.memberLogoutOffered);
+
+    lockScreen.endCountdown();
+    lockScreen.StartCountdown(u"30"_s);
+    EXPECT_FALSE(view.memberLogoutOffered);
+    lockScreen.showMemberLogout(u"K-17"_s);
+    EXPECT_TRUE(view.memberLogoutOffered);
 }
 
 TEST_F(LockScreenTest, ShellOperationsPassThrough)

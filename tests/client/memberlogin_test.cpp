@@ -373,7 +373,11 @@ TEST_F(HeldLogoutTest, ALogoutGoesAgainWithTheSecondsSincePressedUntilTheServerA
 
     logIn(u"bob"_s, u"secret"_s, "PASSWORDsecret,START45");
     listener.server.close();
+    QSignalSpy waiting(&login, &MemberLogin::logoutWaitingChanged);
     login.MemberLogout();
+    // Said before the lock, which the station's reports then show as a member who left.
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_TRUE(waiting.first().first().toBool());
     // Locked at once, with the server not even taking the connection.
     EXPECT_EQ(lockScreen.lockState(), LockState::Show);
     EXPECT_FALSE(lockScreen.countdown().isRunning());
@@ -400,6 +404,8 @@ TEST_F(HeldLogoutTest, ALogoutGoesAgainWithTheSecondsSincePressedUntilTheServerA
         EXPECT_EQ(nextLogout(), attempt.sent);
     }
     EXPECT_TRUE(noLogoutWaiting());
+    ASSERT_EQ(waiting.size(), 2);
+    EXPECT_FALSE(waiting.last().first().toBool());
     qInstallMessageHandler(previous);
     EXPECT_EQ(lines.filter(u"logout of bob held"_s).size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(u"held logout of bob got through after 17 s"_s).size(), 1)

@@ -75,7 +75,7 @@ protected:
     static StationStateReport report(Shows shows, std::optional<qint64> left, const QString &who,
                                      bool starting, Refusal refused, const QDateTime &at)
     {
-        return {shows, left, at.toMSecsSinceEpoch(), refused, starting, who};
+        return {shows, left, at.toMSecsSinceEpoch(), refused, starting, false, who};
     }
 
     QTemporaryDir folder;

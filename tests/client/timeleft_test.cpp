@@ -9,6 +9,7 @@
 #include "client/timeleftpresenter.h"
 #include "client/timeleftview.h"
 #include "client/warningvoice.h"
+#include "client/watchdog.h"
 #include "support/manualclock.h"
 #include "common/ctlreg.h"
 #include "support/fakelockscreenwindow.h"
@@ -80,6 +81,7 @@ public:
     void showTime(const TimeLeft &reading, const QString &member) override
     {
         shown = true;
+        readings << reading;
         clock = reading.clock;
         warning = reading.warning;
         this->member = member;
@@ -90,6 +92,7 @@ public:
     void setTrayTip(const QString &text) override { trayTip = text; }
 
     bool shown = false;
+    QList<TimeLeft> readings; // every one shown
     QString clock;
     Warning warning = Warning::None;
     QString member;
@@ -126,6 +129,26 @@ protected:
         lockScreen.StartCountdown(minutes);
     }
 
+    // The station's part of Stop and of a transfer's source: the countdown ends and the
+    // station freezes for the minute before its lock.
+    void lock()
+    {
+        lockScreen.switchDelayedLock(StationActions::DelayedLock::On);
+        lockScreen.clearMemberUserName();
+        lockScreen.endCountdown();
+        lockScreen.FreezeAllWindow();
+    }
+
+    // The ticks of the frozen minute after a countdown ended, the delayed lock not yet come.
+    void tickThroughTheFrozenMinute()
+    {
+        for (int second = 1; second < DelayedLockTimer::DELAY_SECONDS; ++second) {
+            clock.advanceSeconds(1);
+            watchdog.tick();
+            presenter.refresh();
+        }
+    }
+
     void speakWarnings(qint32 value)
     {
         registry.fSaveSettingLong(ctlReg::HKEY_LOCAL_MACHINE, CustomerPrograms::SETTINGS_KEY,
@@ -141,7 +164,92 @@ protected:
     RecordingTimeLeftView view;
     QStringList said;
     TimeLeftPresenter presenter{lockScreen, view, registry, clock, std::make_unique<RecordingVoice>(said)};
+    Watchdog watchdog{lockScreen, clock};
 };
+
+// Stop or a transfer ends the usage at the counter's word, not by its time running out: the
+// corner window goes at once, with no warning shown or spoken and no red 0:00, through the
+// frozen minute before the lock.
+TEST_F(TimeLeftPresenterTest, AUsageStoppedBeforeItsTimeGoesWithoutAWarning)
+{
+    const struct {
+        const char *name;
+        QString minutes;
+        qint64 usedSeconds;
+    } cases[] = {
+        {"25 minutes left", u"30"_s, 5 * 60},
+        {"inside the last five minutes", u"30"_s, 26 * 60},
+        {"inside the last minute", u"30"_s, 29 * 60 + 30},
+        {"open-ended", u"999999"_s, 3600},
+    };
+    speakWarnings(1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startUsage(c.minutes);
+        clock.advanceSeconds(c.usedSeconds);
+        presenter.refresh();
+        ASSERT_TRUE(view.shown);
+        const QStringList noticesBefore = view.notices;
+        const QStringList saidBefore = said;
+        view.readings.clear();
+
+        lock();
+        EXPECT_FALSE(view.shown);
+        EXPECT_EQ(view.trayTip, TimeLeftPresenter::TRAY_TIP);
+        tickThroughTheFrozenMinute();
+        EXPECT_FALSE(view.shown);
+        EXPECT_TRUE(view.readings.isEmpty());
+        EXPECT_EQ(view.notices, noticesBefore);
+        EXPECT_EQ(said, saidBefore);
+        EXPECT_EQ(lockScreen.lockState(), LockScreen::LockState::Hide);
+        lockScreen.ShowLockScreen();
+    }
+}
+
+// Time that runs out on its own shows 0:00 in red through the frozen minute; the warnings
+// were for the customer still at work, so none comes now, even where the clock jumped past
+// the last minute.
+TEST_F(TimeLeftPresenterTest, TimeRunOutShowsZeroUntilTheLockWithoutALateWarning)
+{
+    const struct {
+        const char *name;
+        qint64 secondsPerStep;
+        QStringList notices;
+    } cases[] = {
+        {"counted down", 30, {TimeLeftPresenter::FIVE_MINUTES_LEFT, TimeLeftPresenter::ONE_MINUTE_LEFT}},
+        {"the clock jumped past the end", 11 * 60, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.notices.clear();
+        startUsage(u"10"_s);
+        while (lockScreen.countdown().isRunning()) {
+            clock.advanceSeconds(c.secondsPerStep);
+            watchdog.tick();
+            presenter.refresh();
+        }
+        EXPECT_EQ(view.notices, c.notices);
+        tickThroughTheFrozenMinute();
+        EXPECT_TRUE(view.shown);
+        EXPECT_EQ(view.clock, u"0:00"_s);
+        EXPECT_EQ(view.warning, Warning::OneMinute);
+        EXPECT_EQ(view.notices, c.notices);
+        lockScreen.ShowLockScreen();
+        EXPECT_FALSE(view.shown);
+    }
+}
+
+// A REFRESH takes the lock down for a second with no usage: no corner window comes.
+TEST_F(TimeLeftPresenterTest, TheLockTakenDownWithoutAUsageShowsNoWindow)
+{
+    startUsage(u"1"_s);
+    clock.advanceSeconds(60);
+    watchdog.tick();
+    lockScreen.ShowLockScreen();
+    lockScreen.HideLockScreen();
+    presenter.refresh();
+    EXPECT_FALSE(view.shown);
+}
 
 TEST_F(TimeLeftPresenterTest, ShowsTheUsageWhileTheLockIsDownAndWarnsAtFiveAndOneMinute)
 {

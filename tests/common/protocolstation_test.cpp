@@ -15,12 +15,14 @@ using Refusal = StationStateReport::Refusal;
 TEST(StationStateReport, buildsAndReadsBack)
 {
     const QList<std::pair<StationStateReport, QByteArray>> cases{
-        {{Shows::InUse, 1740, 1767552000000, Refusal::None, false, u"maria"_s},
-         "STATESHOWSINUSE,LEFT1740,CLOCK1767552000000,REFUSED,STARTING0,WHOmaria"},
-        {{Shows::Locked, std::nullopt, 5, Refusal::Clock, true, QString()},
-         "STATESHOWSLOCKED,LEFT,CLOCK5,REFUSEDCLOCK,STARTING1,WHO"},
-        {{Shows::Frozen, 0, 7, Refusal::WrongKey, false, u"a,b"_s},
-         "STATESHOWSFROZEN,LEFT0,CLOCK7,REFUSEDWRONGKEY,STARTING0,WHOa,b"},
+        {{Shows::InUse, 1740, 1767552000000, Refusal::None, false, false, u"maria"_s},
+         "STATESHOWSINUSE,LEFT1740,CLOCK1767552000000,REFUSED,STARTING0,LOGOUT0,WHOmaria"},
+        {{Shows::Locked, std::nullopt, 5, Refusal::Clock, true, false, QString()},
+         "STATESHOWSLOCKED,LEFT,CLOCK5,REFUSEDCLOCK,STARTING1,LOGOUT0,WHO"},
+        {{Shows::Locked, std::nullopt, 6, Refusal::None, false, true, QString()},
+         "STATESHOWSLOCKED,LEFT,CLOCK6,REFUSED,STARTING0,LOGOUT1,WHO"},
+        {{Shows::Frozen, 0, 7, Refusal::WrongKey, false, false, u"a,b"_s},
+         "STATESHOWSFROZEN,LEFT0,CLOCK7,REFUSEDWRONGKEY,STARTING0,LOGOUT0,WHOa,b"},
     };
     for (const auto &[report, bytes] : cases) {
         EXPECT_EQ(report.build(), bytes);
@@ -31,12 +33,14 @@ TEST(StationStateReport, buildsAndReadsBack)
 TEST(StationStateReport, refusesMalformedReports)
 {
     for (const QByteArray bytes : {
-             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK1,REFUSED,STARTING0"),     // no WHO
-             QByteArray("STATESHOWSOPEN,LEFT1,CLOCK1,REFUSED,STARTING0,WHO"),  // unknown shows
-             QByteArray("STATESHOWSINUSE,LEFT-1,CLOCK1,REFUSED,STARTING0,WHO"), // signed number
-             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK,REFUSED,STARTING0,WHO"),  // no clock
-             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK1,REFUSEDLATE,STARTING0,WHO"),
-             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK1,REFUSED,STARTING2,WHO"),
+             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK1,REFUSED,STARTING0,LOGOUT0"),    // no WHO
+             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK1,REFUSED,STARTING0,WHO"),        // no LOGOUT
+             QByteArray("STATESHOWSOPEN,LEFT1,CLOCK1,REFUSED,STARTING0,LOGOUT0,WHO"), // unknown shows
+             QByteArray("STATESHOWSINUSE,LEFT-1,CLOCK1,REFUSED,STARTING0,LOGOUT0,WHO"), // a sign
+             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK,REFUSED,STARTING0,LOGOUT0,WHO"), // no clock
+             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK1,REFUSEDLATE,STARTING0,LOGOUT0,WHO"),
+             QByteArray("STATESHOWSINUSE,LEFT1,CLOCK1,REFUSED,STARTING2,LOGOUT0,WHO"),
+             QByteArray("STATESHOWSLOCKED,LEFT1,CLOCK1,REFUSED,STARTING0,LOGOUTyes,WHO"),
              QByteArray("PROGLISTRUNNING,a"),
          })
         EXPECT_FALSE(StationStateReport::parse(bytes)) << bytes.constData();

@@ -9,6 +9,7 @@
 #include "server/comms/clientchannel.h"
 #include "server/comms/remotecommands.h"
 #include "server/core/db/sqlrunner.h"
+#include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
 #include "support/consolefixture.h"
 #include "support/listenerports.h"
@@ -143,7 +144,14 @@ TEST_F(CounterMessagesTest, TheStationShowsTheCountersMessagesAsPlainText)
 
 TEST_F(CounterMessagesTest, TheCustomersCallReachesTheServerAndMarksTheStation)
 {
-    counter.writeDatagram("START30", STATION, port(PortId::ClientCommand));
+    // Started in the café's table, so the server sees the usage the station shows and leaves
+    // it open.
+    ASSERT_TRUE(runStatement(cafe.db(), u"UPDATE PC SET SETMIN = 30 WHERE PCNO = 'PC02'"_s));
+    const Result<QList<PcRow>> rows = PcTable::readByIp(cafe.db(), STATION.toString());
+    ASSERT_TRUE(rows && rows->size() == 1);
+    ConsoleInputs inputs;
+    inputs.userName = u"maria"_s;
+    operations->StartStation(rows->first().id, 0, inputs);
     ASSERT_TRUE(station->waitForStderr(u"window: Time left 0:30"_s, WAIT_MS))
         << station->standardError().toStdString();
     EXPECT_FALSE(stationPage().contains(u"CALLS STAFF"_s));

@@ -50,6 +50,13 @@ public:
     {
         counterMessages.append(text);
     }
+    int closeCounterMessages() override
+    {
+        const int closed = int(counterMessages.size());
+        counterMessages.clear();
+        return closed;
+    }
+    void setMemberLogoutOffered(bool offered) override { memberLogoutOffered = offered; }
 
     // MemberLoginView
     QString memberUserName() const override { return userName; }
@@ -70,6 +77,7 @@ public:
     bool windowShown = false;
     bool loginControlsShown = false;
     bool trayIcon = false;
+    bool memberLogoutOffered = false;
     bool requestEnabled = true;
     QString requestLabel;
     QString warning;
@@ -77,5 +85,5 @@ public:
     QString minutesUsed;
     QString focused;
     QList<Message> messages;
-    QStringList counterMessages;
+    QStringList counterMessages; // those still open
 };

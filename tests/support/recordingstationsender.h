@@ -8,6 +8,7 @@
 #include "server/stations/stationcommandsender.h"
 
 #include <QList>
+#include <QSet>
 
 class RecordingStationSender : public kuv::StationCommandSender
 {
@@ -32,6 +33,7 @@ public:
         return true;
     }
     void setStationButtonsEnabled(bool enabled) override { buttonsEnabled = enabled; }
+    bool takesResume(const QString &ip) const override { return reportingStations.contains(ip.trimmed()); }
 
     QList<QByteArray> datagrams() const
     {
@@ -43,6 +45,8 @@ public:
 
     QList<Sent> sent;
     bool buttonsEnabled = true;
+    // The stations that report their state (and so know RESUME).
+    QSet<QString> reportingStations;
 
 private:
     const kuv::StatusText &m_status;

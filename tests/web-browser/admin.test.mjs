@@ -218,6 +218,22 @@ describe('an operator in the administration pages', () => {
         }
     });
 
+    test('sees on the board which stations report and why one is refused', async () => {
+        // Last of the tests: a station that reports gets its commands numbered from now on.
+        await page.click('#nav [data-view=board]');
+        const report = (clockMs) => `STATESHOWSLOCKED,LEFT,CLOCK${clockMs},REFUSED,STARTING0,LOGOUT0,WHO`;
+        await cafe.stations.PC01.say(report(Date.now() + 40000), cafe.serverCommandPort);
+        await cafe.stations.PC02.say(report(Date.now()), cafe.serverCommandPort);
+        const linkOf = (pcNo) => card(pcNo).getAttribute('data-link');
+        await waitFor(async () => (await linkOf('PC01')) === 'refusing' && (await linkOf('PC02')) === 'online',
+                      'the board to show the reports');
+        assert.match(await card('PC01').locator('.link').textContent(), /^Refusing: clock \(\+(39|40|41) s\)$/);
+        assert.equal(await card('PC02').locator('.link').textContent(), 'Online, shows locked');
+        assert.equal(await linkOf('PC03'), 'unknown');
+        assert.equal(await card('PC03').locator('.link').textContent(), '');
+        assert.match(cafe.log, /Station PC01 is refusing: clock/);
+    });
+
     test('logs out; the session opens nothing any more', async () => {
         await page.click('#logout');
         await page.locator('#login').waitFor();

@@ -96,6 +96,15 @@ class StationPort {
                       `"${datagram}" at ${this.address} (got ${JSON.stringify(this.received)})`);
     }
 
+    // Sends `datagram` from the station's address to the server's command port, as the
+    // station program sends its state reports.
+    say(datagram, serverCommandPort) {
+        return new Promise((resolve, reject) => {
+            this.socket.send(Buffer.from(datagram, 'latin1'), serverCommandPort, SERVER,
+                             (error) => (error ? reject(error) : resolve()));
+        });
+    }
+
     close() {
         this.socket.close();
     }
@@ -113,6 +122,10 @@ export class Cafe {
 
     get databasePath() {
         return path.join(this.folder, 'kuv.db');
+    }
+
+    get serverCommandPort() {
+        return BASE_PORTS.serverCommand + this.offset;
     }
 
     get url() {

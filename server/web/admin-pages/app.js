@@ -67,12 +67,27 @@ function stateOf(station) {
   return station.start ? 'busy' : 'idle';
 }
 
+// What the server hears from the station: nothing for one never heard (an older station
+// program), otherwise its link with the reason and what it shows.
+function linkText(station) {
+  if (!station.link || station.link === 'unknown') return '';
+  let text = station.link.charAt(0).toUpperCase() + station.link.slice(1);
+  if (station.link_reason) text += ': ' + station.link_reason;
+  if (station.link_reason === 'clock' && station.clock_offset_seconds !== null) {
+    text += ' (' + (station.clock_offset_seconds >= 0 ? '+' : '') + station.clock_offset_seconds + ' s)';
+  }
+  if (station.link === 'online' && station.shows) text += ', shows ' + station.shows;
+  return text;
+}
+
 function card(station) {
   const button = document.createElement('button');
   button.type = 'button';
   button.className = 'card';
   button.dataset.pcno = station.pcno;
   button.dataset.state = stateOf(station);
+  button.dataset.link = station.link || 'unknown';
+  if (station.last_heard) button.title = 'Last heard ' + station.last_heard;
   button.setAttribute('aria-pressed', String(station.pcno === selected));
   const lines = [
     ['name', station.pcno],
@@ -81,6 +96,7 @@ function card(station) {
     ['used', 'Used ' + station.used_minutes + ' min'],
     ['left', station.start ? 'Left ' + station.remaining_minutes + ' min' : ''],
     ['bill', station.current_bill !== null ? 'Bill ' + money(station.current_bill) : ''],
+    ['link', linkText(station)],
   ];
   for (const [name, text] of lines) {
     const span = document.createElement('span');

@@ -5,6 +5,7 @@
 namespace kuv {
 
 class RemoteCommands;
+class StationLinks;
 class StationOperations;
 struct ServerContext;
 
@@ -15,6 +16,8 @@ struct AdminApiServices {
     StationOperations &stations;
     // The remote commands; none where the server has no command channel.
     RemoteCommands *commands = nullptr;
+    // What each station was last heard to show; none where nobody listens to the stations.
+    const StationLinks *links = nullptr;
 };
 
 } // namespace kuv

@@ -3,18 +3,44 @@
 #include "server/stations/currentbill.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
+#include "server/stations/stationlinks.h"
 
 #include <QJsonValue>
 
 namespace kuv {
 
-QJsonObject stationJson(const PcRow &row)
+namespace {
+
+QJsonValue orNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+// The link's fields: `link`, `link_reason`, `shows`, `last_heard`, `clock_offset_seconds`.
+void addLink(QJsonObject &station, const StationLink &link)
+{
+    station.insert(QStringLiteral("link"), StationLink::stateText(link.state));
+    station.insert(QStringLiteral("link_reason"), orNull(StationLink::reasonText(link.reason)));
+    station.insert(QStringLiteral("shows"),
+                   link.shows ? QJsonValue(StationStateReport::showsText(*link.shows))
+                              : QJsonValue(QJsonValue::Null));
+    station.insert(QStringLiteral("last_heard"),
+                   link.lastHeard.isValid() ? QJsonValue(link.lastHeard.toString(Qt::ISODate))
+                                            : QJsonValue(QJsonValue::Null));
+    station.insert(QStringLiteral("clock_offset_seconds"),
+                   link.clockOffsetSeconds ? QJsonValue(*link.clockOffsetSeconds)
+                                           : QJsonValue(QJsonValue::Null));
+}
+
+} // namespace
+
+QJsonObject stationJson(const PcRow &row, const StationLinks *links)
 {
     const QJsonValue start = row.inUse()
         ? QJsonValue(row.start.toString(Qt::ISODate))
         : QJsonValue(QJsonValue::Null);
     const std::optional<double> bill = currentBill(row);
-    return QJsonObject{
+    QJsonObject station{
         {QStringLiteral("pcno"), row.pcNo.trimmed()},
         {QStringLiteral("ip"), row.ip.trimmed()},
         {QStringLiteral("status"), row.status.trimmed()},
@@ -30,6 +56,8 @@ QJsonObject stationJson(const PcRow &row)
         {QStringLiteral("advance_payment"), row.advPay},
         {QStringLiteral("current_bill"), bill ? QJsonValue(*bill) : QJsonValue(QJsonValue::Null)},
     };
+    addLink(station, links ? links->link(row.ip) : StationLink());
+    return station;
 }
 
 std::optional<PcRow> stationNamed(const QSqlDatabase &cafe, const QString &name)

@@ -10,11 +10,13 @@
 
 namespace kuv {
 
+class StationLinks;
 struct PcRow;
 
 // A station as the API shows it: its name, address, status, member and the times and
-// amounts of its usage, numbers as JSON numbers, START as local ISO 8601 time or null.
-QJsonObject stationJson(const PcRow &row);
+// amounts of its usage, numbers as JSON numbers, START as local ISO 8601 time or null; and
+// its link as `links` last heard it (all unknown without them).
+QJsonObject stationJson(const PcRow &row, const StationLinks *links = nullptr);
 
 // The station whose name, trimmed, is `name`; nothing when there is none or the table
 // cannot be read.

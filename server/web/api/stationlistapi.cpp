@@ -57,7 +57,7 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 id)
 {
     Q_EMIT services.stations.stationsChanged();
     const Result<PcRow> row = PcTable::read(services.context.cafe, id);
-    return row ? HttpResponse::json(stationJson(*row))
+    return row ? HttpResponse::json(stationJson(*row, services.links))
                : HttpResponse::error(500, QStringLiteral("The station could not be read."));
 }
 

@@ -5,6 +5,7 @@
 #include "server/core/servercontext.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
+#include "server/stations/stationlinks.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
@@ -28,7 +29,7 @@ HttpResponse stateOf(const AdminApiServices &services, qint64 stationId)
     const Result<PcRow> row = PcTable::read(services.context.cafe, stationId);
     if (!row)
         return HttpResponse::error(500, QStringLiteral("The station could not be read."));
-    return HttpResponse::json(stationJson(*row));
+    return HttpResponse::json(stationJson(*row, services.links));
 }
 
 // An operation on a station busy in a transfer is carried out once the transfer is over; the
@@ -55,7 +56,7 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
     QJsonArray list;
     for (const PcRow &row : *rows)
-        list.append(stationJson(row));
+        list.append(stationJson(row, services.links));
     HttpResponse response = HttpResponse::json(list);
     cache.keep(response.body);
     return response;
@@ -229,6 +230,8 @@ void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &ow
     using Sync = ApiRouter::SyncHandler;
     AdminApiServices *s = &services;
     auto *cache = new StationListCache(services.stations, &owner);
+    if (services.links)
+        QObject::connect(services.links, &StationLinks::changed, cache, &StationListCache::forget);
     router.add("GET", QStringLiteral("/api/v1/stations"), RouteAccess::LoggedIn,
                Sync([s, cache](const ApiCall &) { return listStations(*s, *cache); }));
     const std::pair<const char *, HttpResponse (*)(AdminApiServices &, const ApiCall &)> actions[] = {

@@ -105,14 +105,16 @@ TEST_F(PauseStationTest, PauseLocksTheStationOnlyWhereTheCafeSaysSo)
         const char *name;
         std::optional<QString> variable;
         QString member; // empty: an anonymous usage
+        bool reports;   // the station program reports its state, and knows RESUME
         QList<QByteArray> atPause;
         QByteArray atContinue;
     } cases[] = {
-        {"absent", std::nullopt, {}, {}, "START55"},
-        {"zero", u"0"_s, u"bob"_s, {}, "START55"},
-        {"one, anonymous", u"1"_s, {}, {"LOCK"}, "START55"},
-        {"one, member", u"1"_s, u"bob"_s, {"LOCK"}, "RESUME55,WHObob"},
-        {"one, ticket", u" 1 "_s, u"4711-0815"_s, {"LOCK"}, "RESUME55,WHO4711-0815"},
+        {"absent", std::nullopt, {}, true, {}, "START55"},
+        {"zero", u"0"_s, u"bob"_s, true, {}, "START55"},
+        {"one, anonymous", u"1"_s, {}, true, {"LOCK"}, "START55"},
+        {"one, member", u"1"_s, u"bob"_s, true, {"LOCK"}, "RESUME55,WHObob"},
+        {"one, ticket", u" 1 "_s, u"4711-0815"_s, true, {"LOCK"}, "RESUME55,WHO4711-0815"},
+        {"one, member on a station that never reported", u"1"_s, u"bob"_s, false, {"LOCK"}, "START55"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +127,8 @@ TEST_F(PauseStationTest, PauseLocksTheStationOnlyWhereTheCafeSaysSo)
                                                           {PcColumn::REMAIN, 55}});
         if (!c.member.isEmpty())
             g.exec(u"UPDATE PC SET MEMBER = ?, MEMBERFLAG = 1 WHERE PCID = ?"_s, {c.member, id});
+        if (c.reports)
+            g.sender.reportingStations.insert(g.station(id)[u"IP"_s].toString().trimmed());
 
         EXPECT_EQ(g.operations.PauseStation(id), PauseOutcome::Paused);
         EXPECT_EQ(g.sender.datagrams(), c.atPause);

@@ -1,11 +1,16 @@
-// The station grid's cursor: its twelve columns and their formats, which cells the operator
-// may type into, what a typed cell stores, and the cursor's position across re-reads.
+// The station grid's cursor: its columns and their formats, which cells the operator may
+// type into, what a typed cell stores, the cursor's position across re-reads, and the marks
+// of stations whose link is not as it should be.
 
 #include "server/stations/stationgridmodel.h"
+#include "server/stations/stationlinks.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include <functional>
 #include <iterator>
 
 using namespace kuv;
@@ -61,6 +66,7 @@ TEST_F(StationGridModelTest, ColumnsCarryTheirCaptionsAndFormats)
         {Col::Status, "Status", "STARTED"},
         {Col::AdvancePayment, "Adv P", "5.00"},
         {Col::FreeMinutes, "Free", "15"},
+        {Col::Link, "Link", ""}, // no links shown: see StationGridLinks
     };
     ASSERT_EQ(model.columnCount(), int(std::size(columns)));
     for (const auto &c : columns) {
@@ -286,6 +292,98 @@ TEST_F(StationGridModelTest, EmptyTableIsAtItsEndUntilAStationIsAdded)
     ASSERT_TRUE(model.refresh());
     ASSERT_FALSE(model.atEnd());
     EXPECT_EQ(model.currentStation()->pcNo, QStringLiteral("New Host"));
+}
+
+// Each station on its own address, heard as the case says; the grid marks it with the
+// link's text, a background and a tooltip.
+struct LinkMarkCase {
+    const char *name;
+    bool inUse;
+    std::function<void(StationLinks &, const QString &ip, const QDateTime &now)> heard;
+    const char *text;
+    QVariant background;
+};
+
+StationStateReport showing(StationStateReport::Shows shows, const QDateTime &clock)
+{
+    StationStateReport report;
+    report.shows = shows;
+    report.clockMs = clock.toMSecsSinceEpoch();
+    return report;
+}
+
+const LinkMarkCase LINK_MARK_CASES[] = {
+    {"NeverHeard", false, [](StationLinks &, const QString &, const QDateTime &) {}, "unknown", QVariant()},
+    {"OnlineAndAgreeing", true,
+     [](StationLinks &l, const QString &ip, const QDateTime &now) {
+         l.reportAccepted(ip, showing(StationStateReport::Shows::InUse, now), now);
+     },
+     "online", QVariant()},
+    {"LockedWhileInUse", true,
+     [](StationLinks &l, const QString &ip, const QDateTime &now) {
+         l.reportAccepted(ip, showing(StationStateReport::Shows::Locked, now), now);
+     },
+     "online, shows locked while in use", StationGridModel::DISAGREEING_COLOUR},
+    {"InUseWhileIdle", false,
+     [](StationLinks &l, const QString &ip, const QDateTime &now) {
+         l.reportAccepted(ip, showing(StationStateReport::Shows::InUse, now), now);
+     },
+     "online, shows in use while idle", StationGridModel::DISAGREEING_COLOUR},
+    {"Unreachable", true,
+     [](StationLinks &l, const QString &ip, const QDateTime &now) {
+         l.reportAccepted(ip, showing(StationStateReport::Shows::Locked, now), now);
+         l.unreachable(ip);
+     },
+     "offline: unreachable", StationGridModel::OFFLINE_COLOUR},
+    {"RefusingClock", false,
+     [](StationLinks &l, const QString &ip, const QDateTime &now) {
+         l.refused(ip, StationLink::Reason::Clock, now, 40);
+     },
+     "refusing: clock (+40 s)", StationGridModel::REFUSING_COLOUR},
+};
+
+TEST_F(StationGridModelTest, StationsWhoseLinkIsNotAsItShouldBeAreMarked)
+{
+    StationLinks links;
+    model.showLinks(&links);
+    const QDateTime now = f.clock.now();
+    int row = 0;
+    for (const LinkMarkCase &c : LINK_MARK_CASES) {
+        const QString ip = QStringLiteral("127.0.0.%1").arg(60 + row);
+        const QString name = QStringLiteral("PC%1").arg(10 + row);
+        if (c.inUse) {
+            const qint64 id = f.addStationInUse(name, 5, {{PcColumn::REMAIN, 25.0}});
+            ASSERT_TRUE(PcTable::update(f.cafe.db(), id, {{PcColumn::IP, ip}}));
+        } else {
+            f.addStation(name, ip);
+        }
+        c.heard(links, ip, now);
+        ++row;
+    }
+    loaded();
+    ASSERT_EQ(model.rowCount(), int(std::size(LINK_MARK_CASES)));
+    row = 0;
+    for (const LinkMarkCase &c : LINK_MARK_CASES) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown(row, Col::Link), QLatin1String(c.text));
+        const QModelIndex cell = model.index(row, Col::ComputerName);
+        EXPECT_EQ(model.data(cell, Qt::BackgroundRole), c.background);
+        EXPECT_EQ(model.data(cell, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Link: ")),
+                  c.background.isValid());
+        ++row;
+    }
+}
+
+TEST_F(StationGridModelTest, ChangedLinkIsAnnouncedToTheView)
+{
+    StationLinks links;
+    model.showLinks(&links);
+    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    loaded();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    links.refused(QStringLiteral("127.0.0.5"), StationLink::Reason::WrongKey, f.clock.now());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(shown(0, Col::Link), QStringLiteral("refusing: wrong key"));
 }
 
 } // namespace

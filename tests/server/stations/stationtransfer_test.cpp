@@ -161,6 +161,26 @@ INSTANTIATE_TEST_SUITE_P(Transfer, Carried, ::testing::ValuesIn(CARRIED_CASES),
 
 // The usage will be billed on the target: its advance payment goes along and joins the one
 // still waiting there for the target's unpaid bill; the source keeps none.
+// A member's usage arrives on a target that reports its state with RESUME and the member,
+// so the target offers the member's logout; a target that never reported knows only START.
+TEST_F(TransferTest, AMembersUsageArrivesWithTheMembersLogoutWhereTheTargetTakesIt)
+{
+    for (const bool targetReports : {true, false}) {
+        SCOPED_TRACE(targetReports ? "target reports" : "target never reported");
+        StationFixture g;
+        g.operations.setTransferStartDelay(START_DELAY_MS);
+        const qint64 from = g.addStationInUse(u"PC01"_s, 22.6, {{PcColumn::SETMIN, 60}, {PcColumn::REMAIN, 37.4}});
+        g.exec(u"UPDATE PC SET IP = ?, MEMBER = 'bob', MEMBERFLAG = 1 WHERE PCID = ?"_s, {SOURCE_IP, from});
+        const qint64 to = g.addStation(u"PC02"_s, TARGET_IP, {{PcColumn::STATUS, StationStatus::STOP}});
+        if (targetReports)
+            g.sender.reportingStations.insert(TARGET_IP);
+
+        ASSERT_EQ(g.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !g.operations.busy(to); }, WAIT_MS));
+        EXPECT_EQ(g.sender.datagrams(), (QList<QByteArray>{"LOCK", targetReports ? "RESUME37,WHObob" : "START37"}));
+    }
+}
+
 TEST_F(TransferTest, TheAdvancePaymentJoinsTheOneWaitingOnTheTarget)
 {
     const qint64 from = addSource({{PcColumn::ADVPAY, 50}});
