@@ -8,6 +8,7 @@
 #include "server/core/activitylog.h"
 #include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
+#include "server/stations/stationglance.h"
 #include "server/stations/stationstatus.h"
 #include "server/stations/stationlinks.h"
 #include "server/stations/stationlinkview.h"
@@ -196,7 +197,26 @@ QVariant StationGridModel::data(const QModelIndex &index, int role) const
         return editValue(row, index.column());
     if (role == Qt::BackgroundRole && isCalling(index.row()))
         return CALLING_COLOUR;
+    if (role == Qt::BackgroundRole && index.column() == Status)
+        return glanceColour(row);
     return linkData(row, index.column(), role);
+}
+
+QVariant StationGridModel::glanceColour(const PcRow &row)
+{
+    switch (stationGlance(row)) {
+    case StationGlance::InUse:
+        return IN_USE_COLOUR;
+    case StationGlance::EndingSoon:
+        return ENDING_SOON_COLOUR;
+    case StationGlance::TimesUp:
+        return TIMES_UP_COLOUR;
+    case StationGlance::Paused:
+        return PAUSED_COLOUR;
+    case StationGlance::Free:
+        break;
+    }
+    return {};
 }
 
 QVariant StationGridModel::linkData(const PcRow &row, int column, int role) const

@@ -38,6 +38,11 @@ public:
     // The background of a station whose customer calls the staff.
     static inline const QColor CALLING_COLOUR = QColor(0xff, 0xc8, 0x3d);
     // The backgrounds of a station offline, refusing, or showing what its row does not say.
+    // The Status cell's background by what the station needs (a free station has none).
+    static inline const QColor IN_USE_COLOUR = QColor(0xc8, 0xee, 0xc8);
+    static inline const QColor ENDING_SOON_COLOUR = QColor(0xff, 0xe0, 0x70);
+    static inline const QColor TIMES_UP_COLOUR = QColor(0xff, 0x6b, 0x6b);
+    static inline const QColor PAUSED_COLOUR = QColor(0xd8, 0xd8, 0xf4);
     static inline const QColor OFFLINE_COLOUR = QColor(0xc4, 0xc4, 0xc4);
     static inline const QColor REFUSING_COLOUR = QColor(0xff, 0x8f, 0x85);
     static inline const QColor DISAGREEING_COLOUR = QColor(0xa8, 0xcc, 0xff);
@@ -112,6 +117,7 @@ private:
     QVariant editValue(const PcRow &row, int column) const;
     void logNaming(const PcRow &before, const PcRow &after) const;
     QVariant linkData(const PcRow &row, int column, int role) const;
+    static QVariant glanceColour(const PcRow &row);
     void announceAllCells(const QList<int> &roles);
 
     QSqlDatabase m_cafe;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <QSignalSpy>
 
 #include <functional>
@@ -100,6 +102,43 @@ TEST_F(StationGridModelTest, AFreeStationHasOneStatusWord)
     for (int row = 0; row < int(std::size(cases)); ++row) {
         SCOPED_TRACE(cases[row].stored);
         EXPECT_EQ(shown(row, Col::Status), QLatin1String(cases[row].shown));
+    }
+}
+
+// The Status cell tells at a glance: free, in use, ending soon (5 minutes or less of a usage
+// with an end), time's up, paused.
+TEST_F(StationGridModelTest, TheStatusCellColoursWhatTheStationNeeds)
+{
+    const struct {
+        const char *name;
+        bool inUse;
+        const char *status;
+        double setMin, remain;
+        QColor colour; // invalid: none
+    } cases[] = {
+        {"free", false, "STOP", 0, 0, QColor()},
+        {"in use", true, "STARTED", 60, 30, StationGridModel::IN_USE_COLOUR},
+        {"ending soon", true, "STARTED", 60, 5, StationGridModel::ENDING_SOON_COLOUR},
+        {"open time never ends soon", true, "STARTED", 9999, 2, StationGridModel::IN_USE_COLOUR},
+        {"time's up", false, "TIME'S UP", 60, 0, StationGridModel::TIMES_UP_COLOUR},
+        {"paused", true, "PAUSE", 60, 3, StationGridModel::PAUSED_COLOUR},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("PC%1").arg(++number, 2, 10, QLatin1Char('0'));
+        const PcFields fields{{PcColumn::STATUS, QLatin1String(c.status)},
+                              {PcColumn::SETMIN, c.setMin},
+                              {PcColumn::REMAIN, c.remain}};
+        if (c.inUse)
+            f.addStationInUse(name, 1, fields);
+        else
+            f.addStation(name, QStringLiteral("127.0.0.5"), fields);
+    }
+    loaded();
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].name);
+        const QVariant background = model.index(row, Col::Status).data(Qt::BackgroundRole);
+        EXPECT_EQ(background.value<QColor>(), cases[row].colour);
     }
 }
 
