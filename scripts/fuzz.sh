@@ -13,7 +13,7 @@ BUILD=$ROOT/build-fuzz
 SECONDS_EACH=${FUZZ_SECONDS:-45}
 
 CC=clang CXX=clang++ cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j2
+cmake --build "$BUILD" -j"$(nproc)"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

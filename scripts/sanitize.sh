@@ -16,7 +16,7 @@ EXCLUDED_LABELS='^(postgres|x11|no-sanitize)$'
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKUV_SANITIZE=ON >/dev/null
 # The test executables of those areas, and the programs that some of their tests start.
-cmake --build "$BUILD" -j2 --target kuv kuvupgrade kuvupdater client \
+cmake --build "$BUILD" -j"$(nproc)" --target kuv kuvupgrade kuvupdater client \
   kuv_tests_common kuv_tests_upgrade kuv_tests_server_core_db kuv_tests_server kuv_tests_updater \
   kuv_tests_client
 

@@ -156,12 +156,13 @@ void FileRequestHandler::sendPieces(qint16 index)
     connection.sending = false;
     if (connected && !file.atEnd()) {
         // The rest follows when the connection has taken this much (SendComplete), or on the
-        // next turn of the event loop should it have taken it already.
-        if (m_listener.GetBytesToSend(index) == 0) {
-            connection.timer.disconnect();
-            connect(&connection.timer, &QTimer::timeout, this, [this, index] { sendPieces(index); });
-            connection.timer.start(0);
-        }
+        // next turn of the event loop should it have taken it already. A socket that writes
+        // its buffer out while a send is still being handed over reports no completion of
+        // its own, so a short timer looks again rather than leave the transfer stalled.
+        const bool taken = m_listener.GetBytesToSend(index) == 0;
+        connection.timer.disconnect();
+        connect(&connection.timer, &QTimer::timeout, this, [this, index] { sendPieces(index); });
+        connection.timer.start(taken ? 0 : STALL_CHECK_MS);
         return;
     }
     connection.file.reset();

@@ -39,6 +39,9 @@ public:
     // At most this much of a file waits in a connection's send buffer; the next pieces are
     // read once it has gone out.
     static constexpr qint64 SEND_BUFFER_BYTES = 64 * 1024;
+    // How soon a transfer whose connection still holds bytes looks again, should the
+    // connection not report that it has written them.
+    static constexpr int STALL_CHECK_MS = 20;
     // A message that is the start of a longer request ("GIVEFILE", "GIVEFILES") waits this
     // long for the rest; an updater writes its request at once, so what it is then is what
     // it stays.
