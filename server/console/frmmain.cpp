@@ -44,6 +44,18 @@ const char *const TAB_CAPTIONS[] = {
     "Client Login", "Billing", "Administration", "Database Configuration",
     "Reports", "Client Utilities", "About", "Log Window",
 };
+// What each tab holds, shown over its caption: the members, for one, are found under
+// "Database Configuration", where nobody would look for them unaided.
+const char *const TAB_TIPS[] = {
+    "The stations: start, stop, transfer and the current bill",
+    "Bills, other charges and receipts",
+    "Rates, the rate schedule, tickets, administrators and settings",
+    "Members and their minutes, and the database's settings",
+    "Daily and monthly reports",
+    "Station programs and updates",
+    "About this program",
+    "What the server did, newest first",
+};
 const char *const TAB_NAMES[] = {
     "tabClientLogin", "tabBilling", "tabAdministration", "tabDatabaseConfiguration",
     "tabReports", "tabClientUtilities", "tabAbout", "tabLogWindow",
@@ -192,6 +204,7 @@ void frmMain::buildTabs()
         }
         page->setObjectName(QString::fromLatin1(TAB_NAMES[index]));
         m_tabs->addTab(scrolled(page), QString::fromLatin1(TAB_CAPTIONS[index]));
+        m_tabs->setTabToolTip(index, QString::fromLatin1(TAB_TIPS[index]));
     }
     follow(ConsoleTab::ClientLogin, m_clientLogin);
     follow(ConsoleTab::DatabaseConfiguration, m_databaseConfig);

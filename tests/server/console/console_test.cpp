@@ -86,6 +86,10 @@ TEST(Console, HasItsEightTabsInOrder)
                                      QStringLiteral("Database Configuration"), QStringLiteral("Reports"),
                                      QStringLiteral("Client Utilities"), QStringLiteral("About"),
                                      QStringLiteral("Log Window")}));
+    // The members are under "Database Configuration": its tip says so.
+    EXPECT_TRUE(tabs->tabToolTip(int(ConsoleTab::DatabaseConfiguration)).startsWith(QStringLiteral("Members")));
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_FALSE(tabs->tabToolTip(i).isEmpty()) << i;
 }
 
 TEST(Console, SliderStoresTheIntervalOnlyWhenItDiffers)
