@@ -9,6 +9,11 @@ QString logTimeColumn(const QDateTime &t)
     return usDate(t.date()) + QLocale::c().toString(t.time(), u"h:mm:ss AP");
 }
 
+QString logTimeShown(const QDateTime &t)
+{
+    return usDate(t.date()) + QLatin1Char(' ') + QLocale::c().toString(t.time(), u"h:mm:ss AP");
+}
+
 QString clockText(const QTime &t)
 {
     return QLocale::c().toString(t, u"hh:mm:ss AP");

@@ -12,6 +12,10 @@
 // e.g. 13 Dec 2026 13:05:09 -> "12/13/20261:05:09 PM".
 QString logTimeColumn(const QDateTime &t);
 
+// The same moment as the console's Log Window shows it, date and time apart:
+// "12/13/2026 1:05:09 PM".
+QString logTimeShown(const QDateTime &t);
+
 // Clock label: "01:05:09 PM".
 QString clockText(const QTime &t);
 

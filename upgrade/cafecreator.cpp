@@ -175,10 +175,20 @@ CreateResult createCafeDatabase(const QString &programFolder,
     if (passwordHash.isEmpty())
         return failure(QStringLiteral("Cannot hash the admin password"));
 
+    // A new café's folder is made when it does not exist yet; a failed run takes it back.
+    const bool folderMissing = !QFileInfo::exists(programFolder);
+    if (folderMissing && !QDir().mkpath(programFolder))
+        return failure(QStringLiteral("Cannot create the folder %1").arg(programFolder));
+    const auto takeFolderBack = [&] {
+        if (folderMissing)
+            QDir().rmdir(programFolder);
+    };
     // var.ini is written only once nothing else stands in the way, and taken back with a
     // failed database, so a refused run leaves the folder as it was.
-    if (iniMissing && !writeDefaultVarIni(iniPath, &error))
+    if (iniMissing && !writeDefaultVarIni(iniPath, &error)) {
+        takeFolderBack();
         return failure(error);
+    }
     const BuildOutcome outcome = onPostgres
         ? buildOnPostgres(path, programFolder, passwordHash, &error)
         : buildDatabase(path, passwordHash, &error);
@@ -187,6 +197,7 @@ CreateResult createCafeDatabase(const QString &programFolder,
             removeDatabaseFiles(path);
         if (iniMissing)
             QFile::remove(iniPath);
+        takeFolderBack();
         return failure(error);
     }
     return CreateResult{true, QStringLiteral("Created café database %1").arg(path), path,

@@ -117,6 +117,10 @@ bool Bill::addCharge(const QString &descriptionText, QString *error)
     charge.member = m_member;
     charge.description = descriptionText;
     charge.unitPrice = m_descriptions.unitPriceFor(descriptionText).value_or(0);
+    // One of it: a charge added at quantity 0 was worth nothing until its quantity was typed,
+    // which an operator in a hurry did not notice.
+    charge.qty = 1;
+    charge.amount = charge.unitPrice;
     charge.start = toDateSerial(m_context.clock->now());
     if (!OtherCharges::add(m_context.cafe, charge, error))
         return false;

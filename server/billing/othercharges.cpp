@@ -49,10 +49,10 @@ bool add(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
 {
     return succeeded(runStatement(cafe,
                                   QStringLiteral("INSERT INTO BILLOTHERS (PCNO, ADMIN, MEMBER, DESCRIPT, "
-                                                 "UNITPRICE, AMOUNT, START, PAID) "
-                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                                 "QTY, UNITPRICE, AMOUNT, START, PAID) "
+                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                   {charge.pcNo, charge.admin, charge.member, charge.description,
-                                   roundCurrency(charge.unitPrice), roundCurrency(charge.amount),
+                                   charge.qty, roundCurrency(charge.unitPrice), roundCurrency(charge.amount),
                                    charge.start, charge.paid ? 1 : 0}), error);
 }
 

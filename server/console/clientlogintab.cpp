@@ -10,7 +10,6 @@
 #include "server/stations/stationgridmodel.h"
 #include "server/stations/stationoperations.h"
 #include "server/stations/removestation.h"
-#include "server/stations/starthint.h"
 #include "server/stations/stationslog.h"
 #include "server/console/transfertargetlist.h"
 
@@ -75,6 +74,7 @@ ClientLoginTab::ClientLoginTab(ServerContext &context, QWidget *parent)
     , m_stations(new StationGridModel(context.cafe, this))
 {
     m_stations->showCalls(context.calls);
+    m_stations->setLog(context.log);
     m_grid = new StationGrid(*m_stations, this);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     buildQuickAccessMenu();
@@ -261,8 +261,6 @@ void ClientLoginTab::startSelectedStation()
     m_grid->setFocus();
     if (started.queued && m_context.status)
         m_context.status->setText(queuedBehindTransferText(station->pcNo));
-    else if (const std::optional<QString> hint = startMinutesHint(*station, given); hint && m_context.status)
-        m_context.status->setText(*hint);
 }
 
 void ClientLoginTab::stopSelectedStation()

@@ -15,6 +15,12 @@
 
 namespace kuv {
 
+namespace {
+
+const QString REFUSED_TEXT = QStringLiteral("Wrong user name or password. Type them again.");
+
+} // namespace
+
 frmlogin::frmlogin(AdminLogin &login, QWidget *parent)
     : QMainWindow(parent)
     , m_login(login)
@@ -57,9 +63,17 @@ QWidget *frmlogin::buildForm()
     buttons->addWidget(m_cmdLogin);
     buttons->addWidget(cmdExit);
 
+    m_lblRefused = new QLabel(form);
+    m_lblRefused->setObjectName(QStringLiteral("lblLoginRefused"));
+    m_lblRefused->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_lblRefused->setWordWrap(true);
+    m_lblRefused->hide();
+    connect(m_txtPassword, &QLineEdit::textEdited, m_lblRefused, &QWidget::hide);
+
     auto *column = new QVBoxLayout;
     column->addWidget(m_lblOwner);
     column->addLayout(fields);
+    column->addWidget(m_lblRefused);
     column->addLayout(buttons);
 
     auto *layout = new QHBoxLayout(form);
@@ -118,7 +132,15 @@ void frmlogin::attempted(const LoginResult &result)
 {
     if (result.matched()) {
         m_txtPassword->clear();
+        m_lblRefused->hide();
         hide();
+    } else {
+        // Said where the operator looks, so that he types again rather than waits.
+        m_lblRefused->setText(result.error.isEmpty() ? REFUSED_TEXT
+                                                     : QStringLiteral("The login could not be checked: ") + result.error);
+        m_lblRefused->show();
+        m_txtPassword->setFocus();
+        m_txtPassword->selectAll();
     }
     m_cmdLogin->setEnabled(true);
     Q_EMIT loginAttempted(result);

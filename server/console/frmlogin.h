@@ -67,6 +67,7 @@ private:
     void removeTrayIcon();
 
     AdminLogin &m_login;
+    QLabel *m_lblRefused = nullptr;
     QLabel *m_lblOwner = nullptr;
     QLineEdit *m_txtUserName = nullptr;
     QLineEdit *m_txtPassword = nullptr;

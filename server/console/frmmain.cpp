@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabBar>
@@ -42,6 +43,18 @@ namespace {
 const char *const TAB_CAPTIONS[] = {
     "Client Login", "Billing", "Administration", "Database Configuration",
     "Reports", "Client Utilities", "About", "Log Window",
+};
+// What each tab holds, shown over its caption: the members, for one, are found under
+// "Database Configuration", where nobody would look for them unaided.
+const char *const TAB_TIPS[] = {
+    "The stations: start, stop, transfer and the current bill",
+    "Bills, other charges and receipts",
+    "Rates, the rate schedule, tickets, administrators and settings",
+    "Members and their minutes, and the database's settings",
+    "Daily and monthly reports",
+    "Station programs and updates",
+    "About this program",
+    "What the server did, newest first",
 };
 const char *const TAB_NAMES[] = {
     "tabClientLogin", "tabBilling", "tabAdministration", "tabDatabaseConfiguration",
@@ -73,6 +86,17 @@ QRect geometryFromText(const QString &text)
             return {};
     }
     return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+// A page taller than a small screen's console scrolls instead of pushing the window, its
+// Close button and its status bar, off the screen.
+QScrollArea *scrolled(QWidget *page)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QLabel *namedLabel(const QString &objectName, const QString &text, QWidget *parent)
@@ -130,6 +154,14 @@ QWidget *frmMain::buildButtonRow()
     auto *buttons = new QWidget(this);
     auto *row = new QHBoxLayout(buttons);
     row->addStretch(1);
+    auto *logout = new QPushButton(QStringLiteral("Log &Out"), buttons);
+    logout->setObjectName(QStringLiteral("cmdLogout"));
+    logout->setToolTip(QStringLiteral("Log out and hide the console"));
+    connect(logout, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT logoutRequested();
+    });
+    row->addWidget(logout);
     auto *help = new QPushButton(QStringLiteral("Help"), buttons);
     help->setObjectName(QStringLiteral("cmdhelp"));
     connect(help, &QPushButton::clicked, this, &frmMain::openHelp);
@@ -171,7 +203,8 @@ void frmMain::buildTabs()
             break;
         }
         page->setObjectName(QString::fromLatin1(TAB_NAMES[index]));
-        m_tabs->addTab(page, QString::fromLatin1(TAB_CAPTIONS[index]));
+        m_tabs->addTab(scrolled(page), QString::fromLatin1(TAB_CAPTIONS[index]));
+        m_tabs->setTabToolTip(index, QString::fromLatin1(TAB_TIPS[index]));
     }
     follow(ConsoleTab::ClientLogin, m_clientLogin);
     follow(ConsoleTab::DatabaseConfiguration, m_databaseConfig);
@@ -247,7 +280,8 @@ void frmMain::connectServices()
 {
     // The café core starts before the console: what it logged meanwhile is shown first.
     const auto show = [this](const ActivityLog::Entry &entry) {
-        m_log->insertTopLevelItem(0, new QTreeWidgetItem({entry.time, entry.message}));
+        // The log's own time text runs date and time together; the list keeps them apart.
+        m_log->insertTopLevelItem(0, new QTreeWidgetItem({logTimeShown(entry.at), entry.message}));
     };
     for (const ActivityLog::Entry &entry : m_context.log->entries())
         show(entry);
@@ -290,7 +324,8 @@ void frmMain::connectServices()
 
 QWidget *frmMain::tab(ConsoleTab which) const
 {
-    return m_tabs->widget(int(which));
+    auto *scroll = qobject_cast<QScrollArea *>(m_tabs->widget(int(which)));
+    return scroll ? scroll->widget() : nullptr;
 }
 
 void frmMain::addPanel(ConsoleTab which, QWidget *panel)
@@ -398,28 +433,6 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmMain::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_goingAway) {
-        // The window manager is still iconifying the window: hiding it here, or changing its
-        // state back while it is still mapped, leaves a mapped window nobody redraws. It is
-        // hidden once this event is over, and keeps its minimised state until the next login
-        // shows it in its normal state.
-        m_goingAway = true;
-        QMetaObject::invokeMethod(this, &frmMain::goAway, Qt::QueuedConnection);
-    }
-}
-
-void frmMain::goAway()
-{
-    m_goingAway = false;
-    if (!isMinimized() || !isVisible())
-        return;
-    hide();
-    Q_EMIT minimised();
-}
-
 void frmMain::closeEvent(QCloseEvent *event)
 {
     event->ignore();
@@ -449,12 +462,16 @@ void frmMain::switchTab(int step)
 
 void frmMain::placeOnScreen()
 {
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    if (screenArea.isValid())
+        placeWithin(screenArea);
+}
+
+void frmMain::placeWithin(const QRect &screenArea)
+{
     const QRect stored =
         m_context.registry ? geometryFromText(ServerRegistry::read(*m_context.registry, GEOMETRY_VALUE))
                            : QRect();
-    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
-    if (!screenArea.isValid())
-        return;
     // The window manager's frame goes around the window: leave room for it.
     const QRect available = screenArea.adjusted(FRAME_MARGIN, TITLE_BAR_HEIGHT, -FRAME_MARGIN,
                                                 -FRAME_MARGIN);

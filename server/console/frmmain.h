@@ -61,15 +61,18 @@ public:
     // Puts the window where it was left (the registry's "ConsoleGeometry"), or at its
     // preferred size cut to the screen's free area; called before each showing.
     void placeOnScreen();
+    // The same within the given free area of a screen: the whole window, its frame, its
+    // buttons and its status bar, lies inside it.
+    void placeWithin(const QRect &screenArea);
 
 Q_SIGNALS:
-    // The administrator minimised the console: it is hidden (to the tray, or to the login
-    // window where there is no tray), and that logs him out.
-    void minimised();
+    // The administrator pressed "Log &Out": the console is hidden (to the tray, or to the
+    // login window where there is no tray), and that logs him out. Minimising the window
+    // only minimises it.
+    void logoutRequested();
     void closeRequested();
 
 protected:
-    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,7 +89,6 @@ private:
     void onSoundToggled(bool on);
     void showClock();
     void openHelp();
-    void goAway();
     void rememberPlace();
     void switchTab(int step);
     void follow(ConsoleTab which, QWidget *panel);
@@ -108,7 +110,6 @@ private:
     QCheckBox *m_sound = nullptr;
     QTimer *m_clockTimer = nullptr;
     bool m_showingTickInterval = false;
-    bool m_goingAway = false;
     struct PlacedPanel {
         ConsoleTab tab;
         QPointer<QWidget> widget;

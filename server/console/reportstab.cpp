@@ -46,9 +46,10 @@ QWidget *ReportsTab::buildCalendarSide()
     m_paid->setObjectName(QStringLiteral("optPaid"));
     m_notPaid = new QRadioButton(QStringLiteral("Not Paid"), paidBox);
     m_notPaid->setObjectName(QStringLiteral("OptNotPaid"));
-    m_notPaid->setChecked(true);
     auto *all = new QRadioButton(QStringLiteral("All"), paidBox);
     all->setObjectName(QStringLiteral("OptAll"));
+    // A report opens on all of the day's income; "Not Paid" alone left the paid sales out.
+    all->setChecked(true);
     for (QRadioButton *option : {m_paid, m_notPaid, all})
         paidLayout->addWidget(option);
     layout->addWidget(paidBox);

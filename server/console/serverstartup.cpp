@@ -88,7 +88,7 @@ void ServerStartup::loadConsole()
 {
     m_console = std::make_unique<frmMain>(context());
     connect(m_console.get(), &frmMain::closeRequested, this, &ServerStartup::onConsoleCloseRequested);
-    connect(m_console.get(), &frmMain::minimised, this, &ServerStartup::onConsoleMinimised);
+    connect(m_console.get(), &frmMain::logoutRequested, this, &ServerStartup::onConsoleLogout);
 
     m_console->showSoundSwitch(SoundSwitch::read(*context().registry));
     showDatabaseSettings();
@@ -206,13 +206,14 @@ void ServerStartup::onLoginSucceeded(const QString &userName)
     m_console->activateWindow();
 }
 
-void ServerStartup::onConsoleMinimised()
+void ServerStartup::onConsoleLogout()
 {
     ConsoleSession &session = *context().session;
     context().log->LogWindow(QStringLiteral("Logout -> ") + session.userName);
     session.userName = ConsoleSession::NOBODY;
     m_console->setUserName(session.userName);
-    m_login->setUserName(session.userName);
+    // The next operator types his own name: the box is not left holding "SYSTEM".
+    m_login->setUserName(QString());
     if (m_options.display == DisplayMode::Windows)
         m_login->trayiconme();
 }

@@ -71,7 +71,8 @@ private:
     void handOverToLogin();
     void onLoginSucceeded(const QString &userName);
     InventoryUse inventoryUse() const;
-    void onConsoleMinimised();
+    // "Log &Out": the session ends and the login window (or the tray) takes over.
+    void onConsoleLogout();
     // "Close" or the title bar's X: asks first while stations are in use or being served.
     void onConsoleCloseRequested();
 

@@ -2,9 +2,11 @@
 
 #include "server/console/frmquickbill.h"
 #include "server/comms/pingstation.h"
+#include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
 #include "server/console/clientlogintab.h"
 #include "server/stations/newclient.h"
+#include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
 #include "server/stations/usagemove.h"
 #include "server/comms/quickstart.h"
@@ -108,6 +110,8 @@ void StationActions::addStation()
     const GridCursor cursor = m_tab.stations().atEnd() ? GridCursor::AtEnd : GridCursor::OnStation;
     const AddStationResult added = AddStation(m_context.cafe, *m_context.tick,
                                               m_tab.inputs().userName, cursor);
+    if (added.outcome == AddStationOutcome::Added && m_context.log)
+        m_context.log->LogWindow(QStringLiteral("Add station -> ") + PcTable::PLACEHOLDER_PCNO);
     if (added.placeholderId) {
         m_tab.refreshStations();
         selectStation(*added.placeholderId);

@@ -3,8 +3,10 @@
 #include "server/console/gridcelldelegate.h"
 #include "server/stations/stationgridmodel.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 
 namespace kuv {
 
@@ -24,11 +26,7 @@ StationGrid::StationGrid(StationGridModel &model, QWidget *parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // Each column as wide as what it shows, the login name taking what is left: the twelve
-    // columns fit a 1366-pixel screen without a horizontal scroll bar.
-    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    horizontalHeader()->setSectionResizeMode(StationGridModel::LoginName, QHeaderView::Stretch);
-    horizontalHeader()->setStretchLastSection(false);
+    fixColumnWidths();
 
     connect(m_buttons, &GridCellDelegate::buttonClicked, this,
             &StationGrid::columnButtonClicked);
@@ -37,6 +35,42 @@ StationGrid::StationGrid(StationGridModel &model, QWidget *parent)
     connect(&m_model, &StationGridModel::currentStationChanged, this, &StationGrid::showCursorRow);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &StationGrid::showCursorRow);
     showCursorRow();
+}
+
+// Each column as wide as the widest text it can show, the login name taking what is left: the
+// columns keep their widths when a station starts or ends (so nothing the operator aims at
+// moves), and the twelve of them fit a 1366-pixel screen without a horizontal scroll bar.
+void StationGrid::fixColumnWidths()
+{
+    static const QHash<int, QString> WIDEST = {
+        {StationGridModel::ComputerName, QStringLiteral("PC0000")},
+        {StationGridModel::IpAddress, QStringLiteral("255.255.255.255")},
+        {StationGridModel::StartTime, QStringLiteral("12/28/2026 12:00:00 PM")},
+        {StationGridModel::RatePerHour, QStringLiteral("9,999.00")},
+        {StationGridModel::UsedMinutes, QStringLiteral("9999.99")},
+        {StationGridModel::RemainMinutes, QStringLiteral("999999")},
+        {StationGridModel::PausedMinutes, QStringLiteral("999.99")},
+        {StationGridModel::InitialMinutes, QStringLiteral("999999")},
+        {StationGridModel::Status, QStringLiteral("TIME'S UP")},
+        {StationGridModel::AdvancePayment, QStringLiteral("9,999.00")},
+        {StationGridModel::FreeMinutes, QStringLiteral("9999")},
+        // Longer link texts are cut; the row's tooltip has them whole.
+        {StationGridModel::Link, QStringLiteral("online (+99 s)")},
+    };
+    constexpr int CELL_MARGINS = 16;
+    constexpr int BUTTON_WIDTH = 18;
+    QHeaderView *header = horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < StationGridModel::COLUMN_COUNT; ++column) {
+        if (column == StationGridModel::LoginName) {
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+            continue;
+        }
+        const int text = fontMetrics().horizontalAdvance(WIDEST.value(column)) + CELL_MARGINS
+                         + (m_buttons->hasButton(column) ? BUTTON_WIDTH : 0);
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, qMax(text, header->sectionSizeHint(column)));
+    }
 }
 
 void StationGrid::setEditRights(bool nameAndAddressEditable, bool rowEditing)
@@ -51,10 +85,27 @@ bool StationGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
 {
     const bool wasEditing = state() == EditingState;
     const bool handled = QTableView::edit(index, trigger, event);
+    // Typing into a locked cell says why it is locked, instead of doing nothing.
+    if (!handled && !wasEditing && (trigger & (EditKeyPressed | AnyKeyPressed)) != 0)
+        tellWhyLocked(index);
     // A click on a column button is handled too, but opens no editor.
     if (handled && !wasEditing && state() == EditingState)
         Q_EMIT editStarted();
     return handled;
+}
+
+void StationGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const bool wasEditing = state() == EditingState;
+    QTableView::mouseDoubleClickEvent(event);
+    if (!wasEditing && state() != EditingState && event->button() == Qt::LeftButton)
+        tellWhyLocked(indexAt(event->position().toPoint()));
+}
+
+void StationGrid::tellWhyLocked(const QModelIndex &index)
+{
+    if (const std::optional<QString> refusal = m_model.editRefusal(index))
+        Q_EMIT m_model.refused(*refusal);
 }
 
 void StationGrid::showCursorRow()

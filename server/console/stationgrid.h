@@ -39,8 +39,11 @@ Q_SIGNALS:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void fixColumnWidths();
+    void tellWhyLocked(const QModelIndex &index);
     void showCursorRow();
 
     StationGridModel &m_model;

@@ -8,6 +8,7 @@
 #include "server/core/servercontext.h"
 #include "server/core/db/serverregistry.h"
 #include "server/tickets/ticketbatch.h"
+#include "server/tickets/ticketbatchjob.h"
 #include "server/tickets/ticketsheet.h"
 #include "server/tickets/ticketsmodel.h"
 
@@ -19,10 +20,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kuv {
 
@@ -58,8 +62,11 @@ TicketsPanel::TicketsPanel(ServerContext &context, QWidget *parent)
     m_lastDay = named(new QDateEdit(context.clock->now().date().addMonths(3), this), "dtTicketLastDay");
     m_lastDay->setCalendarPopup(true);
     m_lastDay->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    auto *make = named(new QPushButton(QStringLiteral("Make Tickets..."), this), "cmdMakeTickets");
-    connect(make, &QPushButton::clicked, this, &TicketsPanel::makeTickets);
+    m_make = named(new QPushButton(QStringLiteral("Make Tickets..."), this), "cmdMakeTickets");
+    connect(m_make, &QPushButton::clicked, this, &TicketsPanel::makeTickets);
+    m_progress = named(new QProgressBar(this), "prgTickets");
+    m_progress->setFormat(QStringLiteral("%v of %m PINs"));
+    m_progress->setVisible(false);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Tickets :"), m_count);
@@ -69,7 +76,8 @@ TicketsPanel::TicketsPanel(ServerContext &context, QWidget *parent)
     expiry->addWidget(m_expires);
     expiry->addWidget(m_lastDay);
     form->addRow(expiry);
-    form->addRow(make);
+    form->addRow(m_make);
+    form->addRow(m_progress);
 
     auto *grid = named(new QTableView(this), "grdTickets");
     grid->setModel(m_model);
@@ -102,6 +110,8 @@ QString TicketsPanel::cafeName() const
 
 void TicketsPanel::makeTickets()
 {
+    if (m_job)
+        return;
     const std::optional<double> price = numberFromText(m_price->text());
     if (!price || *price < 0) {
         m_context.prompter->tell(notANumberMessage(m_price->text(), PRICE_EXPECTED), TITLE,
@@ -116,24 +126,42 @@ void TicketsPanel::makeTickets()
                                  m_expires->isChecked() ? m_lastDay->date() : QDate(),
                                  m_context.session ? m_context.session->userName : ConsoleSession::NOBODY,
                                  now.addMSecs(-now.time().msec())};
-    QString error;
     // The sheet is written before the sale is committed: tickets whose PINs nobody has are
     // never sold.
-    const auto printSheet = [&](const QList<IssuedTicket> &tickets, QString *why) {
-        return writeTicketSheet(sheet, tickets, cafeName(), why);
+    const QString name = cafeName();
+    const auto printSheet = [sheet, name](const QList<IssuedTicket> &tickets, QString *why) {
+        return writeTicketSheet(sheet, tickets, name, why);
     };
-    const auto issued = makeTicketBatch(m_context.cafe, m_context.account, terms, &error, printSheet);
+    m_job = new TicketBatchJob(m_context.cafe, m_context.account, terms, printSheet, this);
+    connect(m_job, &TicketBatchJob::progressed, m_progress, [this](int hashed, int total) {
+        m_progress->setMaximum(total);
+        m_progress->setValue(hashed);
+    });
+    connect(m_job, &TicketBatchJob::finished, this, &TicketsPanel::batchDone);
+    m_make->setEnabled(false);
+    m_progress->setRange(0, terms.count);
+    m_progress->setValue(0);
+    m_progress->setVisible(true);
+    m_job->start();
+}
+
+void TicketsPanel::batchDone()
+{
+    TicketBatchJob *job = std::exchange(m_job, nullptr);
+    job->deleteLater();
+    m_make->setEnabled(true);
+    m_progress->setVisible(false);
     m_model->refresh();
-    if (!issued) {
-        m_context.prompter->tell(QStringLiteral("No tickets were made: ") + error, TITLE,
+    if (!job->succeeded()) {
+        m_context.prompter->tell(QStringLiteral("No tickets were made: ") + job->error(), TITLE,
                                  Prompter::Icon::Critical);
-        return;
-    }
-    if (m_context.log)
+    } else if (m_context.log) {
         m_context.log->LogWindow(QStringLiteral("Tickets sold -> %1 of %2 minutes at %3")
-                                     .arg(terms.count)
-                                     .arg(terms.minutes)
-                                     .arg(QString::number(*price, 'f', 2)));
+                                     .arg(job->terms().count)
+                                     .arg(job->terms().minutes)
+                                     .arg(QString::number(job->terms().price, 'f', 2)));
+    }
+    Q_EMIT batchFinished();
 }
 
 void TicketsPanel::applyRights(const ConsoleRights &rights, InventoryUse)

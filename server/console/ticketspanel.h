@@ -9,10 +9,13 @@
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QSpinBox;
 
 namespace kuv {
 
+class TicketBatchJob;
 class TicketsModel;
 struct ServerContext;
 
@@ -20,7 +23,8 @@ struct ServerContext;
 // (how many, their minutes, the price of each, an optional last valid day) and printed as a
 // PDF sheet of cards to cut out; below, the café's tickets with their minutes left. The sheet
 // is the only place the PINs are shown, so its file is chosen before the batch is made and
-// written before the sale is committed: without the sheet, nothing is sold.
+// written before the sale is committed: without the sheet, nothing is sold. The PINs are
+// hashed on the hash workers while a progress bar counts them; the console goes on meanwhile.
 class TicketsPanel : public QWidget, public ConsolePanel
 {
     Q_OBJECT
@@ -36,11 +40,19 @@ public:
 
     TicketsModel &tickets() const { return *m_model; }
 
+    // Whether a batch is being made.
+    bool busy() const { return m_job != nullptr; }
+
 public Q_SLOTS:
+    // Begins a batch; batchFinished follows once it is sold, or refused with a message.
     void makeTickets();
+
+Q_SIGNALS:
+    void batchFinished();
 
 private:
     QString cafeName() const;
+    void batchDone();
 
     ServerContext &m_context;
     TicketsModel *m_model = nullptr;
@@ -49,7 +61,10 @@ private:
     QLineEdit *m_price = nullptr;
     QCheckBox *m_expires = nullptr;
     QDateEdit *m_lastDay = nullptr;
+    QPushButton *m_make = nullptr;
+    QProgressBar *m_progress = nullptr;
     SheetPlace m_sheetPlace;
+    TicketBatchJob *m_job = nullptr;
 };
 
 } // namespace kuv

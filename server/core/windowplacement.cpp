@@ -4,9 +4,12 @@ namespace kuv {
 
 QRect openingGeometry(const QRect &stored, QSize preferred, const QRect &available)
 {
-    // A place whose corner is on the screen can be reached and moved by its title bar.
-    if (stored.isValid() && available.contains(stored.topLeft()))
-        return stored;
+    if (stored.isValid() && available.contains(stored.topLeft())) {
+        QRect kept(stored.topLeft(), stored.size().boundedTo(available.size()));
+        kept.moveRight(qMin(kept.right(), available.right()));
+        kept.moveBottom(qMin(kept.bottom(), available.bottom()));
+        return kept;
+    }
     const QSize size = preferred.boundedTo(available.size());
     QRect placed(QPoint(0, 0), size);
     placed.moveCenter(available.center());

@@ -44,7 +44,9 @@ public:
 protected:
     void replaceRows(const QList<Row> &read)
     {
-        if (m_rows.isEmpty() || !keysOf(read).contains(keysOf(m_rows))) {
+        // Rows read into an empty model are inserted, not reset: a view's cursor on a
+        // subclass's line for a new row stays with that line.
+        if (!keysOf(read).contains(keysOf(m_rows))) {
             beginResetModel();
             m_rows = read;
             endResetModel();

@@ -8,6 +8,7 @@
 #include "server/stations/rateschedule.h"
 #include "server/stations/stationslog.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace kuv {
@@ -81,11 +82,22 @@ int RateScheduleModel::columnCount(const QModelIndex &parent) const
 
 QVariant RateScheduleModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_lines.size()
+    if (!index.isValid() || index.column() >= COLUMN_COUNT
         || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const Line &line = m_lines.at(index.row());
-    switch (index.column()) {
+    if (index.row() < m_lines.size())
+        return cell(m_lines.at(index.row()), index.column(), role);
+    if (index.row() == m_lines.size() && m_draft.at(index.column())) {
+        Line typed;
+        setCell(typed, index.column(), *m_draft.at(index.column()));
+        return cell(typed, index.column(), role);
+    }
+    return {};
+}
+
+QVariant RateScheduleModel::cell(const Line &line, int column, int role)
+{
+    switch (column) {
     case Days:
         return line.days;
     case From:
@@ -95,6 +107,23 @@ QVariant RateScheduleModel::data(const QModelIndex &index, int role) const
     default:
         return role == Qt::DisplayRole ? formatNumber(line.rate, NumberMask::Fixed2)
                                        : QString::number(line.rate, 'g', 15);
+    }
+}
+
+void RateScheduleModel::setCell(Line &line, int column, const QVariant &stored)
+{
+    switch (column) {
+    case Days:
+        line.days = stored.toString();
+        break;
+    case From:
+        line.from = stored.toString();
+        break;
+    case To:
+        line.to = stored.toString();
+        break;
+    default:
+        line.rate = stored.toDouble();
     }
 }
 
@@ -119,10 +148,13 @@ Qt::ItemFlags RateScheduleModel::flags(const QModelIndex &index) const
 
 bool RateScheduleModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.column() >= COLUMN_COUNT)
+    if (role != Qt::EditRole || !index.isValid() || index.column() >= COLUMN_COUNT
+        || index.row() > m_lines.size())
         return false;
     const QString text = value.toString().trimmed();
     const bool existing = index.row() < m_lines.size();
+    if (!existing && text.isEmpty())
+        return false;
     QString error;
     bool written = false;
     if (existing && index.column() == Days && text.isEmpty()) {
@@ -135,39 +167,72 @@ bool RateScheduleModel::setData(const QModelIndex &index, const QVariant &value,
         }
         const QVariant &cell = std::get<QVariant>(stored);
         written = existing ? write(index.row(), index.column(), cell, &error)
-                           : add(index.column(), cell, &error);
+                           : draft(index.column(), cell, &error);
     }
     if (!written)
         qCWarning(lcStations) << "rate schedule not written:" << error;
-    else if (m_log)
+    else if (m_log && existing)
         m_log->LogWindow(QStringLiteral("Rate schedule changed -> ") + QString::fromLatin1(HEADINGS[index.column()])
                          + QLatin1Char(' ') + text);
-    refresh();
     return written;
 }
 
 bool RateScheduleModel::write(int row, int column, const QVariant &stored, QString *error)
 {
-    return succeeded(runStatement(m_cafe,
-                                  QStringLiteral("UPDATE RATESCHEDULE SET %1 = ? WHERE ID = ?")
-                                      .arg(QLatin1String(COLUMN_NAMES[column])),
-                                  {stored, m_lines.at(row).id}), error);
+    if (!succeeded(runStatement(m_cafe,
+                                QStringLiteral("UPDATE RATESCHEDULE SET %1 = ? WHERE ID = ?")
+                                    .arg(QLatin1String(COLUMN_NAMES[column])),
+                                {stored, m_lines.at(row).id}), error))
+        return false;
+    setCell(m_lines[row], column, stored);
+    Q_EMIT dataChanged(index(row, column), index(row, column));
+    return true;
 }
 
 bool RateScheduleModel::remove(int row, QString *error)
 {
-    return succeeded(runStatement(m_cafe, QStringLiteral("DELETE FROM RATESCHEDULE WHERE ID = ?"),
-                                  {m_lines.at(row).id}), error);
+    if (!succeeded(runStatement(m_cafe, QStringLiteral("DELETE FROM RATESCHEDULE WHERE ID = ?"),
+                                {m_lines.at(row).id}), error))
+        return false;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_lines.removeAt(row);
+    endRemoveRows();
+    return true;
 }
 
-bool RateScheduleModel::add(int column, const QVariant &stored, QString *error)
+bool RateScheduleModel::draft(int column, const QVariant &stored, QString *error)
 {
-    QVariantList values{QStringLiteral("1234567"), QStringLiteral("00:00"), QStringLiteral("00:00"), 0.0};
-    values[column] = stored;
-    return succeeded(runStatement(m_cafe,
-                                  QStringLiteral("INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE) "
-                                                 "VALUES (?, ?, ?, ?)"),
-                                  values), error);
+    const int row = int(m_lines.size());
+    m_draft[column] = stored;
+    Q_EMIT dataChanged(index(row, column), index(row, column));
+    if (std::any_of(m_draft.cbegin(), m_draft.cend(), [](const auto &typed) { return !typed; }))
+        return true;
+    Line line;
+    QVariantList values;
+    for (int typed = 0; typed < COLUMN_COUNT; ++typed) {
+        setCell(line, typed, *m_draft.at(typed));
+        values.append(*m_draft.at(typed));
+    }
+    if (!succeeded(runStatement(m_cafe,
+                                QStringLiteral("INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE) "
+                                               "VALUES (?, ?, ?, ?)"),
+                                values), error))
+        return false;
+    auto newest = runQuery(m_cafe, QStringLiteral("SELECT MAX(ID) FROM RATESCHEDULE"));
+    if (!succeeded(newest, error) || !newest->next())
+        return false;
+    line.id = newest->value(0).toLongLong();
+    m_draft = QList<std::optional<QVariant>>(COLUMN_COUNT);
+    // The typed line becomes the stored one in place; a new empty line follows it.
+    beginInsertRows(QModelIndex(), row + 1, row + 1);
+    m_lines.append(line);
+    endInsertRows();
+    Q_EMIT dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1));
+    if (m_log)
+        m_log->LogWindow(QStringLiteral("Rate schedule changed -> ") + line.days + QLatin1Char(' ')
+                         + line.from + QLatin1Char('-') + line.to + QLatin1Char(' ')
+                         + formatNumber(line.rate, NumberMask::Fixed2));
+    return true;
 }
 
 } // namespace kuv

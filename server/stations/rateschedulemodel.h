@@ -13,10 +13,12 @@ class ActivityLog;
 
 // The rate schedule (table RATESCHEDULE) as the grid beside the rates shows it: "Days" (the
 // digits of the days, 1 Monday to 7 Sunday), "From" and "To" ('HH:MM', To excluded, a To not
-// after From running past midnight) and "Rate/Hour". The grid ends with one empty line;
-// typing into it adds a line (every day, 00:00 to 00:00, rate 0, until changed). Clearing a
-// line's Days removes the line. Every edit is written at once and the schedule re-read; a
-// cell not in its form is refused, with a message.
+// after From running past midnight) and "Rate/Hour". The grid ends with one line for a new
+// period: what is typed into it is held until all four cells are given, and only then is the
+// line stored (a half-typed line would make a period nobody meant, such as a free whole day).
+// Clearing a line's Days removes the line. Every other edit is written at once; a cell not in
+// its form is refused, with a message. Edits change the grid's lines in place, so the cell a
+// Tab moves to is still the one the operator sees.
 class RateScheduleModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -54,11 +56,16 @@ Q_SIGNALS:
 private:
     bool write(int row, int column, const QVariant &stored, QString *error);
     bool remove(int row, QString *error);
-    bool add(int column, const QVariant &stored, QString *error);
+    // Keeps a cell of the new line; stores the line once it is whole.
+    bool draft(int column, const QVariant &stored, QString *error);
+    static void setCell(Line &line, int column, const QVariant &stored);
+    static QVariant cell(const Line &line, int column, int role);
 
     QSqlDatabase m_cafe;
     ActivityLog *m_log = nullptr;
     QList<Line> m_lines;
+    // The new line's typed cells, by column.
+    QList<std::optional<QVariant>> m_draft = QList<std::optional<QVariant>>(COLUMN_COUNT);
 };
 
 } // namespace kuv

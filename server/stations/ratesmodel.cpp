@@ -123,6 +123,8 @@ bool RatesModel::setData(const QModelIndex &index, const QVariant &value, int ro
         qCWarning(lcStations) << "rate not written:" << error;
     // Re-read so the grid shows the rates as stored, on the line it stood on.
     refresh();
+    if (written && !existing)
+        stayOnAddedRate(index.row());
     if (written)
         logWritten(existing ? rowOfKey(id) : int(m_rows.size()) - 1, id);
     return written;
@@ -143,6 +145,21 @@ bool RatesModel::addRate(int column, const QVariant &stored, QString *error)
     const QVariant rate = column == Rate ? stored : QVariant(0.0);
     return succeeded(runStatement(m_cafe, QStringLiteral("INSERT INTO RATES (DESCRIPT, RATE) VALUES (?, ?)"),
                                   {description, rate}), error);
+}
+
+// The re-read put the new rate where the line for new rates was and moved that line, with the
+// grid's cursor, one down; the cursor goes back to the rate it was typed into, so a Tab takes
+// the operator to the new rate's other cell.
+void RatesModel::stayOnAddedRate(int row)
+{
+    if (row + 1 != m_rows.size())
+        return;
+    Q_EMIT layoutAboutToBeChanged();
+    for (const QModelIndex &moved : persistentIndexList()) {
+        if (moved.row() == row + 1)
+            changePersistentIndex(moved, index(row, moved.column()));
+    }
+    Q_EMIT layoutChanged();
 }
 
 void RatesModel::logWritten(int row, qint64 id)

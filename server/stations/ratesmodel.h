@@ -54,6 +54,7 @@ private:
     bool write(int row, int column, const QVariant &stored, QString *error);
     bool addRate(int column, const QVariant &stored, QString *error);
     void logWritten(int row, qint64 id);
+    void stayOnAddedRate(int row);
 
     QSqlDatabase m_cafe;
     RatesEditing m_editing;

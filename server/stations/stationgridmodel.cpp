@@ -5,8 +5,11 @@
 #include "common/numbermask.h"
 #include "common/numbertext.h"
 #include "common/rounding.h"
+#include "server/core/activitylog.h"
 #include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
+#include "server/stations/stationglance.h"
+#include "server/stations/stationstatus.h"
 #include "server/stations/stationlinks.h"
 #include "server/stations/stationlinkview.h"
 #include "server/stations/stationslog.h"
@@ -34,6 +37,25 @@ const QString MINUTES_EXPECTED =
     QStringLiteral("I. Min takes the minutes of the next usage as a number, like 60.");
 const QString ADVANCE_EXPECTED =
     QStringLiteral("Adv P takes the amount paid in advance as a number, like 50.00.");
+
+// What an idle station's stored status is called in the grid: NEW, STOP, OPEN and a blank
+// status all mean the same to the operator, a station free for the next customer.
+const QString FREE_STATUS = QStringLiteral("FREE");
+
+QString statusWord(const PcRow &row)
+{
+    const QString stored = row.status.trimmed();
+    const bool free = stored.isEmpty() || stored == StationStatus::NEW
+                      || stored == StationStatus::STOP || stored == StationStatus::OPEN;
+    return free && !row.inUse() ? FREE_STATUS : row.status;
+}
+
+const QString STATION_IN_USE = QStringLiteral("The station is in use: stop it first.");
+
+bool isNameOrAddress(int column)
+{
+    return column == StationGridModel::ComputerName || column == StationGridModel::IpAddress;
+}
 
 QString addressRefusal(const QString &typed)
 {
@@ -144,7 +166,7 @@ QString StationGridModel::cellText(const PcRow &row, int column)
     case LoginName:
         return row.member;
     case Status:
-        return row.status;
+        return statusWord(row);
     case AdvancePayment:
         return formatNumber(row.advPay, NumberMask::Fixed2);
     case FreeMinutes:
@@ -175,7 +197,26 @@ QVariant StationGridModel::data(const QModelIndex &index, int role) const
         return editValue(row, index.column());
     if (role == Qt::BackgroundRole && isCalling(index.row()))
         return CALLING_COLOUR;
+    if (role == Qt::BackgroundRole && index.column() == Status)
+        return glanceColour(row);
     return linkData(row, index.column(), role);
+}
+
+QVariant StationGridModel::glanceColour(const PcRow &row)
+{
+    switch (stationGlance(row)) {
+    case StationGlance::InUse:
+        return IN_USE_COLOUR;
+    case StationGlance::EndingSoon:
+        return ENDING_SOON_COLOUR;
+    case StationGlance::TimesUp:
+        return TIMES_UP_COLOUR;
+    case StationGlance::Paused:
+        return PAUSED_COLOUR;
+    case StationGlance::Free:
+        break;
+    }
+    return {};
 }
 
 QVariant StationGridModel::linkData(const PcRow &row, int column, int role) const
@@ -270,7 +311,8 @@ bool StationGridModel::editable(const PcRow &row, int column) const
     switch (column) {
     case ComputerName:
     case IpAddress:
-        return m_nameAddress == NameAddressEditing::Editable;
+        // A running station keeps its name and address: its usage and its commands go by them.
+        return m_nameAddress == NameAddressEditing::Editable && !row.inUse();
     case InitialMinutes:
         // The minutes bought are fixed once the usage runs; a restart adds to them.
         return !row.inUse();
@@ -300,17 +342,43 @@ bool StationGridModel::setData(const QModelIndex &index, const QVariant &value, 
     // The row may have changed since it was read: a member may have logged in meanwhile.
     QString error;
     const Result<PcRow> stored = PcTable::read(m_cafe, shown.id);
+    const bool startedMeanwhile = stored && isNameOrAddress(index.column()) && stored->inUse();
     if (!succeeded(stored, &error) || !editable(*stored, index.column())
         || !succeeded(PcTable::update(m_cafe, shown.id, {*field}), &error)) {
         if (!error.isEmpty())
             qCWarning(lcStations) << "station grid edit not written:" << error;
         refresh();
+        if (startedMeanwhile)
+            Q_EMIT refused(STATION_IN_USE);
         return false;
     }
-    replaceRow(index.row(), PcTable::read(m_cafe, shown.id).valueOr(*stored));
+    const PcRow written = PcTable::read(m_cafe, shown.id).valueOr(*stored);
+    logNaming(*stored, written);
+    replaceRow(index.row(), written);
     if (index.row() == m_currentRow)
         Q_EMIT currentStationChanged();
     return true;
+}
+
+std::optional<QString> StationGridModel::editRefusal(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || !isNameOrAddress(index.column())
+        || m_nameAddress != NameAddressEditing::Editable || !m_rows.at(index.row()).inUse())
+        return std::nullopt;
+    return STATION_IN_USE;
+}
+
+void StationGridModel::logNaming(const PcRow &before, const PcRow &after) const
+{
+    if (!m_log)
+        return;
+    if (before.pcNo != after.pcNo)
+        m_log->LogWindow(QStringLiteral("Rename station -> ") + before.pcNo.trimmed()
+                         + QStringLiteral(" to ") + after.pcNo.trimmed());
+    if (before.ip != after.ip)
+        m_log->LogWindow(QStringLiteral("Station address -> ") + after.pcNo.trimmed()
+                         + QStringLiteral(" ") + before.ip.trimmed() + QStringLiteral(" to ")
+                         + after.ip.trimmed());
 }
 
 } // namespace kuv

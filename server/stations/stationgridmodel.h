@@ -22,10 +22,12 @@ enum class NameAddressEditing { Locked, Editable };
 // it stands on no row (an empty table, or a re-read that left fewer rows than its position).
 //
 // Cells the operator may type into: "Computer Name" and "IP Address" (chief administrator
-// only), "I. Min" while the station is idle, and "Adv P". Everything else is the operations'
+// only, and only while the station is idle), "I. Min" while the station is idle, and "Adv P".
+// Every rename and new address is logged. Everything else is the operations'
 // business. A typed address must be dotted IPv4 and a typed number a number; other text is
 // refused with a message and the cell keeps its value. Edits reach the row they were started
 // on: a re-read moves rows by their key, and the cursor stays on its station.
+class ActivityLog;
 class StationCalls;
 class StationLinks;
 
@@ -36,6 +38,11 @@ public:
     // The background of a station whose customer calls the staff.
     static inline const QColor CALLING_COLOUR = QColor(0xff, 0xc8, 0x3d);
     // The backgrounds of a station offline, refusing, or showing what its row does not say.
+    // The Status cell's background by what the station needs (a free station has none).
+    static inline const QColor IN_USE_COLOUR = QColor(0xc8, 0xee, 0xc8);
+    static inline const QColor ENDING_SOON_COLOUR = QColor(0xff, 0xe0, 0x70);
+    static inline const QColor TIMES_UP_COLOUR = QColor(0xff, 0x6b, 0x6b);
+    static inline const QColor PAUSED_COLOUR = QColor(0xd8, 0xd8, 0xf4);
     static inline const QColor OFFLINE_COLOUR = QColor(0xc4, 0xc4, 0xc4);
     static inline const QColor REFUSING_COLOUR = QColor(0xff, 0x8f, 0x85);
     static inline const QColor DISAGREEING_COLOUR = QColor(0xa8, 0xcc, 0xff);
@@ -82,6 +89,10 @@ public:
     void showLinks(const StationLinks *links);
 
     void setNameAddressEditing(NameAddressEditing editing);
+    void setLog(ActivityLog *log) { m_log = log; }
+    // Why the operator may not type into a cell he could otherwise edit: the name and the
+    // address of a station in use. Nothing for every other cell.
+    std::optional<QString> editRefusal(const QModelIndex &index) const;
     NameAddressEditing nameAddressEditing() const { return m_nameAddress; }
 
     // The value a cell shows, formatted as the grid shows it.
@@ -104,13 +115,16 @@ Q_SIGNALS:
 private:
     bool editable(const PcRow &row, int column) const;
     QVariant editValue(const PcRow &row, int column) const;
+    void logNaming(const PcRow &before, const PcRow &after) const;
     QVariant linkData(const PcRow &row, int column, int role) const;
+    static QVariant glanceColour(const PcRow &row);
     void announceAllCells(const QList<int> &roles);
 
     QSqlDatabase m_cafe;
     int m_currentRow = -1;
     NameAddressEditing m_nameAddress = NameAddressEditing::Locked;
     const StationCalls *m_calls = nullptr;
+    ActivityLog *m_log = nullptr;
     const StationLinks *m_links = nullptr;
 };
 

@@ -156,6 +156,12 @@ void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
         row.setMin = OPEN_TIME_MINUTES;
         chosen.append({PcColumn::SETMIN, row.setMin});
     }
+    // Additional minutes typed for a station without I. Min are what the operator sells: the
+    // usage gets them, rather than 0 minutes that end at once.
+    if (row.setMin == 0 && box > 0 && inputs.minuteKind == MinuteKind::Additional) {
+        row.setMin = box;
+        chosen.append({PcColumn::SETMIN, row.setMin});
+    }
     if (const Result<void> written = PcTable::update(m_context.cafe, row.id, chosen); !written)
         warn("start: rate and minutes not written:", written.error());
 
@@ -543,11 +549,9 @@ void StationOperations::StationTableCheck()
 {
     m_context.tick->switchOff();
     QString error;
+    // An empty table stays empty: a fresh café's grid shows no "New Host" row that nobody
+    // added; New Client adds the first station.
     Result<QList<PcRow>> rows = PcTable::readAll(m_context.cafe, PcOrder::ByIp);
-    if (rows && rows->isEmpty()) {
-        if (const Result<qint64> added = PcTable::addPlaceholder(m_context.cafe); !added)
-            warn("check: no station added:", added.error());
-    }
     if (rows && !rows->isEmpty()) {
         if (!repairStationTable(m_context.cafe, &error))
             warn("check: table not repaired:", error);

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace kuv {
 
 namespace {
@@ -72,33 +74,6 @@ bool writeSale(const QSqlDatabase &cafe, const TicketBatchTerms &terms, const QS
                                    price, price, 0.0}), error);
 }
 
-// The PINs are hashed before the transaction begins, so the database is held only for
-// the writes.
-std::optional<QList<TicketRecord>> prepareTickets(const QSqlDatabase &cafe, const QSqlDatabase &account,
-                                                  const TicketBatchTerms &terms,
-                                                  QList<IssuedTicket> *issued, QString *error)
-{
-    QList<TicketRecord> records;
-    QSet<QString> batch;
-    for (int i = 0; i < terms.count; ++i) {
-        const std::optional<QString> number = newNumber(cafe, account, batch, error);
-        if (!number)
-            return std::nullopt;
-        const QString pin = TicketCode::random(TicketCode::PIN_LENGTH);
-        const QString hash = pin.isEmpty() ? QString() : hashPassword(pin);
-        if (hash.isEmpty()) {
-            fail(error, QStringLiteral("a ticket PIN could not be made"));
-            return std::nullopt;
-        }
-        batch.insert(*number);
-        records.append(TicketRecord{*number, hash, double(terms.minutes), double(terms.minutes),
-                                    roundCurrency(terms.price), terms.soldAt, terms.soldBy,
-                                    terms.expires, QString()});
-        issued->append(IssuedTicket{*number, pin, terms.minutes, terms.expires});
-    }
-    return records;
-}
-
 } // namespace
 
 QString ticketSaleReference(const QString &number)
@@ -106,10 +81,8 @@ QString ticketSaleReference(const QString &number)
     return QStringLiteral("TICKET ") + number;
 }
 
-std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
-                                                   const QSqlDatabase &account,
-                                                   const TicketBatchTerms &terms, QString *error,
-                                                   const TicketHandOut &handOut)
+std::optional<QList<IssuedTicket>> drawTickets(const QSqlDatabase &cafe, const QSqlDatabase &account,
+                                               const TicketBatchTerms &terms, QString *error)
 {
     if (terms.count < 1 || terms.count > MOST_TICKETS_IN_A_BATCH || terms.minutes < 1
         || terms.price < 0) {
@@ -118,26 +91,63 @@ std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
                         .arg(MOST_TICKETS_IN_A_BATCH));
         return std::nullopt;
     }
-    QList<IssuedTicket> issued;
-    const auto records = prepareTickets(cafe, account, terms, &issued, error);
-    if (!records)
-        return std::nullopt;
-    SqlTransaction transaction(cafe);
-    if (!transaction.isActive()) {
-        fail(error, transaction.error());
-        return std::nullopt;
-    }
-    for (const TicketRecord &record : *records) {
-        if (!TicketTable::insert(cafe, record, error) || !writeSale(cafe, terms, record.number, error))
+    QList<IssuedTicket> tickets;
+    QSet<QString> batch;
+    for (int i = 0; i < terms.count; ++i) {
+        const std::optional<QString> number = newNumber(cafe, account, batch, error);
+        if (!number)
             return std::nullopt;
+        const QString pin = TicketCode::random(TicketCode::PIN_LENGTH);
+        if (pin.isEmpty()) {
+            fail(error, QStringLiteral("a ticket PIN could not be made"));
+            return std::nullopt;
+        }
+        batch.insert(*number);
+        tickets.append(IssuedTicket{*number, pin, terms.minutes, terms.expires});
     }
-    if (handOut && !handOut(issued, error))
-        return std::nullopt;
-    if (!transaction.commit()) {
-        fail(error, transaction.error());
-        return std::nullopt;
+    return tickets;
+}
+
+// The PINs are hashed before the transaction begins, so the database is held only for
+// the writes.
+bool storeTicketBatch(const QSqlDatabase &cafe, const TicketBatchTerms &terms,
+                      const QList<IssuedTicket> &tickets, const QStringList &pinHashes,
+                      QString *error, const TicketHandOut &handOut)
+{
+    if (pinHashes.size() != tickets.size()
+        || std::any_of(pinHashes.cbegin(), pinHashes.cend(), [](const QString &hash) { return hash.isEmpty(); }))
+        return fail(error, QStringLiteral("a ticket PIN could not be made"));
+    SqlTransaction transaction(cafe);
+    if (!transaction.isActive())
+        return fail(error, transaction.error());
+    for (qsizetype i = 0; i < tickets.size(); ++i) {
+        const TicketRecord record{tickets.at(i).number, pinHashes.at(i), double(terms.minutes),
+                                  double(terms.minutes), roundCurrency(terms.price), terms.soldAt,
+                                  terms.soldBy, terms.expires, QString()};
+        if (!TicketTable::insert(cafe, record, error) || !writeSale(cafe, terms, record.number, error))
+            return false;
     }
-    return issued;
+    if (handOut && !handOut(tickets, error))
+        return false;
+    if (!transaction.commit())
+        return fail(error, transaction.error());
+    return true;
+}
+
+std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
+                                                   const QSqlDatabase &account,
+                                                   const TicketBatchTerms &terms, QString *error,
+                                                   const TicketHandOut &handOut)
+{
+    const std::optional<QList<IssuedTicket>> tickets = drawTickets(cafe, account, terms, error);
+    if (!tickets)
+        return std::nullopt;
+    QStringList hashes;
+    for (const IssuedTicket &ticket : *tickets)
+        hashes.append(hashPassword(ticket.pin));
+    if (!storeTicketBatch(cafe, terms, *tickets, hashes, error, handOut))
+        return std::nullopt;
+    return tickets;
 }
 
 } // namespace kuv

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -47,5 +48,15 @@ std::optional<QList<IssuedTicket>> makeTicketBatch(const QSqlDatabase &cafe,
                                                    const QSqlDatabase &account,
                                                    const TicketBatchTerms &terms, QString *error,
                                                    const TicketHandOut &handOut = {});
+
+// The two halves of a batch around the PIN hashes, for a batch whose hashes are made on the
+// hash workers (TicketBatchJob). drawTickets checks the terms and draws each ticket's number
+// and PIN; storeTicketBatch writes and sells the tickets, `pinHashes` in their order, as
+// makeTicketBatch does.
+std::optional<QList<IssuedTicket>> drawTickets(const QSqlDatabase &cafe, const QSqlDatabase &account,
+                                               const TicketBatchTerms &terms, QString *error);
+bool storeTicketBatch(const QSqlDatabase &cafe, const TicketBatchTerms &terms,
+                      const QList<IssuedTicket> &tickets, const QStringList &pinHashes,
+                      QString *error, const TicketHandOut &handOut = {});
 
 } // namespace kuv

@@ -1,7 +1,7 @@
 // The console on a real X server with a window manager (Xvfb and openbox, which has no tray):
-// the administrator logs in through the login window, and the title bar's minimise takes
-// the console away — unmapped, not left black on the screen — and brings the login window
-// back in its place.
+// the administrator logs in through the login window, and the title bar's minimise only
+// minimises the console — unmapped, not left black on the screen — without logging him out
+// or bringing the login window back.
 
 #include "support/loopbackserver.h"
 #include "support/listenerports.h"
@@ -52,7 +52,7 @@ QString programTitle(const X11Probe &probe)
 
 } // namespace
 
-TEST(ConsoleX11, MinimiseTakesTheConsoleAwayAndBringsBackTheLoginWindow)
+TEST(ConsoleX11, MinimiseOnlyMinimisesTheConsole)
 {
     XvfbDisplay display(XvfbDisplay::WindowManager::Openbox);
     ASSERT_TRUE(display.isRunning());
@@ -86,18 +86,16 @@ TEST(ConsoleX11, MinimiseTakesTheConsoleAwayAndBringsBackTheLoginWindow)
 
     // Asked again until it is carried out: the window manager may not have taken the newly
     // shown console under its care when the first request comes.
-    constexpr int ICONIFY_RESEND_MS = 1000;
     ASSERT_TRUE(ProgramProcess::waitUntil(
         [&] {
             probe.requestIconify(console);
-            return kuv.waitForStderr(u"Logout -> admin"_s, ICONIFY_RESEND_MS);
+            return ProgramProcess::waitUntil([&] { return !probe.isViewable(console); }, 1000);
         },
         START_WAIT_MS))
         << kuv.standardError().toStdString();
-    EXPECT_TRUE(ProgramProcess::waitUntil(
-        [&] { return !probe.isViewable(console) && probe.isViewable(login); }, START_WAIT_MS))
-        << "console viewable: " << probe.isViewable(console)
-        << ", login viewable: " << probe.isViewable(login);
+    // A logout came on the event loop's next turns; a second is many of them.
+    EXPECT_FALSE(kuv.waitForStderr(u"Logout -> admin"_s, 1000)) << kuv.standardError().toStdString();
+    EXPECT_FALSE(probe.isViewable(login));
     EXPECT_FALSE(kuv.standardError().contains(u"called on mapped window"_s))
         << kuv.standardError().toStdString();
 }

@@ -140,17 +140,14 @@ TEST_F(LeftInUse, CheckBringsUsagesUpToDateAndTheFirstTickEndsTheTimedOutOne)
     EXPECT_EQ(idle[QStringLiteral("ADVPAY")].toDouble(), 5);
 }
 
-TEST_F(LeftInUse, EmptyStationTableGainsAPlaceholder)
+// A fresh café starts with no station row: none named "New Host" that nobody added.
+TEST_F(LeftInUse, EmptyStationTableStaysEmpty)
 {
     ProgramProcess kuv = startServer();
     ASSERT_TRUE(kuv.waitForStderr(QStringLiteral("kuv: started"))) << kuv.standardError().toStdString();
 
     QSqlQuery query(cafe.db());
     ASSERT_TRUE(query.exec(QStringLiteral("SELECT PCNO, IP, STATUS FROM PC")));
-    ASSERT_TRUE(query.next());
-    EXPECT_EQ(query.value(0).toString(), QStringLiteral("New Host"));
-    EXPECT_EQ(query.value(1).toString(), QStringLiteral("N/A"));
-    EXPECT_EQ(query.value(2).toString(), QStringLiteral("NEW"));
     EXPECT_FALSE(query.next());
 }
 

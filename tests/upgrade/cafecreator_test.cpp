@@ -272,6 +272,17 @@ TEST(CafeCreator, UsesTheDatabaseNameOfAnExistingVarIni)
     EXPECT_EQ(readFile(ini), content);
 }
 
+TEST(CafeCreator, MakesTheProgramFolderWhenItDoesNotExist)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("new/cafe"));
+    const CreateResult created = createCafeDatabase(folder, QStringLiteral("pw"));
+    ASSERT_TRUE(created.ok) << created.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("var.ini"))));
+    if (!TempCafe::onPostgres())
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("kuv.db"))));
+}
+
 struct RefusedCase
 {
     const char *name;

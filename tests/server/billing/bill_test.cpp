@@ -259,7 +259,7 @@ TEST_F(BillTest, AQuoteInAStationNumberOrDescriptionIsPlainText)
     EXPECT_EQ(unpaidRows(), 0);
 }
 
-TEST_F(BillTest, AddedChargeIsPricedFromThePriceListAndWorthNothingUntilItsQuantity)
+TEST_F(BillTest, AddedChargeIsOneItemPricedFromThePriceList)
 {
     addPriceListEntry(QStringLiteral("Dot Matrix Printing"), 5);
     const qint64 id = addBillOf80();
@@ -268,15 +268,15 @@ TEST_F(BillTest, AddedChargeIsPricedFromThePriceListAndWorthNothingUntilItsQuant
     QSignalSpy totals(&bill, &Bill::totalsChanged);
 
     ASSERT_TRUE(bill.addCharge(QStringLiteral("Dot Matrix Printing")));
-    EXPECT_EQ(bill.total(), money(80));
+    EXPECT_EQ(bill.total(), money(85));
     ASSERT_EQ(bill.charges().rowCount(), 2);
     const OtherCharge added = bill.charges().rows().at(1);
     EXPECT_EQ(added.pcNo, QStringLiteral("PC01"));
     EXPECT_EQ(added.admin, QStringLiteral("cashier"));
     EXPECT_EQ(added.member, QStringLiteral("bob"));
     EXPECT_DOUBLE_EQ(added.unitPrice, 5);
-    EXPECT_DOUBLE_EQ(added.qty, 0);
-    EXPECT_DOUBLE_EQ(added.amount, 0);
+    EXPECT_DOUBLE_EQ(added.qty, 1);
+    EXPECT_DOUBLE_EQ(added.amount, 5);
     EXPECT_FALSE(added.paid);
     EXPECT_EQ(fromDateSerial(added.start), clock.now());
 

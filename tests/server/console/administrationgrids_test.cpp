@@ -6,6 +6,8 @@
 #include "server/console/globalvariablespanel.h"
 #include "server/stations/ratesmodel.h"
 #include "server/console/ratespanel.h"
+#include "server/console/rateschedulepanel.h"
+#include "server/stations/rateschedulemodel.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,31 @@ protected:
                 return row;
         }
         return -1;
+    }
+
+    // Types each text into the grid's cells from `start` on, pressing Tab between them and
+    // `last` after the last one, as the operator does.
+    static void typeAlong(QTableView *grid, const QModelIndex &start, const QStringList &texts,
+                          Qt::Key last = Qt::Key_Return)
+    {
+        grid->setCurrentIndex(start);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            // A closed editor lingers until it is deleted: the open one is the visible one.
+            QLineEdit *editor = nullptr;
+            for (QLineEdit *line : grid->viewport()->findChildren<QLineEdit *>()) {
+                if (line->isVisible())
+                    editor = line;
+            }
+            ASSERT_NE(editor, nullptr) << texts.at(i).toStdString();
+            editor->selectAll();
+            QTest::keyClicks(editor, texts.at(i));
+            const Qt::Key next = i + 1 < texts.size() ? Qt::Key_Tab : last;
+            if (next != Qt::Key_unknown) // the editor stays open
+                QTest::keyClick(editor, next);
+            QCoreApplication::processEvents();
+        }
     }
 
     StationFixture f;
@@ -123,6 +150,56 @@ TEST_F(AdministrationGridsTest, TypingIntoTheLastLineAddsARate)
     EXPECT_EQ(stored[1][QStringLiteral("DESCRIPT")].toString(), QString());
     EXPECT_DOUBLE_EQ(stored[1][QStringLiteral("RATE")].toDouble(), 15);
     EXPECT_EQ(model.rowCount(), 3);
+}
+
+// "Regular", Tab, "20" on the line for new rates makes one rate, Regular at 20.00.
+TEST_F(AdministrationGridsTest, ANewRateTypedAcrossItsCellsWithTabIsOneRate)
+{
+    RatesPanel panel(f.context);
+    panel.show();
+    auto *grid = panel.findChild<QTableView *>(QStringLiteral("DataGridRates"));
+    ASSERT_NE(grid, nullptr);
+
+    typeAlong(grid, grid->model()->index(0, RatesModel::Description),
+              {QStringLiteral("Regular"), QStringLiteral("20")});
+
+    const QList<QVariantMap> stored = rates();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][QStringLiteral("DESCRIPT")].toString(), QStringLiteral("Regular"));
+    EXPECT_DOUBLE_EQ(stored[0][QStringLiteral("RATE")].toDouble(), 20);
+}
+
+// A schedule line is stored once all its cells are typed, through Tab and Enter; a half-typed
+// line stores nothing; a cell left for another control is written.
+TEST_F(AdministrationGridsTest, AScheduleLineIsStoredOnlyWhenWhole)
+{
+    auto schedule = [&] {
+        return f.rowsOf(QStringLiteral("SELECT DAYS, FROMTIME, TOTIME, RATE FROM RATESCHEDULE ORDER BY ID"), {});
+    };
+    RateSchedulePanel panel(f.context);
+    QLineEdit elsewhere(&panel);
+    panel.show();
+    auto *grid = panel.findChild<QTableView *>(RateSchedulePanel::GRID_NAME);
+    ASSERT_NE(grid, nullptr);
+
+    typeAlong(grid, grid->model()->index(0, RateScheduleModel::Days), {QStringLiteral("1234567")});
+    EXPECT_TRUE(schedule().isEmpty());
+    typeAlong(grid, grid->model()->index(0, RateScheduleModel::From),
+              {QStringLiteral("20:00"), QStringLiteral("23:30"), QStringLiteral("10")});
+
+    ASSERT_EQ(schedule().size(), 1);
+    EXPECT_EQ(schedule()[0][QStringLiteral("DAYS")].toString(), QStringLiteral("1234567"));
+    EXPECT_EQ(schedule()[0][QStringLiteral("FROMTIME")].toString(), QStringLiteral("20:00"));
+    EXPECT_EQ(schedule()[0][QStringLiteral("TOTIME")].toString(), QStringLiteral("23:30"));
+    EXPECT_DOUBLE_EQ(schedule()[0][QStringLiteral("RATE")].toDouble(), 10);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+
+    typeAlong(grid, grid->model()->index(0, RateScheduleModel::Rate), {QStringLiteral("12")},
+              Qt::Key_unknown);
+    elsewhere.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(schedule()[0][QStringLiteral("RATE")].toDouble(), 12);
+    EXPECT_TRUE(f.prompter.messages().isEmpty());
 }
 
 TEST_F(AdministrationGridsTest, RatesGridStaysOnItsLineAfterAnEdit)

@@ -252,7 +252,7 @@ TEST_F(BillingTabTest, PriceListChargeAndItsQuantityTypedIntoTheGrids)
 
     auto *others = find<QAbstractItemView>("grdOTHERS");
     ASSERT_EQ(others->model()->rowCount(), 1);
-    EXPECT_EQ(text("lblOthersTotal"), QStringLiteral("0.00"));
+    EXPECT_EQ(text("lblOthersTotal"), QStringLiteral("5.00")); // one of it, at its price
     const QModelIndex qty = others->model()->index(0, int(ChargeColumn::Qty));
     others->setCurrentIndex(qty);
     others->edit(qty);
@@ -260,7 +260,7 @@ TEST_F(BillingTabTest, PriceListChargeAndItsQuantityTypedIntoTheGrids)
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("-1"));
-    EXPECT_EQ(editor->text(), QStringLiteral("0")); // the refused -1 gives way to the old quantity
+    EXPECT_EQ(editor->text(), QStringLiteral("1")); // the refused -1 gives way to the old quantity
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("3"));
     QSignalSpy written(others->model(), &QAbstractItemModel::dataChanged);

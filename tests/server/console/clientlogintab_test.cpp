@@ -3,6 +3,7 @@
 // the selected station, and the selection and typing across the tick's re-reads.
 
 #include "server/comms/clientchannel.h"
+#include "server/core/activitylog.h"
 #include "server/console/clientlogintab.h"
 #include "server/console/frmrates.h"
 #include "server/console/gridcelldelegate.h"
@@ -196,19 +197,43 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"RestartAddsPaidMinutes", "30", MinuteKind::Additional, true, "START35", "0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Minutes typed into the box for an idle station without I. Min: the status bar says how a
-// new usage gets its minutes.
-TEST_F(ClientLoginTabTest, StartWithMinutesInTheBoxAndNoInitialMinutesSaysHowToSetThem)
+// Minutes typed into the box for an idle station without I. Min, then Start from the menu: a
+// usage of those minutes, not one of 0 minutes that ends at once.
+TEST_F(ClientLoginTabTest, MinutesInTheBoxStartAnIdleStationWithoutInitialMinutes)
 {
-    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
+    const qint64 id = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
     m_tab->refreshStations();
     select(0);
-    minutesBox()->setText(QStringLiteral("60"));
+    minutesBox()->selectAll();
+    QTest::keyClicks(minutesBox(), QStringLiteral("30"));
 
     menuItem("mnuStart")->trigger();
 
-    EXPECT_TRUE(f.status.text().startsWith(QStringLiteral("PC1 started without set minutes")))
-        << f.status.text().toStdString();
+    EXPECT_EQ(f.sender.datagrams(), QList<QByteArray>{QByteArray("START30")});
+    EXPECT_DOUBLE_EQ(f.station(id)[QStringLiteral("SETMIN")].toDouble(), 30);
+    EXPECT_EQ(f.log.entries().first().message, QStringLiteral("Start -> PC1 Initial Minutes 30"));
+}
+
+// Starting a station changes none of the grid's column widths: nothing the operator aims
+// at moves under the mouse.
+TEST_F(ClientLoginTabTest, ColumnsKeepTheirWidthsWhenAStationStarts)
+{
+    f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"), {{PcColumn::SETMIN, 60}});
+    m_tab->refreshStations();
+    QCoreApplication::processEvents();
+    QList<int> before;
+    for (int column = 0; column < Col::COLUMN_COUNT; ++column)
+        before.append(grid()->columnWidth(column));
+    select(0);
+
+    menuItem("mnuStart")->trigger();
+    f.clock.advanceSeconds(125 * 60);
+    f.operations.Tick();
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(m_tab->stations().data(m_tab->stations().index(0, Col::StartTime)).toString().isEmpty());
+    for (int column = 0; column < Col::COLUMN_COUNT; ++column)
+        EXPECT_EQ(grid()->columnWidth(column), before.at(column)) << column;
 }
 
 TEST_F(ClientLoginTabTest, StopFromMenuLocksTheSelectedStation)
@@ -414,6 +439,44 @@ TEST_F(ClientLoginTabTest, AnAddressTypedThroughATickReachesTheStationItWasStart
     EXPECT_EQ(f.station(*added)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.13"));
     EXPECT_EQ(f.station(first)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(f.prompter.messages().isEmpty());
+}
+
+// The tick has sorted a running station under the operator's double-click on an address: the
+// running station keeps its name and address, and the operator is told why; the renamed idle
+// station's change is in the log.
+TEST_F(ClientLoginTabTest, ARunningStationKeepsItsNameAndAddressAndRenamesAreLogged)
+{
+    const qint64 running = f.addStationInUse(QStringLiteral("PC01"), 5, {{PcColumn::SETMIN, 60}});
+    const qint64 idle = f.addStation(QStringLiteral("PC02"), QStringLiteral("127.0.0.2"));
+    m_tab->applyRights(ConsoleRights::forUserName(QStringLiteral("admin")), InventoryUse::None);
+    m_tab->refreshStations();
+    ASSERT_EQ(m_tab->stations().rows().at(0).id, running);
+
+    for (const Col column : {Col::IpAddress, Col::ComputerName}) {
+        select(0, column);
+        const QRect cell = grid()->visualRect(grid()->model()->index(0, column));
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QLineEdit *editor = grid()->viewport()->findChild<QLineEdit *>();
+        if (editor && editor->isVisible()) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("127.0.0.13"));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+    }
+    EXPECT_EQ(f.station(running)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.5"));
+    EXPECT_EQ(f.station(running)[QStringLiteral("PCNO")].toString(), QStringLiteral("PC01"));
+    ASSERT_EQ(f.prompter.messages().size(), 2);
+    EXPECT_EQ(f.prompter.messages().constLast().text,
+              QStringLiteral("The station is in use: stop it first."));
+
+    commit(typeInto(1, Col::ComputerName, QStringLiteral("PC03")));
+    commit(typeInto(1, Col::IpAddress, QStringLiteral("127.0.0.3")));
+    EXPECT_EQ(f.station(idle)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.3"));
+    QStringList logged;
+    for (const ActivityLog::Entry &entry : f.log.entries())
+        logged.prepend(entry.message);
+    EXPECT_EQ(logged, (QStringList{QStringLiteral("Rename station -> PC02 to PC03"),
+                                   QStringLiteral("Station address -> PC03 127.0.0.2 to 127.0.0.3")}));
 }
 
 TEST_F(ClientLoginTabTest, TextThatIsNoAddressOrNumberIsRefusedWithAMessage)

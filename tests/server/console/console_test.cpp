@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QLabel>
@@ -64,8 +65,11 @@ TEST(Console, LogListFollowsTheActivityLog)
         fixture.log.LogWindow(QStringLiteral("entry %1").arg(i));
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("entry 102"));
+    fixture.clock.setNow(QDateTime(QDate(2027, 1, 4), QTime(18, 8, 13)));
     fixture.log.LogWindow(QStringLiteral("entry 103"));
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("entry 103"));
+    // Date and time apart, not "01/04/20276:08:13 PM".
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("01/04/2027 6:08:13 PM"));
 }
 
 TEST(Console, HasItsEightTabsInOrder)
@@ -82,6 +86,10 @@ TEST(Console, HasItsEightTabsInOrder)
                                      QStringLiteral("Database Configuration"), QStringLiteral("Reports"),
                                      QStringLiteral("Client Utilities"), QStringLiteral("About"),
                                      QStringLiteral("Log Window")}));
+    // The members are under "Database Configuration": its tip says so.
+    EXPECT_TRUE(tabs->tabToolTip(int(ConsoleTab::DatabaseConfiguration)).startsWith(QStringLiteral("Members")));
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_FALSE(tabs->tabToolTip(i).isEmpty()) << i;
 }
 
 TEST(Console, SliderStoresTheIntervalOnlyWhenItDiffers)
@@ -182,15 +190,25 @@ TEST(Console, ClickOnTheClockSaysDateAndTimeOnlyWithSound)
     EXPECT_EQ(fixture.said.first(), QStringLiteral("Today's date is! 12/13/2026..  Time is! 01:05 PM"));
 }
 
-TEST(Console, MinimisingSignalsTheLogout)
+// Minimise only minimises; "Log Out" hides the console and signals the logout.
+TEST(Console, MinimisingKeepsTheLoginAndLogOutEndsIt)
 {
     ConsoleFixture fixture;
     frmMain console(fixture.context);
     console.show();
-    QSignalSpy minimised(&console, &frmMain::minimised);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+    QSignalSpy loggedOut(&console, &frmMain::logoutRequested);
     console.setWindowState(Qt::WindowMinimized);
-    EXPECT_TRUE(minimised.wait(2000));
-    EXPECT_EQ(minimised.count(), 1);
+    QTest::qWait(50); // a logout on minimising came on the next turn of the event loop
+    EXPECT_EQ(loggedOut.count(), 0);
+    EXPECT_TRUE(console.isVisible());
+
+    console.setWindowState(Qt::WindowNoState);
+    auto *logout = console.findChild<QPushButton *>(QStringLiteral("cmdLogout"));
+    ASSERT_NE(logout, nullptr);
+    EXPECT_EQ(logout->text(), QStringLiteral("Log &Out"));
+    QTest::mouseClick(logout, Qt::LeftButton);
+    EXPECT_EQ(loggedOut.count(), 1);
     EXPECT_FALSE(console.isVisible());
 }
 
@@ -245,6 +263,9 @@ TEST(Console, OpensWhereItWasLeftOrFitsTheScreen)
         {QRect(20, 40, 900, 600), QSize(1100, 760), QRect(0, 0, 1366, 736), QRect(20, 40, 900, 600)},
         {QRect(5000, 5000, 800, 600), QSize(1100, 760), QRect(0, 0, 1920, 1050),
          QRect(410, 145, 1100, 760)},
+        // Left at a size the screen no longer has, under a panel: cut down and moved in.
+        {QRect(100, 30, 1100, 778), QSize(1100, 760), QRect(0, 26, 1366, 742),
+         QRect(100, 26, 1100, 742)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(openingGeometry(c.stored, c.preferred, c.available), c.opened);
@@ -256,7 +277,7 @@ TEST(Console, OpensWhereItWasLeftOrFitsTheScreen)
         console.placeOnScreen();
         EXPECT_TRUE(screen.contains(console.geometry().topLeft()));
         EXPECT_LE(console.width(), 1100);
-        console.move(screen.topLeft() + QPoint(20, 40));
+        console.setGeometry(QRect(screen.topLeft() + QPoint(20, 40), QSize(600, 500)));
         console.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
         left = console.normalGeometry();

@@ -22,6 +22,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
+#include <QApplication>
+#include <QStatusBar>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -57,60 +61,79 @@ void saveForDocs(const QImage &image, const QString &name)
 
 } // namespace
 
-TEST(ConsoleScreenshot, AdministratorSeesTheStationsAndEveryTab)
+// The counter computer's console of a small café, logged in as the administrator: two
+// stations free, three in use.
+class ConsoleScreenshot : public ::testing::Test
 {
-    QTemporaryDir configHome;
-    const EnvironmentGuard autostart("XDG_CONFIG_HOME", configHome.path().toLocal8Bit().constData());
-    QUdpSocket commandPort;
-    ASSERT_TRUE(bindAsServerCommandPort(commandPort, QHostAddress(LOOPBACK_SERVER_IP)));
-    commandPort.close();
-    TempCafe cafe;
-    keepServerOnLoopback(cafe.folder());
-    const QDateTime now(QDate(2026, 12, 13), QTime(15, 20, 0));
-    struct Station {
-        const char *pcNo;
-        const char *ip;
-        const char *start; // empty: free
-        double setMin;
-        double used;
-        const char *member;
-        double flag;
-    };
-    for (const Station &s : {Station{"PC01", "127.0.0.2", "2026-12-13 14:05:00", 120, 75, "Anonymous", 0},
-                             Station{"PC02", "127.0.0.3", "2026-12-13 15:02:00", 999999, 18, "maria", 1},
-                             Station{"PC03", "127.0.0.4", "", 0, 0, "", 0},
-                             Station{"PC04", "127.0.0.5", "2026-12-13 13:40:00", 9999, 100, "Anonymous", 0},
-                             Station{"PC05", "127.0.0.6", "", 0, 0, "", 0}}) {
-        QString error;
-        const bool inUse = *s.start != '\0';
-        ASSERT_TRUE(succeeded(runStatement(cafe.db(),
-                                           u"INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, "
-                                           "RATEPERHOUR, MEMBERFLAG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 20, ?)"_s,
-                                           {QLatin1String(s.pcNo), QLatin1String(s.ip),
-                                            inUse ? QVariant(QLatin1String(s.start)) : QVariant(),
-                                            s.setMin, s.used, s.setMin - s.used, QLatin1String(s.member),
-                                            inUse ? u"STARTED"_s : u"STOP"_s, s.flag}), &error))
-            << error.toStdString();
+protected:
+    void SetUp() override
+    {
+        autostart.emplace("XDG_CONFIG_HOME", configHome.path().toLocal8Bit().constData());
+        QUdpSocket commandPort;
+        ASSERT_TRUE(bindAsServerCommandPort(commandPort, QHostAddress(LOOPBACK_SERVER_IP)));
+        commandPort.close();
+        keepServerOnLoopback(cafe.folder());
+        struct Station {
+            const char *pcNo;
+            const char *ip;
+            const char *start; // empty: free
+            double setMin;
+            double used;
+            const char *member;
+            double flag;
+        };
+        for (const Station &s : {Station{"PC01", "127.0.0.2", "2026-12-13 14:05:00", 120, 75, "Anonymous", 0},
+                                 Station{"PC02", "127.0.0.3", "2026-12-13 15:02:00", 999999, 18, "maria", 1},
+                                 Station{"PC03", "127.0.0.4", "", 0, 0, "", 0},
+                                 Station{"PC04", "127.0.0.5", "2026-12-13 13:40:00", 9999, 100, "Anonymous", 0},
+                                 Station{"PC05", "127.0.0.6", "", 0, 0, "", 0}}) {
+            QString error;
+            const bool inUse = *s.start != '\0';
+            ASSERT_TRUE(succeeded(runStatement(cafe.db(),
+                                               u"INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, STATUS, "
+                                               "RATEPERHOUR, MEMBERFLAG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 20, ?)"_s,
+                                               {QLatin1String(s.pcNo), QLatin1String(s.ip),
+                                                inUse ? QVariant(QLatin1String(s.start)) : QVariant(),
+                                                s.setMin, s.used, s.setMin - s.used, QLatin1String(s.member),
+                                                inUse ? u"STARTED"_s : u"STOP"_s, s.flag}), &error))
+                << error.toStdString();
+        }
+        startup.emplace(ServerOptions{cafe.folder(), DisplayMode::Windows}, ProgramVersion{2, 1, 7},
+                        prompter, clock);
+        ASSERT_FALSE(startup->run().has_value()) << prompter.texts().join(u'|').toStdString();
     }
 
-    ManualClock clock(now);
+    // Logs the administrator in; the console it shows, or null.
+    frmMain *logIn()
+    {
+        frmlogin *login = startup->loginWindow();
+        login->findChild<QLineEdit *>(u"txtUserName"_s)->setText(u"admin"_s);
+        auto *password = login->findChild<QLineEdit *>(u"txtPassword"_s);
+        password->setText(TempCafe::ADMIN_PASSWORD);
+        QSignalSpy attempted(login, &frmlogin::loginAttempted);
+        QTest::keyClick(password, Qt::Key_Return);
+        if (!attempted.wait(10000) || !startup->console()->isVisible())
+            return nullptr;
+        return startup->console();
+    }
+
+    QTemporaryDir configHome;
+    std::optional<EnvironmentGuard> autostart;
+    TempCafe cafe;
+    ManualClock clock{QDateTime(QDate(2026, 12, 13), QTime(15, 20, 0))};
     RecordingPrompter prompter;
-    ServerStartup startup(ServerOptions{cafe.folder(), DisplayMode::Windows}, ProgramVersion{2, 1, 7},
-                          prompter, clock);
-    ASSERT_FALSE(startup.run().has_value()) << prompter.texts().join(u'|').toStdString();
-    frmlogin *login = startup.loginWindow();
+    std::optional<ServerStartup> startup;
+};
+
+TEST_F(ConsoleScreenshot, AdministratorSeesTheStationsAndEveryTab)
+{
+    frmlogin *login = startup->loginWindow();
     const QImage loginPicture = login->grab().toImage();
     EXPECT_GT(colourCount(loginPicture), 8);
     saveForDocs(loginPicture, u"console-login.png"_s);
 
-    login->findChild<QLineEdit *>(u"txtUserName"_s)->setText(u"admin"_s);
-    auto *password = login->findChild<QLineEdit *>(u"txtPassword"_s);
-    password->setText(TempCafe::ADMIN_PASSWORD);
-    QSignalSpy attempted(login, &frmlogin::loginAttempted);
-    QTest::keyClick(password, Qt::Key_Return);
-    ASSERT_TRUE(attempted.wait(10000));
-    frmMain *console = startup.console();
-    ASSERT_TRUE(console->isVisible());
+    frmMain *console = logIn();
+    ASSERT_NE(console, nullptr);
     console->resize(WIDTH, HEIGHT);
 
     auto *grid = console->findChild<QTableView *>(u"grdPCLoginGrid"_s);
@@ -131,5 +154,45 @@ TEST(ConsoleScreenshot, AdministratorSeesTheStationsAndEveryTab)
         const QImage picture = console->grab().toImage();
         EXPECT_GT(colourCount(picture), 8) << name.toStdString();
         saveForDocs(picture, name);
+    }
+}
+
+
+// A 1366x768 screen with a 26-pixel panel leaves 742 pixels: the console, its Close button
+// and its status bar lie inside them at first start and after a place left on a taller
+// screen.
+TEST_F(ConsoleScreenshot, TheConsoleFitsA1366x768ScreenUnderAPanel)
+{
+    const QRect available(0, 26, WIDTH, HEIGHT - 26);
+    frmMain *console = logIn();
+    ASSERT_NE(console, nullptr);
+    const auto text = [](const QRect &r) {
+        return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored place" : "first start");
+        if (stored) {
+            console->hide(); // which stores its place; this one is a taller screen's
+            startup->context().registry->fSaveString(ctlReg::HKEY_LOCAL_MACHINE, u"Software\\ZOPServer"_s,
+                                                     u"ConsoleGeometry"_s, u"40,30,1100,778"_s);
+        }
+        console->placeWithin(available);
+        console->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(console));
+        QApplication::processEvents();
+        console->statusBar()->showMessage(u"Wait starting computer ..... 127.0.0.4"_s);
+
+        EXPECT_TRUE(available.contains(console->frameGeometry())) << text(console->frameGeometry());
+        for (const char *name : {"cmdClose", "cmdhelp", "myStatusbar"}) {
+            auto *widget = console->findChild<QWidget *>(QLatin1String(name));
+            ASSERT_NE(widget, nullptr) << name;
+            EXPECT_TRUE(widget->isVisible()) << name;
+            const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(available.contains(onScreen)) << name << " " << text(onScreen);
+        }
+        QImage picture(WIDTH, HEIGHT, QImage::Format_RGB32);
+        picture.fill(Qt::darkGray);
+        console->render(&picture, console->geometry().topLeft());
+        saveForDocs(picture, u"console-1366x768.png"_s);
     }
 }

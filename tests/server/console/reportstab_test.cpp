@@ -65,10 +65,11 @@ QStringList itemsOf(const QListWidget *list)
     return items;
 }
 
-TEST_F(ReportsTabTest, StartsOnTodayWithNotPaidAndBothListsFilled)
+TEST_F(ReportsTabTest, StartsOnTodayWithAllAndBothListsFilled)
 {
     EXPECT_EQ(child<QCalendarWidget>("RptCalendar")->selectedDate(), REPORT_DAY);
-    EXPECT_TRUE(child<QRadioButton>("OptNotPaid")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("OptAll")->isChecked());
+    EXPECT_EQ(child<QRadioButton>("OptNotPaid")->text(), QStringLiteral("Not Paid"));
     EXPECT_EQ(child<QRadioButton>("optPaid")->text(), QStringLiteral("Paid "));
     EXPECT_EQ(child<QRadioButton>("OptAll")->text(), QStringLiteral("All"));
     EXPECT_EQ(itemsOf(child<QListWidget>("lstDailyReport")), reportNames(ReportPeriod::Daily));

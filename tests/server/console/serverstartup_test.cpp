@@ -96,10 +96,10 @@ TEST(ServerStartupInProcess, LoginShowsTheConsoleWithTheChiefsRightsAndMinimisin
     EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("  admin "));
     EXPECT_EQ(console->findChild<QLabel *>(QStringLiteral("lblUsername"))->text(), QStringLiteral("  admin "));
 
-    console->setWindowState(Qt::WindowMinimized);
+    QTest::mouseClick(console->findChild<QPushButton *>(QStringLiteral("cmdLogout")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !console->isVisible(); }, 2000));
     EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
-    EXPECT_EQ(login->userName(), QStringLiteral("SYSTEM"));
+    EXPECT_EQ(login->userName(), QString());
     EXPECT_TRUE(login->isVisible());
     EXPECT_EQ(server.logMessages().first(), QStringLiteral("Logout -> ") + QStringLiteral("  admin "));
 }
@@ -110,6 +110,10 @@ TEST(ServerStartupInProcess, WrongPasswordKeepsTheConsoleHiddenButLogsTheAttempt
     ASSERT_FALSE(server.startup.run().has_value());
     server.logIn(QStringLiteral("admin"), QStringLiteral("wrong"));
     EXPECT_FALSE(server.startup.console()->isVisible());
+    auto *refused = server.startup.loginWindow()->findChild<QLabel *>(QStringLiteral("lblLoginRefused"));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->isVisible());
+    EXPECT_EQ(refused->text(), QStringLiteral("Wrong user name or password. Type them again."));
     EXPECT_EQ(server.logMessages().first(), QStringLiteral("Login failed -> admin"));
     EXPECT_EQ(server.startup.context().session->userName, QStringLiteral("SYSTEM"));
 }

@@ -14,6 +14,11 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 
 using namespace kuv;
 namespace {
@@ -30,6 +35,14 @@ protected:
         panel.findChild<QLineEdit *>(QStringLiteral("txtTicketPrice"))->setText(QStringLiteral("75"));
     }
 
+    // Makes a batch as the button does and waits for it; false when none was begun.
+    bool makeBatch()
+    {
+        QSignalSpy finished(&panel, &TicketsPanel::batchFinished);
+        panel.makeTickets();
+        return panel.busy() && finished.wait(20000);
+    }
+
     qlonglong count(const char *sql)
     {
         auto query = runQuery(f.cafe.db(), QLatin1String(sql));
@@ -44,7 +57,7 @@ protected:
 
 TEST_F(TicketsPanelTest, ABatchIsSoldListedAndPrinted)
 {
-    panel.makeTickets();
+    ASSERT_TRUE(makeBatch());
 
     EXPECT_TRUE(f.prompter.messages().isEmpty());
     EXPECT_GT(QFileInfo(sheet).size(), 0);
@@ -67,13 +80,13 @@ TEST_F(TicketsPanelTest, ABatchIsSoldListedAndPrinted)
 TEST_F(TicketsPanelTest, NothingIsSoldWithoutASheetOrAPrice)
 {
     sheet.clear();
-    panel.makeTickets();
+    EXPECT_FALSE(makeBatch());
     // A sheet that cannot be written takes the sale back with it.
     sheet = dir.filePath(QStringLiteral("no-such-folder/tickets.pdf"));
-    panel.makeTickets();
+    EXPECT_TRUE(makeBatch());
     panel.findChild<QLineEdit *>(QStringLiteral("txtTicketPrice"))->setText(QStringLiteral("seventy"));
     sheet = dir.filePath(QStringLiteral("tickets.pdf"));
-    panel.makeTickets();
+    EXPECT_FALSE(makeBatch());
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM TICKETS"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
@@ -81,6 +94,40 @@ TEST_F(TicketsPanelTest, NothingIsSoldWithoutASheetOrAPrice)
     ASSERT_EQ(f.prompter.messages().size(), 2);
     EXPECT_TRUE(f.prompter.messages().at(0).text.startsWith(QStringLiteral("No tickets were made: ")));
     EXPECT_TRUE(f.prompter.messages().at(1).text.contains(QStringLiteral("seventy")));
+}
+
+// The button begins a batch of 20 while the event loop goes on (a timer keeps firing), the
+// progress bar counts the PINs up to the batch, and the button waits for the batch's end.
+TEST_F(TicketsPanelTest, ABatchIsMadeOnTheWorkersWithAProgressBar)
+{
+    panel.findChild<QSpinBox *>(QStringLiteral("spnTicketCount"))->setValue(20);
+    panel.show();
+    auto *make = panel.findChild<QPushButton *>(QStringLiteral("cmdMakeTickets"));
+    auto *progress = panel.findChild<QProgressBar *>(QStringLiteral("prgTickets"));
+    ASSERT_NE(make, nullptr);
+    ASSERT_NE(progress, nullptr);
+    int turns = 0;
+    QTimer loop;
+    QObject::connect(&loop, &QTimer::timeout, [&] { ++turns; });
+    loop.start(0);
+    QList<int> shown;
+    QObject::connect(progress, &QProgressBar::valueChanged, [&](int value) { shown.append(value); });
+    QSignalSpy finished(&panel, &TicketsPanel::batchFinished);
+
+    QTest::mouseClick(make, Qt::LeftButton);
+    ASSERT_TRUE(panel.busy());
+    EXPECT_FALSE(make->isEnabled());
+    EXPECT_TRUE(progress->isVisible());
+    const int turnsAtClick = turns;
+    ASSERT_TRUE(finished.wait(20000));
+
+    EXPECT_GT(turns, turnsAtClick);
+    EXPECT_EQ(progress->maximum(), 20);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.constLast(), 20);
+    EXPECT_TRUE(make->isEnabled());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TICKETS"), 20);
 }
 
 } // namespace

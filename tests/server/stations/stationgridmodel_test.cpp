@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <QSignalSpy>
 
 #include <functional>
@@ -76,6 +78,70 @@ TEST_F(StationGridModelTest, ColumnsCarryTheirCaptionsAndFormats)
     }
 }
 
+// However its history left it, an idle station is "FREE"; what asks for the operator stays.
+TEST_F(StationGridModelTest, AFreeStationHasOneStatusWord)
+{
+    const struct {
+        const char *stored;
+        bool inUse;
+        const char *shown;
+    } cases[] = {
+        {"NEW", false, "FREE"},  {"STOP", false, "FREE"},   {"OPEN", false, "FREE"},
+        {" ", false, "FREE"},    {"TIME'S UP", false, "TIME'S UP"},
+        {"DEAD", false, "DEAD"}, {"STARTED", true, "STARTED"}, {"PAUSE", true, "PAUSE"},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("PC%1").arg(++number, 2, 10, QLatin1Char('0'));
+        if (c.inUse)
+            f.addStationInUse(name, 5, {{PcColumn::STATUS, QLatin1String(c.stored)}});
+        else
+            f.addStation(name, QStringLiteral("127.0.0.5"), {{PcColumn::STATUS, QLatin1String(c.stored)}});
+    }
+    loaded();
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].stored);
+        EXPECT_EQ(shown(row, Col::Status), QLatin1String(cases[row].shown));
+    }
+}
+
+// The Status cell tells at a glance: free, in use, ending soon (5 minutes or less of a usage
+// with an end), time's up, paused.
+TEST_F(StationGridModelTest, TheStatusCellColoursWhatTheStationNeeds)
+{
+    const struct {
+        const char *name;
+        bool inUse;
+        const char *status;
+        double setMin, remain;
+        QColor colour; // invalid: none
+    } cases[] = {
+        {"free", false, "STOP", 0, 0, QColor()},
+        {"in use", true, "STARTED", 60, 30, StationGridModel::IN_USE_COLOUR},
+        {"ending soon", true, "STARTED", 60, 5, StationGridModel::ENDING_SOON_COLOUR},
+        {"open time never ends soon", true, "STARTED", 9999, 2, StationGridModel::IN_USE_COLOUR},
+        {"time's up", false, "TIME'S UP", 60, 0, StationGridModel::TIMES_UP_COLOUR},
+        {"paused", true, "PAUSE", 60, 3, StationGridModel::PAUSED_COLOUR},
+    };
+    int number = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("PC%1").arg(++number, 2, 10, QLatin1Char('0'));
+        const PcFields fields{{PcColumn::STATUS, QLatin1String(c.status)},
+                              {PcColumn::SETMIN, c.setMin},
+                              {PcColumn::REMAIN, c.remain}};
+        if (c.inUse)
+            f.addStationInUse(name, 1, fields);
+        else
+            f.addStation(name, QStringLiteral("127.0.0.5"), fields);
+    }
+    loaded();
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].name);
+        const QVariant background = model.index(row, Col::Status).data(Qt::BackgroundRole);
+        EXPECT_EQ(background.value<QColor>(), cases[row].colour);
+    }
+}
+
 TEST_F(StationGridModelTest, IdleStationShowsNoStartTimeAndAfternoonStartsShowPm)
 {
     f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.5"));
@@ -96,7 +162,7 @@ TEST_F(StationGridModelTest, RowsAreListedByStationNumber)
     EXPECT_EQ(shown(2, Col::ComputerName), QStringLiteral("PC3"));
 }
 
-TEST_F(StationGridModelTest, OnlyNamesAddressesIdleMinutesAndAdvancePaymentTakeTyping)
+TEST_F(StationGridModelTest, OnlyIdleNamesAddressesIdleMinutesAndAdvancePaymentTakeTyping)
 {
     f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
     f.addStationInUse(QStringLiteral("PC2"), 5, {{PcColumn::SETMIN, 30}});
@@ -109,7 +175,7 @@ TEST_F(StationGridModelTest, OnlyNamesAddressesIdleMinutesAndAdvancePaymentTakeT
             for (int column = 0; column < Col::COLUMN_COUNT; ++column) {
                 bool expected = column == Col::AdvancePayment;
                 if (nameAndAddress.contains(column))
-                    expected = rights == NameAddressEditing::Editable;
+                    expected = rights == NameAddressEditing::Editable && idle;
                 if (column == Col::InitialMinutes)
                     expected = idle;
                 EXPECT_EQ(editable(row, column), expected)

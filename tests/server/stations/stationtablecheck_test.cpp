@@ -102,19 +102,13 @@ TEST(StationTableCheck, RunOutUsageEndsOnTheFirstTick)
     EXPECT_EQ(f.logMessages().last(), QStringLiteral("Time's up -> PC1 Used Minutes 45"));
 }
 
-TEST(StationTableCheck, EmptyTableGainsAPlaceholder)
+TEST(StationTableCheck, EmptyTableStaysEmpty)
 {
     StationFixture f;
 
     f.operations.StationTableCheck();
 
-    const QList<QVariantMap> rows = f.rowsOf(QStringLiteral("SELECT * FROM PC"), {});
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0][QStringLiteral("PCNO")].toString(), QStringLiteral("New Host"));
-    EXPECT_EQ(rows[0][QStringLiteral("IP")].toString(), QStringLiteral("N/A"));
-    EXPECT_EQ(rows[0][QStringLiteral("STATUS")].toString(), StationStatus::NEW);
-    EXPECT_TRUE(rows[0][QStringLiteral("START")].isNull());
-    EXPECT_EQ(rows[0][QStringLiteral("MEMBER")].toString(), QString());
+    EXPECT_TRUE(f.rowsOf(QStringLiteral("SELECT * FROM PC"), {}).isEmpty());
     EXPECT_TRUE(f.tick.isOn());
 }
 

@@ -115,9 +115,9 @@ TEST(Tick, OneMinuteUsageEndsOnTheTickAfterItsLastMinute)
 TEST(Tick, UsageWithoutMinutesEndsWithoutRecord)
 {
     StationFixture f;
-    const qint64 id = f.addStation(QStringLiteral("PC1"), QStringLiteral("127.0.0.5"));
-    f.operations.StartStation(id, 0, f.inputs(QStringLiteral("30"), MinuteKind::Additional));
-    ASSERT_EQ(f.sender.datagrams(), QList<QByteArray>{"START0"});
+    // Left so by an older console, which started such usages from the minutes box.
+    const qint64 id = f.addStationInUse(QStringLiteral("PC1"), 0,
+                                        {{PcColumn::SETMIN, 0}, {PcColumn::REMAIN, 0}});
 
     f.clock.advanceSeconds(20);
     f.operations.Tick();
