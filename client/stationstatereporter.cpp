@@ -1,6 +1,7 @@
 #include "client/stationstatereporter.h"
 
 #include "client/lockscreen.h"
+#include "client/timeleft.h"
 #include "common/clock.h"
 #include "common/ports.h"
 
@@ -118,7 +119,7 @@ StationStateReport::Shows StationStateReporter::shows() const
 std::optional<qint64> StationStateReporter::secondsLeft() const
 {
     const ClientCountdown &countdown = m_lockScreen.countdown();
-    if (!countdown.isRunning() || countdown.lengthSeconds() >= OPEN_TIME_MINUTES * SECONDS_PER_MINUTE)
+    if (!countdown.isRunning() || countdown.lengthSeconds() >= TimeLeft::OPEN_ENDED_MINUTES * SECONDS_PER_MINUTE)
         return std::nullopt;
     return qMax<qint64>(0, countdown.lengthSeconds() - countdown.elapsedSeconds());
 }

@@ -35,10 +35,6 @@ public:
     using Refusal = StationStateReport::Refusal;
     using Signer = std::function<QByteArray(const QByteArray &report)>;
 
-    // The server opens a station for open time with START9999 (a member's open time is
-    // longer still): a countdown this long is no limit, and its seconds left are not given.
-    static constexpr qint64 OPEN_TIME_MINUTES = 9999;
-
     StationStateReporter(LockScreen &lockScreen, const Clock &clock, QUdpSocket &socket,
                          std::optional<QHostAddress> server, QObject *parent = nullptr);
 

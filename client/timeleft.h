@@ -6,13 +6,15 @@
 namespace kuvclient {
 
 // What the corner window of a station in use says about its time: the time left of the
-// countdown as H:MM, or for an open-ended usage (999999 minutes) the time used so far; and
+// countdown as H:MM, or for an open-ended usage the time used so far; and
 // the warnings at 5 and at 1 minute left. Pure arithmetic on the countdown's seconds.
 class TimeLeft
 {
 public:
-    // A countdown of this many minutes has no end: its time used is shown instead.
-    static constexpr qint64 OPEN_ENDED_MINUTES = 999999;
+    // A countdown of this many minutes or more has no end: its time used is shown instead.
+    // The server opens a walk-in's open time with 9999 minutes (a member's with 999999) and
+    // gives back what is left of them after a pause or a restart; no café sells 150 hours.
+    static constexpr qint64 OPEN_ENDED_MINUTES = 9000;
     static constexpr qint64 FIRST_WARNING_SECONDS = 5 * 60;
     static constexpr qint64 LAST_WARNING_SECONDS = 60;
 

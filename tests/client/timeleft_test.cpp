@@ -45,6 +45,11 @@ TEST(TimeLeft, ReadsTheCountdownAsHoursAndMinutes)
         {"long over", 7 * 60, 3600, {Kind::Left, u"0:00"_s, Warning::OneMinute}},
         {"open-ended shows the time used", 999999 * 60, 65 * 60 + 59,
          {Kind::Used, u"1:05"_s, Warning::None}},
+        {"a walk-in's open time shows the time used", 9999 * 60, 65 * 60,
+         {Kind::Used, u"1:05"_s, Warning::None}},
+        {"what is left of open time after a pause is still open", 9950 * 60, 60,
+         {Kind::Used, u"0:01"_s, Warning::None}},
+        {"a long usage that was sold shows its time left", 600 * 60, 0, {Kind::Left, u"10:00"_s, Warning::None}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TimeLeft::of(c.lengthSeconds, c.elapsedSeconds), c.reading) << c.name;
