@@ -1,11 +1,27 @@
 #include "server/stations/stationglance.h"
 
+#include "server/core/globalvariables.h"
 #include "server/stations/stationoperations.h"
 #include "server/stations/stationstatus.h"
 
 namespace kuv {
 
-StationGlance stationGlance(const PcRow &row)
+double endingSoonMinutesOf(const QSqlDatabase &cafe)
+{
+    const std::optional<QString> text = GlobalVariables::read(cafe, ENDING_SOON_VARIABLE);
+    bool ok = false;
+    const double minutes = text ? text->trimmed().toDouble(&ok) : 0;
+    return ok && minutes >= 0 ? minutes : DEFAULT_ENDING_SOON_MINUTES;
+}
+
+bool endingSoon(const PcRow &row, double endingSoonMinutes)
+{
+    // Open time and members' usages have no end to come near.
+    const bool hasAnEnd = row.setMin < StationOperations::OPEN_TIME_MINUTES;
+    return row.inUse() && hasAnEnd && endingSoonMinutes > 0 && row.remain <= endingSoonMinutes;
+}
+
+StationGlance stationGlance(const PcRow &row, double endingSoonMinutes)
 {
     const QString status = row.status.trimmed();
     if (status == StationStatus::TIMES_UP)
@@ -14,10 +30,7 @@ StationGlance stationGlance(const PcRow &row)
         return StationGlance::Free;
     if (status == StationStatus::PAUSE)
         return StationGlance::Paused;
-    // Open time and members' usages have no end to come near.
-    const bool hasAnEnd = row.setMin < StationOperations::OPEN_TIME_MINUTES;
-    return hasAnEnd && row.remain <= ENDING_SOON_MINUTES ? StationGlance::EndingSoon
-                                                         : StationGlance::InUse;
+    return endingSoon(row, endingSoonMinutes) ? StationGlance::EndingSoon : StationGlance::InUse;
 }
 
 } // namespace kuv

@@ -101,6 +101,7 @@ bool StationGridModel::refresh(QString *error)
     const Result<QList<PcRow>> rows = PcTable::readAll(m_cafe, PcOrder::ByPcNo);
     if (!succeeded(rows, error))
         return false;
+    m_endingSoonMinutes = endingSoonMinutesOf(m_cafe);
     const int position = m_currentRow;
     const std::optional<qint64> selected =
         atEnd() ? std::nullopt : std::optional<qint64>(m_rows.at(m_currentRow).id);
@@ -202,9 +203,9 @@ QVariant StationGridModel::data(const QModelIndex &index, int role) const
     return linkData(row, index.column(), role);
 }
 
-QVariant StationGridModel::glanceColour(const PcRow &row)
+QVariant StationGridModel::glanceColour(const PcRow &row) const
 {
-    switch (stationGlance(row)) {
+    switch (stationGlance(row, m_endingSoonMinutes)) {
     case StationGlance::InUse:
         return IN_USE_COLOUR;
     case StationGlance::EndingSoon:

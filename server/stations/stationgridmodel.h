@@ -2,6 +2,7 @@
 
 #include "server/stations/keyedtablemodel.h"
 #include "server/stations/pcrow.h"
+#include "server/stations/stationglance.h"
 
 #include <QColor>
 #include <QList>
@@ -117,10 +118,12 @@ private:
     QVariant editValue(const PcRow &row, int column) const;
     void logNaming(const PcRow &before, const PcRow &after) const;
     QVariant linkData(const PcRow &row, int column, int role) const;
-    static QVariant glanceColour(const PcRow &row);
+    QVariant glanceColour(const PcRow &row) const;
     void announceAllCells(const QList<int> &roles);
 
     QSqlDatabase m_cafe;
+    // The café's ending-soon minutes, read with the rows.
+    double m_endingSoonMinutes = DEFAULT_ENDING_SOON_MINUTES;
     int m_currentRow = -1;
     NameAddressEditing m_nameAddress = NameAddressEditing::Locked;
     const StationCalls *m_calls = nullptr;

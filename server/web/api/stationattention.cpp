@@ -7,23 +7,10 @@
 #include "server/core/servercontext.h"
 #include "server/core/stationcalls.h"
 #include "server/stations/pcrow.h"
+#include "server/stations/stationglance.h"
 #include "server/stations/stationoperations.h"
 
 namespace kuv {
-
-namespace {
-
-// A missing, empty or unreadable variable keeps the default; 0 turns the mark off.
-double endingSoonMinutesOf(const QSqlDatabase &cafe)
-{
-    const std::optional<QString> text =
-        GlobalVariables::read(cafe, StationAttentionReader::ENDING_SOON_VARIABLE);
-    bool ok = false;
-    const double minutes = text ? text->trimmed().toDouble(&ok) : 0;
-    return ok && minutes >= 0 ? minutes : StationAttentionReader::DEFAULT_ENDING_SOON_MINUTES;
-}
-
-} // namespace
 
 StationAttentionReader::StationAttentionReader(const ServerContext &context)
     : m_context(context)
@@ -36,8 +23,7 @@ StationAttention StationAttentionReader::of(const PcRow &row) const
     StationAttention attention;
     attention.calling = m_context.calls && m_context.calls->isCalling(row.pcNo);
     attention.openEnded = row.inUse() && row.setMin >= StationOperations::OPEN_TIME_MINUTES;
-    attention.endingSoon = row.inUse() && !attention.openEnded && m_endingSoonMinutes > 0
-        && row.remain <= m_endingSoonMinutes;
+    attention.endingSoon = endingSoon(row, m_endingSoonMinutes);
     if (!row.inUse())
         attention.owed = owedBy(row.pcNo);
     return attention;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/billing/money.h"
+#include "server/stations/stationglance.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -27,9 +28,6 @@ struct StationAttention {
 class StationAttentionReader
 {
 public:
-    static inline const QString ENDING_SOON_VARIABLE = QStringLiteral("ENDING_SOON_MINUTES");
-    static constexpr double DEFAULT_ENDING_SOON_MINUTES = 5;
-
     explicit StationAttentionReader(const ServerContext &context);
 
     StationAttention of(const PcRow &row) const;

@@ -2,6 +2,7 @@
 // type into, what a typed cell stores, the cursor's position across re-reads, and the marks
 // of stations whose link is not as it should be.
 
+#include "server/core/globalvariables.h"
 #include "server/stations/stationgridmodel.h"
 #include "server/stations/stationlinks.h"
 #include "support/stationfixture.h"
@@ -140,6 +141,21 @@ TEST_F(StationGridModelTest, TheStatusCellColoursWhatTheStationNeeds)
         const QVariant background = model.index(row, Col::Status).data(Qt::BackgroundRole);
         EXPECT_EQ(background.value<QColor>(), cases[row].colour);
     }
+}
+
+// The café sets how near its end a usage is "ending soon", for the grid as for the board.
+TEST_F(StationGridModelTest, EndingSoonFollowsTheCafesMinutes)
+{
+    GlobalVariables::write(f.cafe.db(), ENDING_SOON_VARIABLE, QStringLiteral("10"));
+    f.addStationInUse(QStringLiteral("PC01"), 1, {{PcColumn::SETMIN, 60}, {PcColumn::REMAIN, 8}});
+    loaded();
+    EXPECT_EQ(model.index(0, Col::Status).data(Qt::BackgroundRole).value<QColor>(),
+              StationGridModel::ENDING_SOON_COLOUR);
+
+    GlobalVariables::write(f.cafe.db(), ENDING_SOON_VARIABLE, QStringLiteral("0"));
+    loaded();
+    EXPECT_EQ(model.index(0, Col::Status).data(Qt::BackgroundRole).value<QColor>(),
+              StationGridModel::IN_USE_COLOUR);
 }
 
 TEST_F(StationGridModelTest, IdleStationShowsNoStartTimeAndAfternoonStartsShowPm)

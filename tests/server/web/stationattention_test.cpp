@@ -50,9 +50,9 @@ TEST_F(StationAttentionTest, AUsageEndsSoonWithinTheConfiguredMinutesUnlessItIsO
     int n = 0;
     for (const EndingCase &c : cases) {
         SCOPED_TRACE(c.name);
-        f.exec(u"DELETE FROM INITVAR WHERE ID = ?"_s, {StationAttentionReader::ENDING_SOON_VARIABLE});
+        f.exec(u"DELETE FROM INITVAR WHERE ID = ?"_s, {ENDING_SOON_VARIABLE});
         if (c.variable)
-            GlobalVariables::write(f.cafe.db(), StationAttentionReader::ENDING_SOON_VARIABLE,
+            GlobalVariables::write(f.cafe.db(), ENDING_SOON_VARIABLE,
                                    QString::fromLatin1(c.variable));
         const qint64 id = f.addStationInUse(u"PC%1"_s.arg(++n), 10,
                                             {{PcColumn::SETMIN, c.setMin}, {PcColumn::REMAIN, c.remain}});
