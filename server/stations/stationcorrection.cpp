@@ -1,10 +1,7 @@
 #include "server/stations/stationcorrection.h"
 
-#include "common/protocolcommand.h"
-#include "common/protocolresume.h"
 #include "common/rounding.h"
-#include "server/core/globalvariables.h"
-#include "server/stations/stationoperations.h"
+#include "server/stations/usagecommand.h"
 
 namespace kuv {
 
@@ -27,28 +24,7 @@ std::optional<qint64> remainingMinutes(const PcRow &row)
     return minutes;
 }
 
-QByteArray resumeCommand(const PcRow &row, qint64 minutes)
-{
-    return ProtocolResume{minutes, row.memberUsage() ? row.member.trimmed() : QString()}.build();
-}
-
-// The usage given back: a member's or ticket's with its name, so the station shows its
-// logout; an anonymous one as a start.
-QByteArray usageCommand(const PcRow &row, qint64 minutes)
-{
-    if (row.memberUsage())
-        return resumeCommand(row, minutes);
-    return ProtocolCommand{ProtocolCommand::Id::Start, QString::number(minutes)}.build();
-}
-
 } // namespace
-
-PauseLocks pauseLocksOf(const QSqlDatabase &cafe)
-{
-    const QString value =
-        GlobalVariables::read(cafe, StationOperations::PAUSE_LOCKS_VARIABLE).value_or(QString());
-    return value.trimmed() == QLatin1String("1") ? PauseLocks::Yes : PauseLocks::No;
-}
 
 std::optional<Disagreement> stationDisagreement(const PcRow &row, Shows shows, PauseLocks pauseLocks)
 {
@@ -91,7 +67,7 @@ std::optional<StationCorrection> stationCorrection(const PcRow &row,
     if (!disagreement)
         return std::nullopt;
     if (*disagreement != Disagreement::LockedWhileInUse)
-        return StationCorrection{ProtocolCommand{ProtocolCommand::Id::Lock, QString()}.build(),
+        return StationCorrection{lockCommand(),
                                  disagreementText(*disagreement)};
     // The member has left and the logout that ends the usage is on its way.
     if (report.logoutHeld)
@@ -99,7 +75,7 @@ std::optional<StationCorrection> stationCorrection(const PcRow &row,
     const std::optional<qint64> minutes = remainingMinutes(row);
     if (!minutes || row.start.secsTo(receivedAt) < FRESH_USAGE_SECONDS)
         return std::nullopt;
-    return StationCorrection{usageCommand(row, *minutes), disagreementText(*disagreement)};
+    return StationCorrection{usageCommand(row, *minutes, true), disagreementText(*disagreement)};
 }
 
 } // namespace kuv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/protocolstatereport.h"
+#include "server/stations/pauselocks.h"
 #include "server/stations/pcrow.h"
 
 #include <QByteArray>
@@ -10,13 +11,6 @@
 #include <optional>
 
 namespace kuv {
-
-// Whether a paused usage locks its station (global variable PAUSE_LOCKS_STATION 1), or
-// only stops its bill while the station stays as it is.
-enum class PauseLocks { No, Yes };
-
-// The global variable PAUSE_LOCKS_STATION as read now: Yes only for "1".
-PauseLocks pauseLocksOf(const QSqlDatabase &cafe);
 
 // A command that brings a station back to what its PC row says, and why it was needed.
 struct StationCorrection {

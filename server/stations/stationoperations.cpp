@@ -3,18 +3,16 @@
 #include "common/clock.h"
 #include "common/logtext.h"
 #include "common/numbertext.h"
-#include "common/protocolcommand.h"
-#include "common/protocolresume.h"
 #include "common/rounding.h"
 #include "common/val.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
-#include "server/core/globalvariables.h"
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
 #include "server/stations/clearstation.h"
 #include "server/stations/memberusage.h"
+#include "server/stations/pauselocks.h"
 #include "server/stations/pausespans.h"
 #include "server/stations/pctable.h"
 #include "server/stations/rates.h"
@@ -24,6 +22,7 @@
 #include "server/stations/stationstatus.h"
 #include "server/stations/stationtablecheck.h"
 #include "server/stations/timeupdate.h"
+#include "server/stations/usagecommand.h"
 #include "server/stations/usagemove.h"
 #include "server/tickets/tickettable.h"
 
@@ -32,16 +31,6 @@ namespace kuv {
 namespace {
 
 const QString ANONYMOUS = QStringLiteral("Anonymous");
-
-QByteArray startCommand(qint64 minutes)
-{
-    return ProtocolCommand{ProtocolCommand::Id::Start, QString::number(minutes)}.build();
-}
-
-QByteArray lockCommand()
-{
-    return ProtocolCommand{ProtocolCommand::Id::Lock, QString()}.build();
-}
 
 void warn(const char *step, const QString &error)
 {
@@ -226,15 +215,12 @@ QByteArray StationOperations::continueCommand(const PcRow &row, qint64 minutes) 
 
 QByteArray StationOperations::usageCommand(const PcRow &usage, const QString &ip, qint64 minutes) const
 {
-    if (usage.memberUsage() && m_sender.takesResume(ip))
-        return ProtocolResume{minutes, usage.member.trimmed()}.build();
-    return startCommand(minutes);
+    return kuv::usageCommand(usage, minutes, m_sender.takesResume(ip));
 }
 
 bool StationOperations::pauseLocksStation() const
 {
-    return GlobalVariables::read(m_context.cafe, PAUSE_LOCKS_VARIABLE).value_or(QString()).trimmed()
-           == QLatin1String("1");
+    return pauseLocksOf(m_context.cafe) == PauseLocks::Yes;
 }
 
 void StationOperations::sendToStation(const PcRow &row, const QByteArray &datagram)

@@ -1,8 +1,8 @@
 #include "server/stations/stationtransfer.h"
 
-#include "common/protocolcommand.h"
 #include "server/stations/stationcommandsender.h"
 #include "server/stations/stationslog.h"
+#include "server/stations/usagecommand.h"
 
 namespace kuv {
 
@@ -22,7 +22,7 @@ StationTransfer::StationTransfer(StationCommandSender &sender, const QString &so
 
 void StationTransfer::start()
 {
-    send(m_sourceIp, ProtocolCommand{ProtocolCommand::Id::Lock, QString()}.build());
+    send(m_sourceIp, lockCommand());
     m_timer.start();
 }
 
