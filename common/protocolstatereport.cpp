@@ -143,20 +143,3 @@ QString StationStateReport::showsText(Shows shows)
     }
     return QString();
 }
-
-QString StationStateReport::refusalText(Refusal refusal)
-{
-    switch (refusal) {
-    case Refusal::None:
-        return QString();
-    case Refusal::Unsigned:
-        return QStringLiteral("unsigned");
-    case Refusal::WrongKey:
-        return QStringLiteral("wrong key");
-    case Refusal::Clock:
-        return QStringLiteral("clock");
-    case Refusal::Replayed:
-        return QStringLiteral("replayed");
-    }
-    return QString();
-}

@@ -40,8 +40,6 @@ struct StationStateReport {
 
     // "locked", "in use", "frozen": the words the server shows.
     static QString showsText(Shows shows);
-    // "unsigned", "wrong key", "clock", "replayed"; empty for None.
-    static QString refusalText(Refusal refusal);
 
     bool operator==(const StationStateReport &) const = default;
 };
