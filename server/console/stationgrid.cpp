@@ -10,6 +10,17 @@
 
 namespace kuv {
 
+namespace {
+
+QString resortedText(const QString &pcNo)
+{
+    return QStringLiteral("The stations were sorted again under the pointer: this row is %1 now. "
+                          "Double-click it again to change it.")
+        .arg(pcNo.trimmed());
+}
+
+} // namespace
+
 StationGrid::StationGrid(StationGridModel &model, QWidget *parent)
     : QTableView(parent)
     , m_model(model)
@@ -26,6 +37,8 @@ StationGrid::StationGrid(StationGridModel &model, QWidget *parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The pointer's moves tell which station the operator is aiming at.
+    viewport()->setMouseTracking(true);
     fixColumnWidths();
 
     connect(m_buttons, &GridCellDelegate::buttonClicked, this,
@@ -94,8 +107,45 @@ bool StationGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
     return handled;
 }
 
+void StationGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    m_aim = Aim{position, stationAt(position)};
+    QTableView::mouseMoveEvent(event);
+}
+
+void StationGrid::mousePressEvent(QMouseEvent *event)
+{
+    // A press where the pointer has stood since it last moved aims at what was shown then.
+    const QPoint position = event->position().toPoint();
+    if (!m_aim || m_aim->position != position)
+        m_aim = Aim{position, stationAt(position)};
+    QTableView::mousePressEvent(event);
+}
+
+std::optional<qint64> StationGrid::stationAt(const QPoint &position) const
+{
+    const int row = indexAt(position).row();
+    if (row < 0 || row >= m_model.rows().size())
+        return std::nullopt;
+    return m_model.rows().at(row).id;
+}
+
+bool StationGrid::refusedAsResorted(const QPoint &position)
+{
+    const std::optional<qint64> shown = stationAt(position);
+    if (!m_aim || m_aim->position != position || !shown || m_aim->station == shown)
+        return false;
+    // Aimed at anew from here on: the operator has been told what the row holds now.
+    m_aim->station = shown;
+    Q_EMIT m_model.refused(resortedText(m_model.rows().at(m_model.rowOfKey(*shown)).pcNo));
+    return true;
+}
+
 void StationGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && refusedAsResorted(event->position().toPoint()))
+        return;
     const bool wasEditing = state() == EditingState;
     QTableView::mouseDoubleClickEvent(event);
     if (!wasEditing && state() != EditingState && event->button() == Qt::LeftButton)

@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <optional>
+
 namespace kuv {
 
 class GridCellDelegate;
@@ -11,6 +13,8 @@ class StationGridModel;
 // choosing a row moves the cursor, and a re-read cursor puts the selection back on its row.
 // Column 0 ("Computer Name") and column 3 ("R/Hr") carry a button; a click on it reports the
 // column, the way the console opens the quick-access menu and the rate selection.
+// A double-click edits the station the operator aimed at: when the tick has sorted another
+// station under a pointer that stood still, the edit is refused with a message instead.
 class StationGrid : public QTableView
 {
     Q_OBJECT
@@ -40,8 +44,20 @@ Q_SIGNALS:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The station shown where the operator last put the pointer, as it was shown then.
+    struct Aim {
+        QPoint position;
+        std::optional<qint64> station;
+    };
+
+    std::optional<qint64> stationAt(const QPoint &position) const;
+    // Whether the station under a double-click is another than the one aimed at; says so.
+    bool refusedAsResorted(const QPoint &position);
+
     void fixColumnWidths();
     void tellWhyLocked(const QModelIndex &index);
     void showCursorRow();
@@ -49,6 +65,7 @@ private:
     StationGridModel &m_model;
     GridCellDelegate *m_buttons = nullptr;
     bool m_rowEditing = false;
+    std::optional<Aim> m_aim;
 };
 
 } // namespace kuv

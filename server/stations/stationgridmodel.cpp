@@ -9,6 +9,7 @@
 #include "server/core/stationcalls.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationglance.h"
+#include "server/stations/stationnaminglog.h"
 #include "server/stations/stationstatus.h"
 #include "server/stations/stationlinks.h"
 #include "server/stations/stationlinkview.h"
@@ -354,7 +355,8 @@ bool StationGridModel::setData(const QModelIndex &index, const QVariant &value, 
         return false;
     }
     const PcRow written = PcTable::read(m_cafe, shown.id).valueOr(*stored);
-    logNaming(*stored, written);
+    if (m_log)
+        logStationNaming(*m_log, *stored, written);
     replaceRow(index.row(), written);
     if (index.row() == m_currentRow)
         Q_EMIT currentStationChanged();
@@ -369,17 +371,5 @@ std::optional<QString> StationGridModel::editRefusal(const QModelIndex &index) c
     return STATION_IN_USE;
 }
 
-void StationGridModel::logNaming(const PcRow &before, const PcRow &after) const
-{
-    if (!m_log)
-        return;
-    if (before.pcNo != after.pcNo)
-        m_log->LogWindow(QStringLiteral("Rename station -> ") + before.pcNo.trimmed()
-                         + QStringLiteral(" to ") + after.pcNo.trimmed());
-    if (before.ip != after.ip)
-        m_log->LogWindow(QStringLiteral("Station address -> ") + after.pcNo.trimmed()
-                         + QStringLiteral(" ") + before.ip.trimmed() + QStringLiteral(" to ")
-                         + after.ip.trimmed());
-}
 
 } // namespace kuv

@@ -116,7 +116,6 @@ Q_SIGNALS:
 private:
     bool editable(const PcRow &row, int column) const;
     QVariant editValue(const PcRow &row, int column) const;
-    void logNaming(const PcRow &before, const PcRow &after) const;
     QVariant linkData(const PcRow &row, int column, int role) const;
     QVariant glanceColour(const PcRow &row) const;
     void announceAllCells(const QList<int> &roles);

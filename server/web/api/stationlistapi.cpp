@@ -1,9 +1,11 @@
 #include "server/web/api/stationlistapi.h"
 
+#include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
 #include "server/stations/removestation.h"
+#include "server/stations/stationnaminglog.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
@@ -75,6 +77,8 @@ HttpResponse added(const AdminApiServices &services, const ApiCall &call)
     const Result<void> named = id ? writeNaming(cafe, *id, naming) : failureOf(id);
     if (!named)
         return HttpResponse::error(500, QStringLiteral("The station could not be added: ") + named.error());
+    if (const Result<PcRow> row = PcTable::read(cafe, *id); row && services.context.log)
+        logStationAdded(*services.context.log, *row);
     return stateOf(services, *id);
 }
 
@@ -91,6 +95,8 @@ HttpResponse renamed(const AdminApiServices &services, const ApiCall &call)
     const Result<void> named = writeNaming(services.context.cafe, row->id, naming);
     if (!named)
         return HttpResponse::error(500, QStringLiteral("The station could not be written: ") + named.error());
+    if (const Result<PcRow> now = PcTable::read(services.context.cafe, row->id); now && services.context.log)
+        logStationNaming(*services.context.log, *row, *now);
     return stateOf(services, row->id);
 }
 

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +87,14 @@ protected:
             QTest::keyClicks(editor, text);
         }
         return editor;
+    }
+
+    // The pointer moved over `widget` to `position`, no button held.
+    static void movePointer(QWidget *widget, const QPoint &position)
+    {
+        QMouseEvent move(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
     }
 
     // Enter in the editor; the grid writes the cell and closes the editor.
@@ -477,6 +487,59 @@ TEST_F(ClientLoginTabTest, ARunningStationKeepsItsNameAndAddressAndRenamesAreLog
         logged.prepend(entry.message);
     EXPECT_EQ(logged, (QStringList{QStringLiteral("Rename station -> PC02 to PC03"),
                                    QStringLiteral("Station address -> PC03 127.0.0.2 to 127.0.0.3")}));
+}
+
+// The operator renames a new station, aims at its address cell and double-clicks; the tick
+// re-sorted the grid in between, so another idle station lies under the pointer now. With the
+// pointer still, the double-click is refused with a message and no address is typed into the
+// other station; once the operator moves the pointer, he aims at what the row shows.
+TEST_F(ClientLoginTabTest, ADoubleClickOnARowTheTickReSortedIsRefused)
+{
+    const struct {
+        const char *name;
+        bool aimedAgain;
+    } cases[] = {{"pointer still", false}, {"pointer moved after the re-sort", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.exec(QStringLiteral("DELETE FROM PC"));
+        const qint64 other = f.addStation(QStringLiteral("PC01"), QStringLiteral("127.0.0.1"));
+        const Result<qint64> added = PcTable::addPlaceholder(f.cafe.db());
+        ASSERT_TRUE(added);
+        m_tab->applyRights(ConsoleRights::forUserName(QStringLiteral("admin")), InventoryUse::None);
+        m_tab->refreshStations();
+        ASSERT_EQ(m_tab->stations().rows().at(0).id, *added);
+        commit(typeInto(0, Col::ComputerName, QStringLiteral("PC03")));
+        const qsizetype toldBefore = f.prompter.messages().size();
+
+        QWidget *viewport = grid()->viewport();
+        const QPoint cell = grid()->visualRect(grid()->model()->index(0, Col::IpAddress)).center();
+        movePointer(viewport, cell);
+        m_tab->refreshStations(); // the tick sorts PC01 under the pointer
+        ASSERT_EQ(m_tab->stations().rows().at(0).id, other);
+        if (c.aimedAgain)
+            movePointer(viewport, cell + QPoint(1, 0));
+        const QPoint at = c.aimedAgain ? cell + QPoint(1, 0) : cell;
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+
+        QLineEdit *editor = viewport->findChild<QLineEdit *>();
+        const bool editing = editor && editor->isVisible();
+        EXPECT_EQ(editing, c.aimedAgain);
+        if (editing) {
+            EXPECT_EQ(grid()->currentIndex().row(), 0);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            EXPECT_EQ(f.prompter.messages().size(), toldBefore);
+            continue;
+        }
+        ASSERT_EQ(f.prompter.messages().size(), toldBefore + 1);
+        EXPECT_EQ(f.prompter.messages().constLast().text,
+                  QStringLiteral("The stations were sorted again under the pointer: this row is "
+                                 "PC01 now. Double-click it again to change it."));
+        EXPECT_EQ(f.station(other)[QStringLiteral("IP")].toString(), QStringLiteral("127.0.0.1"));
+    }
 }
 
 TEST_F(ClientLoginTabTest, TextThatIsNoAddressOrNumberIsRefusedWithAMessage)

@@ -2,6 +2,7 @@
 // soon as its rows have moved, an action on one of its stations is answered 202 and carried
 // out once the transfer is over, and a refusal is still answered at once.
 
+#include "server/core/activitylog.h"
 #include "server/stations/stationstatus.h"
 #include "server/web/api/adminapi.h"
 #include "support/stationfixture.h"
@@ -79,3 +80,32 @@ TEST_F(StationsApiTest, AnActionOnATransfersStationIsAnsweredQueuedAndFollowsIt)
 }
 
 } // namespace
+
+// Every change the API makes to the station list is in the activity log, as the grid's are;
+// a refused change logs nothing.
+TEST_F(StationsApiTest, ChangesOfTheStationListAreLogged)
+{
+    const struct {
+        const char *path;
+        QJsonObject body;
+        int status;
+        QStringList logged;
+    } cases[] = {
+        {"/api/v1/stations", {{u"pcno"_s, u"PC04"_s}, {u"ip"_s, u"127.0.0.9"_s}}, 200,
+         {u"Add station -> PC04 127.0.0.9"_s}},
+        {"/api/v1/stations/PC02/rename", {{u"pcno"_s, u"Corner"_s}, {u"ip"_s, u"127.0.0.63"_s}}, 200,
+         {u"Rename station -> PC02 to Corner"_s, u"Station address -> Corner 127.0.0.62 to 127.0.0.63"_s}},
+        {"/api/v1/stations/Corner/rename", {{u"pcno"_s, u"Corner"_s}}, 200, {}},
+        {"/api/v1/stations/PC03/rename", {{u"pcno"_s, u"Busy"_s}}, 409, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const qsizetype before = f.log.entries().size();
+        EXPECT_EQ(post(QLatin1String(c.path), c.body).status, c.status);
+        QStringList logged;
+        const QList<ActivityLog::Entry> entries = f.log.entries();
+        for (qsizetype i = 0; i < entries.size() - before; ++i)
+            logged.prepend(entries.at(i).message);
+        EXPECT_EQ(logged, c.logged);
+    }
+}
