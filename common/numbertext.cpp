@@ -1,5 +1,7 @@
 #include "common/numbertext.h"
 
+#include "common/fixeddecimal.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -27,6 +29,14 @@ QString notANumberMessage(const QString &typed, const QString &expected)
 QString minutesText(double minutes)
 {
     return QString::number(minutes, 'g', 15);
+}
+
+QString minutesToOneDecimal(double minutes)
+{
+    const FixedDecimal d =
+        toFixedDecimal(std::isfinite(minutes) ? minutes : 0.0, 1, HalfRounding::AwayFromZero);
+    const QString whole = d.integerDigits.isEmpty() ? QStringLiteral("0") : d.integerDigits;
+    return (d.negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + d.fractionDigits;
 }
 
 int digitsAt(const QString &text, qsizetype from, qsizetype count)

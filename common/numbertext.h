@@ -17,6 +17,10 @@ QString notANumberMessage(const QString &typed, const QString &expected);
 // others with theirs (60 -> "60", 2.08 -> "2.08").
 QString minutesText(double minutes);
 
+// Minutes as the station grid's columns show them, to one decimal, halves away from zero:
+// 12.35 -> "12.4", 60 -> "60.0", -0.04 -> "0.0"; a value that is no number shows "0.0".
+QString minutesToOneDecimal(double minutes);
+
 // The digits of text[from, from + count) as a number; -1 when one is not a digit. How a
 // stored date and time is read field by field: the general format parser asks the time
 // zone several times per value, and a page or a tick reads hundreds of them.

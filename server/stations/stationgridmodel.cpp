@@ -156,23 +156,23 @@ QString StationGridModel::cellText(const PcRow &row, int column)
     case StartTime:
         return startText(row.start);
     case RatePerHour:
-        return formatNumber(row.ratePerHour, NumberMask::Thousands2);
+        return formatNumber(row.ratePerHour, NumberMask::MoneyPhp);
     case UsedMinutes:
-        return minutesText(row.used);
+        return minutesToOneDecimal(row.used);
     case RemainMinutes:
-        return minutesText(row.remain);
+        return minutesToOneDecimal(row.remain);
     case PausedMinutes:
-        return minutesText(row.pauseMin);
+        return minutesToOneDecimal(row.pauseMin);
     case InitialMinutes:
-        return minutesText(row.setMin);
+        return minutesToOneDecimal(row.setMin);
     case LoginName:
         return row.member;
     case Status:
         return statusWord(row);
     case AdvancePayment:
-        return formatNumber(row.advPay, NumberMask::Fixed2);
+        return formatNumber(row.advPay, NumberMask::MoneyPhp);
     case FreeMinutes:
-        return minutesText(row.freeMin);
+        return minutesToOneDecimal(row.freeMin);
     default:
         return QString();
     }

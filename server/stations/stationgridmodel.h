@@ -96,7 +96,8 @@ public:
     std::optional<QString> editRefusal(const QModelIndex &index) const;
     NameAddressEditing nameAddressEditing() const { return m_nameAddress; }
 
-    // The value a cell shows, formatted as the grid shows it.
+    // The value a cell shows, formatted as the grid shows it: minutes to one decimal, amounts
+    // through the café's money mask, a usage's start in the café's date form.
     static QString cellText(const PcRow &row, int column);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

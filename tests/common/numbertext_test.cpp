@@ -61,6 +61,22 @@ TEST(MinutesText, WholeMinutesHaveNoDecimals)
     }
 }
 
+TEST(MinutesToOneDecimal, RoundsHalvesAwayFromZeroAsTheyAreTyped)
+{
+    const struct {
+        double minutes;
+        const char *text;
+    } cases[] = {
+        {60, "60.0"},     {0, "0.0"},          {12.35, "12.4"},   {62.65, "62.7"},
+        {1.8, "1.8"},     {2.04, "2.0"},       {-1.25, "-1.3"},   {-0.04, "0.0"},
+        {999999, "999999.0"}, {0.1 + 0.2, "0.3"}, {qQNaN(), "0.0"}, {qInf(), "0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(minutesToOneDecimal(c.minutes), QString::fromLatin1(c.text));
+    }
+}
+
 TEST(DigitsAt, ReadsOnlyDigits)
 {
     const QString stored = QStringLiteral("2026-03-04 05:06:07");

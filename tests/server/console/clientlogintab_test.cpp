@@ -337,7 +337,7 @@ TEST_F(ClientLoginTabTest, RateColumnButtonOpensTheRateSelectionForTheSelectedSt
     dialog->chooseRate(1);
     EXPECT_DOUBLE_EQ(f.station(second)[QStringLiteral("RATEPERHOUR")].toDouble(), 15);
     EXPECT_EQ(m_tab->stations().data(m_tab->stations().index(1, Col::RatePerHour)).toString(),
-              QStringLiteral("15.00"));
+              QStringLiteral("Php15.00"));
     EXPECT_TRUE(f.tick.isOn());
 }
 
@@ -368,8 +368,8 @@ TEST_F(ClientLoginTabTest, UpdateDetailRunsOneTickAndKeepsTheSelection)
     QTest::mouseClick(control<QPushButton>("cmdUptimer"), Qt::LeftButton);
 
     const StationGridModel &stations = m_tab->stations();
-    EXPECT_EQ(stations.data(stations.index(1, Col::UsedMinutes)).toString(), QStringLiteral("2.08"));
-    EXPECT_EQ(stations.data(stations.index(1, Col::RemainMinutes)).toString(), QStringLiteral("57.92"));
+    EXPECT_EQ(stations.data(stations.index(1, Col::UsedMinutes)).toString(), QStringLiteral("2.1"));
+    EXPECT_EQ(stations.data(stations.index(1, Col::RemainMinutes)).toString(), QStringLiteral("57.9"));
     EXPECT_EQ(grid()->currentIndex().row(), 1);
     EXPECT_EQ(stations.currentRow(), 1);
 }
@@ -392,7 +392,7 @@ TEST_F(ClientLoginTabTest, TypingIntoACellSurvivesTheTick)
     ASSERT_NE(grid()->viewport()->findChild<QLineEdit *>(), nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("50"));
     EXPECT_EQ(m_tab->stations().data(m_tab->stations().index(0, Col::UsedMinutes)).toString(),
-              QStringLiteral("1"));
+              QStringLiteral("1.0"));
 }
 
 TEST_F(ClientLoginTabTest, LoginRightsLockAndUnlockStationNamesAndAddresses)

@@ -60,15 +60,15 @@ TEST_F(StationGridModelTest, ColumnsCarryTheirCaptionsAndFormats)
         {Col::ComputerName, "Computer Name", "PC07"},
         {Col::IpAddress, "IP Address", "127.0.0.5"},
         {Col::StartTime, "Start Time", "12/13/2026 9:48:00 AM"},
-        {Col::RatePerHour, "R/Hr", "1,234.50"},
-        {Col::UsedMinutes, "U. Min", "12.35"},
-        {Col::RemainMinutes, "R. Min", "62.65"},
-        {Col::PausedMinutes, "P. Min", "0.67"},
-        {Col::InitialMinutes, "I. Min", "60"},
+        {Col::RatePerHour, "R/Hr", "Php1,234.50"},
+        {Col::UsedMinutes, "U. Min", "12.4"},
+        {Col::RemainMinutes, "R. Min", "62.7"},
+        {Col::PausedMinutes, "P. Min", "0.7"},
+        {Col::InitialMinutes, "I. Min", "60.0"},
         {Col::LoginName, "Login Name", "Anonymous"},
         {Col::Status, "Status", "STARTED"},
-        {Col::AdvancePayment, "Adv P", "5.00"},
-        {Col::FreeMinutes, "Free", "15"},
+        {Col::AdvancePayment, "Adv P", "Php5.00"},
+        {Col::FreeMinutes, "Free", "15.0"},
         {Col::Link, "Link", ""}, // no links shown: see StationGridLinks
     };
     ASSERT_EQ(model.columnCount(), int(std::size(columns)));
@@ -260,7 +260,7 @@ TEST_F(StationGridModelTest, InitialMinutesOfAStationStartedSinceTheGridReadItAr
 
     EXPECT_FALSE(model.setData(model.index(0, Col::InitialMinutes), QStringLiteral("30")));
     EXPECT_DOUBLE_EQ(f.station(id)[QStringLiteral("SETMIN")].toDouble(), 120);
-    EXPECT_EQ(shown(0, Col::InitialMinutes), QStringLiteral("120"));
+    EXPECT_EQ(shown(0, Col::InitialMinutes), QStringLiteral("120.0"));
     EXPECT_FALSE(editable(0, Col::InitialMinutes));
 }
 
