@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -128,6 +129,7 @@ void TicketsPanel::makeTickets()
                                  now.addMSecs(-now.time().msec())};
     // The sheet is written before the sale is committed: tickets whose PINs nobody has are
     // never sold.
+    m_sheet = sheet;
     const QString name = cafeName();
     const auto printSheet = [sheet, name](const QList<IssuedTicket> &tickets, QString *why) {
         return writeTicketSheet(sheet, tickets, name, why);
@@ -152,6 +154,8 @@ void TicketsPanel::batchDone()
     m_make->setEnabled(true);
     m_progress->setVisible(false);
     m_model->refresh();
+    if (job->handedOutUnsold())
+        QFile::remove(m_sheet); // its PINs open nothing
     if (!job->succeeded()) {
         m_context.prompter->tell(QStringLiteral("No tickets were made: ") + job->error(), TITLE,
                                  Prompter::Icon::Critical);

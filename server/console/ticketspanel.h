@@ -64,6 +64,7 @@ private:
     QPushButton *m_make = nullptr;
     QProgressBar *m_progress = nullptr;
     SheetPlace m_sheetPlace;
+    QString m_sheet; // of the batch being made
     TicketBatchJob *m_job = nullptr;
 };
 

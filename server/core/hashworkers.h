@@ -18,13 +18,24 @@ namespace kuv {
 // be called from any thread.
 namespace HashWorkers {
 
-QThreadPool &pool();
+// The pool a hash is made on.
+enum class Lane {
+    // Somebody waits for it (a login, a password change): on the workers of as many cores.
+    Check,
+    // Many at once that no station waits for (a ticket batch's PINs): on two workers of their
+    // own, so that a login's check never queues behind them and finds the machine free
+    // enough while they run.
+    Batch,
+};
+
+QThreadPool &pool(Lane lane = Lane::Check);
 
 // Runs `work` on the pool and hands its result to `done` on `receiver`'s thread, always on a
 // later turn of that thread's event loop (never inside this call, however fast the work);
 // nothing is handed over once `receiver` is gone.
 template<typename Result>
-void run(QObject *receiver, std::function<Result()> work, std::function<void(const Result &)> done)
+void run(QObject *receiver, std::function<Result()> work, std::function<void(const Result &)> done,
+         Lane lane = Lane::Check)
 {
     auto promise = std::make_shared<QPromise<Result>>();
     // The watcher posts its signal as an event; it goes with the receiver, and so does that event.
@@ -36,7 +47,7 @@ void run(QObject *receiver, std::function<Result()> work, std::function<void(con
     });
     promise->start();
     watcher->setFuture(promise->future());
-    pool().start([promise, work = std::move(work)] {
+    pool(lane).start([promise, work = std::move(work)] {
         promise->addResult(work());
         promise->finish();
     });

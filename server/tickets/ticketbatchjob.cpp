@@ -26,10 +26,23 @@ void TicketBatchJob::start()
     }
     m_tickets = *drawn;
     m_hashes = QStringList(m_tickets.size());
+    // Queued first, so the sheet is printed beside the first hashes, not after the last.
+    if (m_handOut) {
+        HashWorkers::run<HandedOut>(
+            this,
+            [handOut = m_handOut, tickets = m_tickets] {
+                HandedOut result;
+                result.done = handOut(tickets, &result.error);
+                return result;
+            },
+            [this](const HandedOut &result) { handedOut(result); }, HashWorkers::Lane::Batch);
+    } else {
+        m_handedOut = HandedOut{true, {}};
+    }
     for (qsizetype i = 0; i < m_tickets.size(); ++i) {
         HashWorkers::run<QString>(
             this, [pin = m_tickets.at(i).pin] { return hashPassword(pin); },
-            [this, i](const QString &hash) { hashed(i, hash); });
+            [this, i](const QString &hash) { hashed(i, hash); }, HashWorkers::Lane::Batch);
     }
 }
 
@@ -38,8 +51,27 @@ void TicketBatchJob::hashed(qsizetype index, const QString &hash)
     m_hashes[index] = hash;
     ++m_hashed;
     Q_EMIT progressed(m_hashed, int(m_tickets.size()));
-    if (m_hashed == m_tickets.size())
-        finish(storeTicketBatch(m_cafe, m_terms, m_tickets, m_hashes, &m_error, m_handOut));
+    storeOnceAllIn();
+}
+
+void TicketBatchJob::handedOut(const HandedOut &result)
+{
+    m_handedOut = result;
+    storeOnceAllIn();
+}
+
+void TicketBatchJob::storeOnceAllIn()
+{
+    if (m_hashed < m_tickets.size() || !m_handedOut)
+        return;
+    // The sheet is out already; the sale is committed only when it was written.
+    const HandedOut sheet = *m_handedOut;
+    const TicketHandOut wasHandedOut = [sheet](const QList<IssuedTicket> &, QString *error) {
+        if (!sheet.done && error)
+            *error = sheet.error;
+        return sheet.done;
+    };
+    finish(storeTicketBatch(m_cafe, m_terms, m_tickets, m_hashes, &m_error, wasHandedOut));
 }
 
 void TicketBatchJob::finish(bool succeeded)

@@ -96,6 +96,19 @@ TEST_F(TicketsPanelTest, NothingIsSoldWithoutASheetOrAPrice)
     EXPECT_TRUE(f.prompter.messages().at(1).text.contains(QStringLiteral("seventy")));
 }
 
+// The sheet is printed beside the PIN hashes; a sale that then fails takes the sheet back, so
+// no card with a PIN that opens nothing is left to hand out.
+TEST_F(TicketsPanelTest, ASaleThatFailsAfterItsSheetLeavesNoSheet)
+{
+    ASSERT_TRUE(runStatement(f.cafe.db(), QStringLiteral("DROP TABLE CASH")));
+    ASSERT_TRUE(makeBatch());
+
+    EXPECT_FALSE(QFileInfo::exists(sheet));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TICKETS"), 0);
+    ASSERT_EQ(f.prompter.messages().size(), 1);
+    EXPECT_TRUE(f.prompter.messages().at(0).text.startsWith(QStringLiteral("No tickets were made: ")));
+}
+
 // The button begins a batch of 20 while the event loop goes on (a timer keeps firing), the
 // progress bar counts the PINs up to the batch, and the button waits for the batch's end.
 TEST_F(TicketsPanelTest, ABatchIsMadeOnTheWorkersWithAProgressBar)
