@@ -64,7 +64,7 @@ DatabaseConfigTab::DatabaseConfigTab(ctlReg &registry, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(requesting);
-    // Side by side, so the tab with the members' frame below fits a 768-pixel screen.
+    // Side by side, as the two databases are alike.
     auto *databases = new QHBoxLayout;
     databases->addWidget(m_account.box);
     databases->addWidget(m_inventory.box);

@@ -42,23 +42,23 @@ namespace {
 
 const char *const TAB_CAPTIONS[] = {
     "Client Login", "Billing", "Administration", "Database Configuration",
-    "Reports", "Client Utilities", "About", "Log Window",
+    "Reports", "Client Utilities", "About", "Log Window", "Members",
 };
-// What each tab holds, shown over its caption: the members, for one, are found under
-// "Database Configuration", where nobody would look for them unaided.
+// What each tab holds, shown over its caption.
 const char *const TAB_TIPS[] = {
     "The stations: start, stop, transfer and the current bill",
     "Bills, other charges and receipts",
     "Rates, the rate schedule, tickets, administrators and settings",
-    "Members and their minutes, and the database's settings",
+    "Where the members' and the inventory's databases are",
     "Daily and monthly reports",
     "Station programs and updates",
     "About this program",
     "What the server did, newest first",
+    "The members' accounts and their prepaid minutes",
 };
 const char *const TAB_NAMES[] = {
     "tabClientLogin", "tabBilling", "tabAdministration", "tabDatabaseConfiguration",
-    "tabReports", "tabClientUtilities", "tabAbout", "tabLogWindow",
+    "tabReports", "tabClientUtilities", "tabAbout", "tabLogWindow", "tabMembers",
 };
 
 // The console's size where nothing is stored, and the frame a window manager puts around it.
@@ -179,7 +179,7 @@ QWidget *frmMain::buildButtonRow()
 
 void frmMain::buildTabs()
 {
-    for (int index = 0; index <= int(ConsoleTab::LogWindow); ++index) {
+    for (int index = 0; index <= int(ConsoleTab::Members); ++index) {
         QWidget *page = nullptr;
         switch (ConsoleTab(index)) {
         case ConsoleTab::ClientLogin:
@@ -196,6 +196,11 @@ void frmMain::buildTabs()
             break;
         case ConsoleTab::LogWindow:
             page = buildLogTab();
+            break;
+        case ConsoleTab::Members:
+            // The members' frame at the top, as the other tabs hold theirs.
+            page = new QWidget;
+            (new QVBoxLayout(page))->addStretch(1);
             break;
         default:
             page = new QWidget;

@@ -32,9 +32,11 @@ enum class ConsoleTab {
     ClientUtilities,
     About,
     LogWindow,
+    // The members' own tab, after the eight of old so that theirs keep their numbers.
+    Members,
 };
 
-// The server console: every operator control in eight tabs, the activity log, the status
+// The server console: every operator control in nine tabs, the activity log, the status
 // bar, the large clock and the announcer's switches. It shows what the server's services
 // hold and hands the operator's choices to them.
 class frmMain : public QMainWindow

@@ -153,9 +153,9 @@ void ServerStartup::loadMembers()
     auto *members = new MembersView(context().account);
     members->setLog(context().log);
     members->setTicketsDatabase(context().cafe);
-    auto *panel = new MembersPanel(*members, *context().prompter, m_console->databaseConfigTab());
+    auto *panel = new MembersPanel(*members, *context().prompter, m_console->tab(ConsoleTab::Members));
     members->setParent(panel); // outlives the frame's member box, which shows it
-    m_console->addPanel(ConsoleTab::DatabaseConfiguration, panel);
+    m_console->addPanel(ConsoleTab::Members, panel);
 }
 
 // The Client Login tab shows the station operations and the command socket. A station

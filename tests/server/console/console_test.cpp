@@ -72,7 +72,7 @@ TEST(Console, LogListFollowsTheActivityLog)
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("01/04/2027 6:08:13 PM"));
 }
 
-TEST(Console, HasItsEightTabsInOrder)
+TEST(Console, HasItsTabsInOrderTheMembersLast)
 {
     ConsoleFixture fixture;
     frmMain console(fixture.context);
@@ -85,9 +85,8 @@ TEST(Console, HasItsEightTabsInOrder)
                                      QStringLiteral("Administration"),
                                      QStringLiteral("Database Configuration"), QStringLiteral("Reports"),
                                      QStringLiteral("Client Utilities"), QStringLiteral("About"),
-                                     QStringLiteral("Log Window")}));
-    // The members are under "Database Configuration": its tip says so.
-    EXPECT_TRUE(tabs->tabToolTip(int(ConsoleTab::DatabaseConfiguration)).startsWith(QStringLiteral("Members")));
+                                     QStringLiteral("Log Window"), QStringLiteral("Members")}));
+    EXPECT_EQ(tabs->widget(int(ConsoleTab::Members)), tabs->widget(tabs->count() - 1));
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_FALSE(tabs->tabToolTip(i).isEmpty()) << i;
 }
@@ -235,7 +234,7 @@ TEST(Console, CtrlTabAndCtrlPageKeysChangeTabsFromAnyControl)
         {nullptr, Qt::Key_Tab, Qt::ControlModifier, 2},
         {nullptr, Qt::Key_PageUp, Qt::ControlModifier, 1},
         {nullptr, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
-        {grid, Qt::Key_PageUp, Qt::ControlModifier, int(ConsoleTab::LogWindow)},
+        {grid, Qt::Key_PageUp, Qt::ControlModifier, int(ConsoleTab::Members)},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.tab);

@@ -146,7 +146,7 @@ TEST_F(ConsoleScreenshot, AdministratorSeesTheStationsAndEveryTab)
         {ConsoleTab::ClientLogin, u"console-stations.png"_s},
         {ConsoleTab::Administration, u"console-administration.png"_s},
         {ConsoleTab::Reports, u"console-reports.png"_s},
-        {ConsoleTab::DatabaseConfiguration, u"console-members.png"_s},
+        {ConsoleTab::Members, u"console-members.png"_s},
         {ConsoleTab::ClientUtilities, u"console-utilities.png"_s},
     };
     for (const auto &[tab, name] : pictures) {

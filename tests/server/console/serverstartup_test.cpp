@@ -22,6 +22,7 @@
 #include "support/portoffset.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -170,7 +171,7 @@ TEST(ServerStartupInProcess, ConsoleComesWithItsCommandSocketAndTheMembersFrame)
     channel->SetStationButtons(ButtonState::Enabled);
     EXPECT_TRUE(newClient->isEnabled());
 
-    auto *members = server.startup.console()->databaseConfigTab()->findChild<QWidget *>(
+    auto *members = server.startup.console()->tab(ConsoleTab::Members)->findChild<QWidget *>(
         QStringLiteral("fraAccountRecords"));
     ASSERT_NE(members, nullptr);
     EXPECT_FALSE(members->isEnabled());
@@ -252,6 +253,25 @@ INSTANTIATE_TEST_SUITE_P(
 // Entering a tab shows what is current there: the station picked in the grid on Client
 // Utilities, today on the Reports calendar, the stations waiting on a login on Database
 // Configuration and the request listener's address on Administration.
+// The members have a tab of their own; the Database Configuration tab keeps the settings.
+TEST(ServerStartupInProcess, TheMembersFrameIsOnTheMembersTab)
+{
+    StartedServer server;
+    ASSERT_FALSE(server.startup.run().has_value()) << server.prompter.texts().join(u'|').toStdString();
+    frmMain *console = server.startup.console();
+    const struct {
+        ConsoleTab tab;
+        bool members;
+    } cases[] = {{ConsoleTab::Members, true}, {ConsoleTab::DatabaseConfiguration, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.tab));
+        QWidget *page = console->tab(c.tab);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->findChild<QComboBox *>(QStringLiteral("DataComboMember")) != nullptr, c.members);
+        EXPECT_EQ(page->findChild<QWidget *>(DatabaseConfigTab::ACCOUNT_FRAME_NAME) != nullptr, !c.members);
+    }
+}
+
 TEST(ServerStartupInProcess, TabsShowWhatIsCurrentWhenEntered)
 {
     StartedServer server;
