@@ -41,6 +41,7 @@ KUV_DEB="$(deb_of kuv)"
 CLIENT_DEB="$(deb_of kuv-client)"
 
 expect_files "$KUV_DEB" usr/bin/kuv usr/bin/kuvupgrade usr/lib/kuv/kuv-console usr/lib/kuv/kuvconsole \
+  usr/lib/kuv/kuv-cafe-setup usr/lib/kuv/kuv-welcome usr/lib/kuv/kuv-machine-address \
   usr/lib/systemd/system/kuv.service usr/share/applications/kuv.desktop \
   usr/share/man/man1/kuv.1 usr/share/man/man1/kuvupgrade.1 \
   usr/share/doc/kuv/admin-guide.md usr/share/doc/kuv/console-stations.png
@@ -75,7 +76,7 @@ done
 if grep -Eq 'rm[[:space:]]+(-[a-zA-Z]+[[:space:]]+)*[^#]*/var/lib/kuv' "$OUT/kuv.control/postrm" "$OUT/kuv.control/prerm"; then
   fail "kuv: a removal script deletes /var/lib/kuv"
 fi
-grep -q 'kuvupgrade --create' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no café database"
+grep -q '/usr/lib/kuv/kuv-cafe-setup "$FOLDER"' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no café"
 grep -q 'adduser --system' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no system user"
 grep -qxF /etc/default/kuv-client "$OUT/client.control/conffiles" || fail "kuv-client: /etc/default/kuv-client is no conffile"
 [ -x "$OUT/client.control/postinst" ] && sh -n "$OUT/client.control/postinst" || fail "kuv-client: postinst missing or invalid"
@@ -89,7 +90,11 @@ dpkg-deb -x "$KUV_DEB" "$OUT/kuv.root"
 unit="$OUT/kuv.root/usr/lib/systemd/system/kuv.service"
 grep -qx 'User=kuv' "$unit" || fail "kuv.service: not run as user kuv"
 grep -qx 'ExecStart=/usr/bin/kuv --headless --home /var/lib/kuv' "$unit" || fail "kuv.service: ExecStart"
-for script in "$OUT/kuv.root/usr/lib/kuv/kuv-console"; do sh -n "$script" || fail "$script is not valid sh"; done
+for script in kuv-console kuv-cafe-setup kuv-machine-address; do
+  sh -n "$OUT/kuv.root/usr/lib/kuv/$script" || fail "$script is not valid sh"
+done
+bash -n "$OUT/kuv.root/usr/lib/kuv/kuv-welcome" || fail "kuv-welcome is not valid bash"
+grep -qx 'ExecStartPost=-/usr/lib/kuv/kuv-welcome /var/lib/kuv' "$unit" || fail "kuv.service: the journal is not told where the café answers"
 mkdir -p "$OUT/client.root"
 dpkg-deb -x "$CLIENT_DEB" "$OUT/client.root"
 sh -n "$OUT/client.root/usr/lib/kuv/kuv-client-session" || fail "kuv-client-session is not valid sh"
