@@ -83,12 +83,26 @@ grep -qxF /etc/default/kuv-client "$OUT/client.control/conffiles" || fail "kuv-c
 { grep -q 'adduser --system' "$OUT/client.control/postinst" \
   && grep -q 'getent passwd kuv-station' "$OUT/client.control/postinst"; } || fail "kuv-client: postinst makes no station user"
 grep -q 'chmod 0700 "$FOLDER"' "$OUT/client.control/postinst" || fail "kuv-client: the station's folder is open to others"
+# adduser is given a home that exists, so it has nothing to warn about.
+for control in kuv.control client.control; do
+  made="$(grep -n 'mkdir -p "$FOLDER"' "$OUT/$control/postinst" | head -n1 | cut -d: -f1)"
+  added="$(grep -n 'adduser --system' "$OUT/$control/postinst" | head -n1 | cut -d: -f1)"
+  [ -n "$made" ] && [ "$made" -lt "$added" ] || fail "$control/postinst: adduser runs before the folder is made"
+done
+grep -q 'kuv --station-key' "$OUT/client.control/postinst" || fail "kuv-client: postinst does not say where the key comes from"
+[ -x "$OUT/client.control/postrm" ] && sh -n "$OUT/client.control/postrm" || fail "kuv-client: postrm missing or invalid"
+grep -q 'café key' "$OUT/client.control/postrm" || fail "kuv-client: postrm keeps the key without a word"
+if grep -Eq 'rm[[:space:]]+-[a-z]*r[a-z]*[[:space:]]+("?\$FOLDER|/var/lib/kuv-client)' \
+  <(grep -v '^ *#\|echo' "$OUT/client.control/postrm"); then
+  fail "kuv-client: postrm deletes the station's folder"
+fi
 
 # The unit runs the headless server as its own user on /var/lib/kuv.
 mkdir -p "$OUT/kuv.root"
 dpkg-deb -x "$KUV_DEB" "$OUT/kuv.root"
 unit="$OUT/kuv.root/usr/lib/systemd/system/kuv.service"
 grep -qx 'User=kuv' "$unit" || fail "kuv.service: not run as user kuv"
+grep -qx 'RuntimeDirectoryMode=0700' "$unit" || fail "kuv.service: /run/kuv is open to others"
 grep -qx 'ExecStart=/usr/bin/kuv --headless --home /var/lib/kuv' "$unit" || fail "kuv.service: ExecStart"
 for script in kuv-console kuv-cafe-setup kuv-machine-address; do
   sh -n "$OUT/kuv.root/usr/lib/kuv/$script" || fail "$script is not valid sh"
@@ -110,7 +124,9 @@ grep -q 'systemctl --user start kuv-client.service' "$OUT/client.root/usr/lib/ku
 # The station's own user runs it for a display; the customer's programs cannot signal it.
 station_unit="$OUT/client.root/usr/lib/systemd/system/kuv-station@.service"
 for line in 'User=kuv-station' 'Environment=DISPLAY=:%i' 'Environment=KUV_HOME=/var/lib/kuv-client' \
-  'Restart=always' 'RestartPreventExitStatus=78' 'AmbientCapabilities=CAP_KILL'; do
+  'Restart=always' 'RestartPreventExitStatus=78' 'AmbientCapabilities=CAP_KILL' \
+  'Environment=XDG_RUNTIME_DIR=/run/kuv-station-%i' 'RuntimeDirectory=kuv-station-%i' \
+  'RuntimeDirectoryMode=0700' 'PrivateTmp=yes' 'BindReadOnlyPaths=-/tmp/.X11-unix'; do
   grep -qxF "$line" "$station_unit" || fail "kuv-station@.service: no $line"
 done
 sh -n "$OUT/client.root/usr/lib/kuv/kuv-station-display" || fail "kuv-station-display is not valid sh"
