@@ -9,6 +9,10 @@ using namespace kuvclient;
 
 int main(int argc, char **argv)
 {
+    const QString version = QStringLiteral("%1.%2.%3").arg(KUV_VERSION_MAJOR).arg(KUV_VERSION_MINOR).arg(KUV_VERSION_PATCH);
+    if (const auto answered = answerStandardOptions(argumentsOf(argc, argv),
+                                                    StationOptions::commandLine(version)))
+        return *answered;
     // Without any display the station still runs (commands, countdown); it never fails
     // for lack of one.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
@@ -17,10 +21,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("client"));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(KUV_VERSION_MAJOR)
-                                            .arg(KUV_VERSION_MINOR)
-                                            .arg(KUV_VERSION_PATCH));
+    QApplication::setApplicationVersion(version);
     // The lock screen hides while the station is in use; that must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/standardoptions.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,8 @@ struct StationOptions
     // Reads the arguments (the first is the program). Anything it cannot read gives an error
     // text for standard error.
     static Parsed parse(const QStringList &arguments);
+    // What the command line may hold, for --help, --version and refusals.
+    static CommandLineShape commandLine(const QString &version);
 };
 
 struct StationOptions::Parsed

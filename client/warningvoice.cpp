@@ -4,10 +4,9 @@
 
 #ifdef KUV_HAVE_SPEECH
 #include <QTextToSpeech>
+#endif
 
 namespace kuvclient {
-
-#endif
 
 namespace {
 

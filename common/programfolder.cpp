@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,11 +20,16 @@ QString homeArgument(const QStringList &arguments)
     return {};
 }
 
+// The same folder before and after the application object exists.
 QString executableFolder()
 {
-    if (QCoreApplication::instance() == nullptr)
-        return QDir::currentPath();
-    return QCoreApplication::applicationDirPath();
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString path = self.canonicalFilePath();
+    if (!path.isEmpty())
+        return QFileInfo(path).absolutePath();
+    if (QCoreApplication::instance() != nullptr)
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
 }
 
 } // namespace

@@ -77,13 +77,27 @@ write_file() {
   fi
 }
 
+# The words of a command as a shell reads them back: a word with anything but plain
+# characters in single quotes, so a line shown here can be pasted as it is.
+shell_words() {
+  local word shown=()
+  for word in "$@"; do
+    if [[ "$word" =~ ^[A-Za-z0-9_./=:@%+,-]+$ ]]; then
+      shown+=("$word")
+    else
+      shown+=("'${word//\'/\'\\\'\'}'")
+    fi
+  done
+  echo "${shown[*]}"
+}
+
 # run COMMAND...: one command, shown as it would be typed.
 run() {
   if [ "$APPLY" -eq 1 ]; then
-    echo "running: $*"
+    echo "running: $(shell_words "$@")"
     "$@"
   else
-    echo "would run: $*"
+    echo "would run: $(shell_words "$@")"
   fi
 }
 

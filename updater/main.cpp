@@ -11,6 +11,9 @@ using namespace kuvupdater;
 
 int main(int argc, char **argv)
 {
+    if (const auto answered = answerStandardOptions(argumentsOf(argc, argv),
+                                                    UpdaterOptions::commandLine(QStringLiteral(KUV_VERSION))))
+        return *answered;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kuvupdater"));
 

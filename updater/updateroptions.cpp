@@ -16,6 +16,28 @@ QString UpdaterOptions::usage()
            u"[--key-file FILE] [--start-client] [-- ARGUMENTS]"_s;
 }
 
+CommandLineShape UpdaterOptions::commandLine(const QString &version)
+{
+    CommandLineShape shape;
+    shape.program = u"kuvupdater"_s;
+    shape.version = version;
+    shape.usage = usage() + u"\n"
+        u"       kuvupdater --help | --version\n"
+        u"The station updater: fetches the station program and its screen files when the\n"
+        u"server commands it, and can start the station program.\n"
+        u"  --bind ADDR      the station's own address (UDP 5167)\n"
+        u"  --client PATH    the station program (the file an update replaces)\n"
+        u"  --home DIR       the station program's folder; default: the folder of PATH\n"
+        u"  --server ADDR    obey only this computer and fetch files from it\n"
+        u"  --key-file FILE  obey only commands signed with the café key in FILE\n"
+        u"  --start-client   start the station program at once\n"
+        u"  -- ARGUMENTS     the station program's own arguments\n"_s;
+    shape.flags = {u"--start-client"_s};
+    shape.valued = {u"--bind"_s, u"--server"_s, u"--client"_s, u"--home"_s, u"--key-file"_s};
+    shape.takesWordsAfterDashes = true;
+    return shape;
+}
+
 UpdaterOptions::Parsed UpdaterOptions::parse(const QStringList &arguments)
 {
     // What follows "--" belongs to the station program.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/standardoptions.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,8 @@ struct UpdaterOptions
     static Parsed parse(const QStringList &arguments);
 
     static QString usage();
+    // What the command line may hold, for --help, --version and refusals.
+    static CommandLineShape commandLine(const QString &version);
 };
 
 struct UpdaterOptions::Parsed

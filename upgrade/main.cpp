@@ -3,6 +3,7 @@
 #include "common/ctlreg.h"
 #include "common/programfolder.h"
 #include "common/singleinstance.h"
+#include "common/standardoptions.h"
 #include "upgrade/cafecreator.h"
 #include "upgrade/cafeupgrade.h"
 #include "upgrade/frmupgrade.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
@@ -59,12 +62,29 @@ struct Options {
     }
 };
 
-QStringList argumentList(int argc, char *argv[])
+CommandLineShape commandLine()
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
+    CommandLineShape shape;
+    shape.program = PROGRAM_NAME;
+    shape.version = VERSION;
+    shape.usage = QStringLiteral(
+        "usage: kuvupgrade --create [--home DIR] [--admin-password PASSWORD]\n"
+        "       kuvupgrade --run [--home DIR]\n"
+        "       kuvupgrade [--home DIR]         (with a display: the upgrade window)\n"
+        "       kuvupgrade --help | --version\n"
+        "The café database tool.\n"
+        "  --create         create a new, empty café database and its admin account\n"
+        "  --run            upgrade the café database without a window, printing each step\n"
+        "  --home DIR       the program folder holding var.ini; default: env KUV_HOME, else\n"
+        "                   the folder of kuvupgrade itself\n"
+        "  --admin-password PASSWORD\n"
+        "                   the admin account's password (seen by other users in the process\n"
+        "                   list: prefer env %1); generated and printed when not given\n")
+                      .arg(QLatin1String(ADMIN_PASSWORD_ENV));
+    shape.flags = {QStringLiteral("--create"), QStringLiteral("--run")};
+    shape.valued = {QStringLiteral("--home"), QStringLiteral("--admin-password")};
+    shape.takesQtOptions = true;
+    return shape;
 }
 
 // A window can be shown: a display is named and Qt is not told to draw off screen.
@@ -135,10 +155,23 @@ int createDatabase(const QCommandLineParser &parser, const Options &options)
     return EXIT_OK;
 }
 
+// A folder without var.ini holds no café to upgrade: it is named, and left without a lock.
+bool holdsCafe(const QString &folder)
+{
+    if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("var.ini"))))
+        return true;
+    QTextStream(stderr) << "kuvupgrade: no café in " << folder
+                        << " (it holds no var.ini); name the café's folder with --home DIR or KUV_HOME"
+                        << Qt::endl;
+    return false;
+}
+
 int runWithoutWindow(const QString &folder)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (!holdsCafe(folder))
+        return EXIT_FAILED;
     SingleInstance instance(folder, PROGRAM_NAME);
     if (!instance.acquire()) {
         if (!instance.error().isEmpty()) {
@@ -183,6 +216,8 @@ bool openWindow(const QString &folder, CafeUpgrade &upgrade, std::unique_ptr<frm
 
 int runWindow(QApplication &app, const QString &folder)
 {
+    if (!holdsCafe(folder))
+        return EXIT_FAILED;
     SingleInstance instance(folder, PROGRAM_NAME);
     if (!instance.acquire())
         return EXIT_ALREADY_RUNNING;
@@ -200,7 +235,9 @@ int runWindow(QApplication &app, const QString &folder)
 
 int main(int argc, char *argv[])
 {
-    const QStringList arguments = argumentList(argc, argv);
+    const QStringList arguments = argumentsOf(argc, argv);
+    if (const auto answered = answerStandardOptions(arguments, commandLine()))
+        return *answered;
     const Mode mode = chooseMode(arguments);
     std::unique_ptr<QCoreApplication> app;
     if (mode == Mode::Window)

@@ -6,10 +6,9 @@
 
 #ifdef KUV_HAVE_MULTIMEDIA
 #include <QSoundEffect>
+#endif
 
 namespace kuv {
-
-#endif
 
 KeySound keySoundFor(int key)
 {

@@ -43,6 +43,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace kuv {
 
@@ -115,7 +118,18 @@ std::optional<int> CafeCore::start()
 
 std::optional<int> CafeCore::claimProgramFolder()
 {
-    m_varIni->ReadFile(QDir(m_options.programFolder).filePath(QStringLiteral("var.ini")));
+    const QString varIni = QDir(m_options.programFolder).filePath(QStringLiteral("var.ini"));
+    if (!QFileInfo::exists(varIni)) {
+        // No café here (kuv started without --home from where it is installed): nothing is
+        // left behind in that folder, not even the lock.
+        std::fprintf(stderr, "kuv: no café in %s (it holds no var.ini); name the café's folder "
+                             "with --home DIR or KUV_HOME\n",
+                     qPrintable(m_options.programFolder));
+        std::fflush(stderr);
+        m_context.prompter->tell(NO_DATABASE_NAME_MESSAGE, QString(), Prompter::Icon::Critical);
+        return EXIT_STARTUP_FAILED;
+    }
+    m_varIni->ReadFile(varIni);
     if (refuseSecondCopy())
         return EXIT_STARTUP_FAILED;
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "server/cafe/consolehandover.h"
 
+#include "common/programfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +47,12 @@ int handOver(char **argv)
                      qPrintable(PROGRAM_NAME));
         return EXIT_NO_CONSOLE;
     }
+    // The console works on the folder this program chose: kuvconsole lives in another
+    // folder, and its own would be another café.
+    QStringList arguments;
+    for (char **argument = argv; *argument != nullptr; ++argument)
+        arguments.append(QString::fromLocal8Bit(*argument));
+    qputenv("KUV_HOME", QFile::encodeName(programFolder(arguments)));
     const QByteArray path = QFile::encodeName(program);
     ::execv(path.constData(), argv);
     std::fprintf(stderr, "kuv: cannot start %s: %s\n", path.constData(), std::strerror(errno));

@@ -5,6 +5,7 @@
 #include "server/core/activitylogecho.h"
 #include "server/core/headlessconsole.h"
 #include "server/core/headlessprompter.h"
+#include "server/core/serveroptions.h"
 #include "server/core/stationkeycommand.h"
 #include "server/core/terminationsignals.h"
 #include "server/tickets/ticketcommand.h"
@@ -16,9 +17,9 @@ using namespace kuv;
 
 int main(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList arguments = argumentsOf(argc, argv);
+    if (const auto answered = answerStandardOptions(arguments, serverCommandLine(QStringLiteral(KUV_VERSION))))
+        return *answered;
     if (arguments.contains(QStringLiteral("--station-key"))) {
         QTextStream out(stdout);
         QTextStream err(stderr);

@@ -4,6 +4,7 @@
 #include "server/core/activitylogecho.h"
 #include "server/core/headlessconsole.h"
 #include "server/core/headlessprompter.h"
+#include "server/core/serveroptions.h"
 #include "server/core/terminationsignals.h"
 
 #include <QApplication>
@@ -16,9 +17,9 @@ using namespace kuv;
 // program; run with --headless it still builds its windows, unseen.
 int main(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList arguments = argumentsOf(argc, argv);
+    if (const auto answered = answerStandardOptions(arguments, serverCommandLine(QStringLiteral(KUV_VERSION))))
+        return *answered;
     const bool headless = arguments.contains(QStringLiteral("--headless"));
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,10 +4,9 @@
 
 #ifdef KUV_HAVE_SPEECH
 #include <QTextToSpeech>
+#endif
 
 namespace kuv {
-
-#endif
 
 Q_LOGGING_CATEGORY(lcAnnouncer, "kuv.announcer")
 

@@ -25,7 +25,7 @@ std::optional<QString> locateCafeDatabase(getvarini &varIni, const QString &prog
     // same way when it creates the file.
     const QString name = varIni.GetValue(QStringLiteral("DATABASENAME")).trimmed();
     if (name.isEmpty()) {
-        prompter.tell(QStringLiteral("Database name not defined in VAR.INI! "), QString(),
+        prompter.tell(NO_DATABASE_NAME_MESSAGE, QString(),
                       Prompter::Icon::Critical);
         return std::nullopt;
     }

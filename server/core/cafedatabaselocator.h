@@ -8,6 +8,9 @@ class getvarini;
 
 namespace kuv {
 
+// What a program folder without a café database name (or without var.ini) is told.
+inline const QString NO_DATABASE_NAME_MESSAGE = QStringLiteral("Database name not defined in VAR.INI! ");
+
 class Prompter;
 
 // Finds the café database file named by DATABASENAME in var.ini: beside the program, else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/standardoptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +17,9 @@ struct ServerOptions {
 
 // --home DIR (or env KUV_HOME) names the program folder; --headless runs without windows.
 ServerOptions parseServerOptions(const QStringList &arguments);
+
+// What the server's command line may hold (kuv and kuvconsole take the same), with its
+// usage text.
+CommandLineShape serverCommandLine(const QString &version);
 
 } // namespace kuv

@@ -41,6 +41,7 @@ KUV_DEB="$(deb_of kuv)"
 CLIENT_DEB="$(deb_of kuv-client)"
 
 expect_files "$KUV_DEB" usr/bin/kuv usr/bin/kuvupgrade usr/lib/kuv/kuv-console usr/lib/kuv/kuvconsole \
+  usr/lib/kuv/kuv-cafe-setup usr/lib/kuv/kuv-welcome usr/lib/kuv/kuv-machine-address \
   usr/lib/systemd/system/kuv.service usr/share/applications/kuv.desktop \
   usr/share/man/man1/kuv.1 usr/share/man/man1/kuvupgrade.1 \
   usr/share/doc/kuv/admin-guide.md usr/share/doc/kuv/console-stations.png
@@ -75,21 +76,39 @@ done
 if grep -Eq 'rm[[:space:]]+(-[a-zA-Z]+[[:space:]]+)*[^#]*/var/lib/kuv' "$OUT/kuv.control/postrm" "$OUT/kuv.control/prerm"; then
   fail "kuv: a removal script deletes /var/lib/kuv"
 fi
-grep -q 'kuvupgrade --create' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no café database"
+grep -q '/usr/lib/kuv/kuv-cafe-setup "$FOLDER"' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no café"
 grep -q 'adduser --system' "$OUT/kuv.control/postinst" || fail "kuv: postinst makes no system user"
 grep -qxF /etc/default/kuv-client "$OUT/client.control/conffiles" || fail "kuv-client: /etc/default/kuv-client is no conffile"
 [ -x "$OUT/client.control/postinst" ] && sh -n "$OUT/client.control/postinst" || fail "kuv-client: postinst missing or invalid"
 { grep -q 'adduser --system' "$OUT/client.control/postinst" \
   && grep -q 'getent passwd kuv-station' "$OUT/client.control/postinst"; } || fail "kuv-client: postinst makes no station user"
 grep -q 'chmod 0700 "$FOLDER"' "$OUT/client.control/postinst" || fail "kuv-client: the station's folder is open to others"
+# adduser is given a home that exists, so it has nothing to warn about.
+for control in kuv.control client.control; do
+  made="$(grep -n 'mkdir -p "$FOLDER"' "$OUT/$control/postinst" | head -n1 | cut -d: -f1)"
+  added="$(grep -n 'adduser --system' "$OUT/$control/postinst" | head -n1 | cut -d: -f1)"
+  [ -n "$made" ] && [ "$made" -lt "$added" ] || fail "$control/postinst: adduser runs before the folder is made"
+done
+grep -q 'kuv --station-key' "$OUT/client.control/postinst" || fail "kuv-client: postinst does not say where the key comes from"
+[ -x "$OUT/client.control/postrm" ] && sh -n "$OUT/client.control/postrm" || fail "kuv-client: postrm missing or invalid"
+grep -q 'café key' "$OUT/client.control/postrm" || fail "kuv-client: postrm keeps the key without a word"
+if grep -Eq 'rm[[:space:]]+-[a-z]*r[a-z]*[[:space:]]+("?\$FOLDER|/var/lib/kuv-client)' \
+  <(grep -v '^ *#\|echo' "$OUT/client.control/postrm"); then
+  fail "kuv-client: postrm deletes the station's folder"
+fi
 
 # The unit runs the headless server as its own user on /var/lib/kuv.
 mkdir -p "$OUT/kuv.root"
 dpkg-deb -x "$KUV_DEB" "$OUT/kuv.root"
 unit="$OUT/kuv.root/usr/lib/systemd/system/kuv.service"
 grep -qx 'User=kuv' "$unit" || fail "kuv.service: not run as user kuv"
+grep -qx 'RuntimeDirectoryMode=0700' "$unit" || fail "kuv.service: /run/kuv is open to others"
 grep -qx 'ExecStart=/usr/bin/kuv --headless --home /var/lib/kuv' "$unit" || fail "kuv.service: ExecStart"
-for script in "$OUT/kuv.root/usr/lib/kuv/kuv-console"; do sh -n "$script" || fail "$script is not valid sh"; done
+for script in kuv-console kuv-cafe-setup kuv-machine-address; do
+  sh -n "$OUT/kuv.root/usr/lib/kuv/$script" || fail "$script is not valid sh"
+done
+bash -n "$OUT/kuv.root/usr/lib/kuv/kuv-welcome" || fail "kuv-welcome is not valid bash"
+grep -qx 'ExecStartPost=-/usr/lib/kuv/kuv-welcome /var/lib/kuv' "$unit" || fail "kuv.service: the journal is not told where the café answers"
 mkdir -p "$OUT/client.root"
 dpkg-deb -x "$CLIENT_DEB" "$OUT/client.root"
 sh -n "$OUT/client.root/usr/lib/kuv/kuv-client-session" || fail "kuv-client-session is not valid sh"
@@ -105,7 +124,9 @@ grep -q 'systemctl --user start kuv-client.service' "$OUT/client.root/usr/lib/ku
 # The station's own user runs it for a display; the customer's programs cannot signal it.
 station_unit="$OUT/client.root/usr/lib/systemd/system/kuv-station@.service"
 for line in 'User=kuv-station' 'Environment=DISPLAY=:%i' 'Environment=KUV_HOME=/var/lib/kuv-client' \
-  'Restart=always' 'RestartPreventExitStatus=78' 'AmbientCapabilities=CAP_KILL'; do
+  'Restart=always' 'RestartPreventExitStatus=78' 'AmbientCapabilities=CAP_KILL' \
+  'Environment=XDG_RUNTIME_DIR=/run/kuv-station-%i' 'RuntimeDirectory=kuv-station-%i' \
+  'RuntimeDirectoryMode=0700' 'PrivateTmp=yes' 'BindReadOnlyPaths=-/tmp/.X11-unix'; do
   grep -qxF "$line" "$station_unit" || fail "kuv-station@.service: no $line"
 done
 sh -n "$OUT/client.root/usr/lib/kuv/kuv-station-display" || fail "kuv-station-display is not valid sh"

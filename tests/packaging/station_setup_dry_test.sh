@@ -42,6 +42,25 @@ expect_in "$output" \
 if grep -Eq '^(wrote|running:) ' <<<"$output"; then fail "the dry run changed something"; fi
 [ ! -e "$WORK/called" ] || fail "the dry run ran: $(cat "$WORK/called")"
 
+# Each "would run:" line, pasted into a shell, calls its command with the words meant: the
+# stand-ins here write one word a line.
+mkdir "$WORK/words"
+for command in systemctl sysctl adduser apt-get; do
+  printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" >>"%s/pasted"\n' "$WORK" >"$WORK/words/$command"
+  chmod +x "$WORK/words/$command"
+done
+while IFS= read -r line; do
+  PATH="$WORK/words:$PATH" bash -c "${line#*would run: }" || fail "pasted, fails: $line"
+done < <(sed -n 's/^ *would run: /would run: /p' <<<"$output")
+if id kiosk >/dev/null 2>&1; then
+  echo "user kiosk exists here: the pasted adduser line is not checked"
+else
+  grep -qxF "would run: adduser --disabled-password --gecos 'KUV station' kiosk" <<<"$output" \
+    || fail "adduser line: $(grep 'adduser' <<<"$output")"
+  expected="$(printf '%s\n' "$WORK/words/adduser" --disabled-password --gecos 'KUV station' kiosk)"
+  [[ "$(cat "$WORK/pasted")" == *"$expected"* ]] || fail "the pasted adduser line gave: $(cat "$WORK/pasted")"
+fi
+
 default_output="$(PATH="$WORK/bin:$PATH" bash "$SCRIPT")"
 expect_in "$default_output" 'autologin-user=station' 'user-session=openbox'
 if grep -q 'KUV_SERVER=' <<<"$default_output"; then fail "addresses written without --server/--bind"; fi

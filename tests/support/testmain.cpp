@@ -17,6 +17,8 @@ using TestApplication = QApplication;
 // --kuv-test-file=<path> runs only the tests written in that file (CTest runs each file
 // as a test of its own). Hashes made inside the tests take the least work: the tests make
 // and check hundreds, and what they check is who gets in, not Argon2's cost.
+constexpr int EXIT_ALL_SKIPPED = 77;
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -27,5 +29,11 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!testFile.empty() && !restrictToTestFile(testFile))
         return 1;
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A file whose every test skipped itself (no root, no Xvfb, no PostgreSQL) tells CTest so
+    // (SKIP_RETURN_CODE), rather than passing without having tested anything.
+    const ::testing::UnitTest &run = *::testing::UnitTest::GetInstance();
+    if (status == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0)
+        return EXIT_ALL_SKIPPED;
+    return status;
 }

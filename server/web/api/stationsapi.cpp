@@ -253,9 +253,9 @@ void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &ow
         {"/continue", resume},   {"/transfer", transfer}, {"/command", command},
         {"/acknowledge-call", callSeenTo},
     };
-    for (const auto &[suffix, action] : actions)
-        router.add("POST", STATION_PATH + QLatin1String(suffix), RouteAccess::LoggedIn,
-                   Sync([s, action, cache](const ApiCall &call) {
+    for (const auto &entry : actions)
+        router.add("POST", STATION_PATH + QLatin1String(entry.first), RouteAccess::LoggedIn,
+                   Sync([s, action = entry.second, cache](const ApiCall &call) {
                        // Whatever the action did, the next list is read afresh.
                        const HttpResponse response = action(*s, call);
                        cache->forget();
