@@ -1,11 +1,11 @@
 #include "customerprograms.h"
 
+#include "client/customersession.h"
 #include "client/shell/stationshell.h"
 #include "common/ctlreg.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <csignal>
@@ -22,23 +22,34 @@ QString procFile(qint64 pid, const char *name)
     return u"/proc/"_s + QString::number(pid) + u'/' + QLatin1String(name);
 }
 
-// The parent of a process from /proc/PID/stat ("pid (comm) state ppid ..."); 0 when gone.
-qint64 parentOf(qint64 pid)
+// The fields of /proc/PID/stat after the program name ("pid (comm) state ppid ..."): the
+// first is the state; none when the process has gone.
+QList<QByteArray> statFields(qint64 pid)
 {
     QFile stat(procFile(pid, "stat"));
     if (!stat.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QByteArray line = stat.readAll();
     // The program name may hold spaces and parentheses: the fields follow its last ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+// The parent of a process; 0 when gone.
+qint64 parentOf(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
     return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
 }
+
+// The start time is field 22 of the line, the 20th after the name.
+constexpr int START_FIELD = 19;
 
 } // namespace
 
 CustomerPrograms::CustomerPrograms(StationShell &shell, const ctlReg &registry, Actions actions,
-                                   LineWriter writer)
+                                   LineWriter writer, const CustomerSession &session)
     : m_shell(shell)
+    , m_session(session)
     , m_registry(registry)
     , m_actions(actions)
     , m_writer(std::move(writer))
@@ -62,13 +73,18 @@ QString CustomerPrograms::nameOf(qint64 pid)
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
-bool CustomerPrograms::isCustomerUser(qint64 pid)
+std::optional<qint64> CustomerPrograms::startOf(qint64 pid)
 {
-    const QFileInfo process(u"/proc/"_s + QString::number(pid));
-    if (!process.exists())
-        return false;
-    const uint owner = process.ownerId();
-    return owner == ::getuid() || owner != 0;
+    const QList<QByteArray> fields = statFields(pid);
+    if (fields.size() <= START_FIELD)
+        return std::nullopt;
+    return fields.at(START_FIELD).toLongLong();
+}
+
+bool CustomerPrograms::isCustomerUser(qint64 pid) const
+{
+    const std::optional<uint> owner = CustomerSession::ownerOf(pid);
+    return owner && (*owner == ::getuid() || owner == m_session.uid());
 }
 
 CustomerPrograms::Mode CustomerPrograms::mode(QLatin1String name) const
@@ -100,8 +116,25 @@ void CustomerPrograms::endAll()
     const Mode how = mode(CLOSE_AT_LOCK);
     if (how == Mode::Off)
         return;
+    if (m_session.uid()) {
+        endSession(how);
+        return;
+    }
     for (const qint64 pid : customerWindowProcesses())
         end(pid, how);
+}
+
+void CustomerPrograms::endSession(Mode how)
+{
+    const QString what = u"the customer's session (user "_s + m_session.user() + u"): "_s;
+    if (how != Mode::End) {
+        m_writer(u"dry-run: would end "_s + what + QString::number(m_session.processes().size())
+                 + u" processes"_s);
+        return;
+    }
+    const int ended = m_session.end();
+    m_writer((m_actions == Actions::DryRun ? u"dry-run: ended "_s : u"ended "_s) + what
+             + QString::number(ended) + u" processes"_s);
 }
 
 void CustomerPrograms::freeTheInput()
@@ -132,11 +165,12 @@ void CustomerPrograms::end(qint64 pid, Mode how)
         m_writer(u"ending program "_s + what);
     if (how != Mode::End)
         return;
+    const std::optional<qint64> start = startOf(pid);
     ::kill(pid_t(pid), SIGTERM);
-    // A program that catches the request (or is stopped) does not get to stay; the name
-    // check spares a process that took the number over meanwhile.
-    QTimer::singleShot(KILL_AFTER_MS, [pid, name] {
-        if (nameOf(pid) == name)
+    // A program that catches the request, renames itself or is stopped does not get to
+    // stay; a process that took the number over meanwhile started later and is spared.
+    QTimer::singleShot(KILL_AFTER_MS, [pid, start] {
+        if (start && startOf(pid) == start)
             ::kill(pid_t(pid), SIGKILL);
     });
 }

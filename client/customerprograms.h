@@ -7,18 +7,22 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ctlReg;
 
 namespace kuvclient {
 
+class CustomerSession;
 class StationShell;
 
 // Ends the customer's programs when the lock comes up between two customers, so the next
 // one finds neither the last one's windows nor a program left behind to watch or undo the
-// lock. Ended are the processes that own a program window (panels and the window manager
-// own none), belong to the customer (isCustomerUser) and are neither the station program
-// nor one of the processes that started it (its updater, the session).
+// lock. With a customer user (CustomerSession) the whole of its session ends: every
+// process of that user. Otherwise ended are the processes that own a program window (the
+// X server names the client that made each window; panels and the window manager own
+// none), belong to the customer (isCustomerUser) and are neither the station program nor
+// one of the processes that started it (its updater, the session).
 //
 // The registry value CloseProgramsAtLock (DWORD below SETTINGS_KEY, HKEY_LOCAL_MACHINE)
 // switches it: 0 off, anything else on; missing is on. A dry run only writes what it would
@@ -40,7 +44,7 @@ public:
     using LineWriter = std::function<void(const QString &line)>;
 
     CustomerPrograms(StationShell &shell, const ctlReg &registry, Actions actions,
-                     LineWriter writer);
+                     LineWriter writer, const CustomerSession &session);
 
     // Ends (or, in a dry run, names) every customer program now.
     void endAll();
@@ -52,8 +56,11 @@ public:
     // The program name of a process ("" once it has gone).
     static QString nameOf(qint64 pid);
     // True for a process of the station's own user (a station run as the customer) or of
-    // any user but root (a station run as a user of its own, allowed to signal theirs).
-    static bool isCustomerUser(qint64 pid);
+    // the customer user of the session; never another user's.
+    bool isCustomerUser(qint64 pid) const;
+    // When the process started (clock ticks since boot); nothing once it has gone. A
+    // number taken over by a new process has another start.
+    static std::optional<qint64> startOf(qint64 pid);
 
 private:
     enum class Mode { Off, NameOnly, End };
@@ -61,7 +68,10 @@ private:
     QList<qint64> customerWindowProcesses() const;
     void end(qint64 pid, Mode how);
 
+    void endSession(Mode how);
+
     StationShell &m_shell;
+    const CustomerSession &m_session;
     const ctlReg &m_registry;
     Actions m_actions;
     LineWriter m_writer;

@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     const StationOptions::Parsed parsed = StationOptions::parse(QApplication::arguments());
     if (!parsed.options) {
         std::fprintf(stderr, "client: %s\nusage: client [--home DIR] [--bind ADDR] "
-                             "[--server ADDR] [--key-file FILE] [--dry-run]\n",
+                             "[--server ADDR] [--key-file FILE] [--customer-user NAME] [--dry-run]\n",
                      qPrintable(parsed.error));
         return 2;
     }

@@ -18,6 +18,8 @@ QStringList StationOptions::arguments() const
         result += {u"--server"_s, serverAddress->toString()};
     if (!keyFile.isEmpty())
         result += {u"--key-file"_s, keyFile};
+    if (!customerUser.isEmpty())
+        result += {u"--customer-user"_s, customerUser};
     if (actions == Actions::DryRun)
         result += u"--dry-run"_s;
     return result;
@@ -49,8 +51,9 @@ StationOptions::Parsed StationOptions::parse(const QStringList &arguments)
     const QCommandLineOption bind(u"bind"_s, u"The station's own address."_s, u"ADDR"_s);
     const QCommandLineOption server(u"server"_s, u"The café server's address."_s, u"ADDR"_s);
     const QCommandLineOption keyFile(u"key-file"_s, u"The café key that signs messages."_s, u"FILE"_s);
+    const QCommandLineOption customerUser(u"customer-user"_s, u"The customers' user."_s, u"NAME"_s);
     const QCommandLineOption dryRun(u"dry-run"_s, u"Log power, name and clock actions only."_s);
-    parser.addOptions({home, bind, server, keyFile, dryRun});
+    parser.addOptions({home, bind, server, keyFile, customerUser, dryRun});
     if (!parser.parse(arguments))
         return {std::nullopt, parser.errorText()};
     if (!parser.positionalArguments().isEmpty())
@@ -70,6 +73,7 @@ StationOptions::Parsed StationOptions::parse(const QStringList &arguments)
             return {std::nullopt, u"--server needs a numeric address: "_s + parser.value(server)};
     }
     options.keyFile = parser.value(keyFile);
+    options.customerUser = parser.value(customerUser);
     options.actions = parser.isSet(dryRun) ? Actions::DryRun : Actions::Real;
     return {options, QString()};
 }

@@ -12,7 +12,8 @@ namespace kuvclient {
 
 // The command line of the station program:
 //
-//     client [--home DIR] [--bind ADDR] [--server ADDR] [--key-file FILE] [--dry-run]
+//     client [--home DIR] [--bind ADDR] [--server ADDR] [--key-file FILE] [--customer-user NAME]
+//            [--dry-run]
 //
 // Addresses are numeric (IPv4 or IPv6); names are not looked up.
 struct StationOptions
@@ -26,6 +27,9 @@ struct StationOptions
     std::optional<QHostAddress> serverAddress;
     // The café key's file; empty: the key in the registry store, if any.
     QString keyFile;
+    // The user the customers' sessions run as: between two customers every process of it
+    // ends. Empty: none (only the customer's window programs end, of the station's own user).
+    QString customerUser;
     Actions actions = Actions::Real;
 
     // The arguments that start the program the same way again (for the autostart entry).

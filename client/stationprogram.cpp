@@ -3,6 +3,7 @@
 #include "client/autostartentry.h"
 #include "client/commandhandler.h"
 #include "client/customerprograms.h"
+#include "client/customersession.h"
 #include "client/form1.h"
 #include "client/lockscreen.h"
 #include "client/memberloginconnection.h"
@@ -91,6 +92,11 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
     m_signatures = std::make_unique<ServerSignatures>(std::nullopt, *m_clock, tell);
     if (m_options.actions == StationOptions::Actions::DryRun)
         m_script = std::make_unique<MemberLoginScript>(*m_form);
+    m_customerSession = std::make_unique<CustomerSession>(m_options.customerUser);
+    if (!m_customerSession->refusal().isEmpty()) {
+        tell(u"customer user "_s + m_options.customerUser + u" not taken: "_s + m_customerSession->refusal()
+             + u"; only the customer's window programs end between customers"_s);
+    }
     m_customerPrograms = std::make_unique<CustomerPrograms>(
         *m_shell, *m_registry,
         m_options.actions == StationOptions::Actions::DryRun ? CustomerPrograms::Actions::DryRun
@@ -98,9 +104,13 @@ StationProgram::StationProgram(StationOptions options, QObject *parent)
         [](const QString &line) {
             std::fputs(qPrintable(line + u'\n'), stderr);
             std::fflush(stderr);
-        });
-    connect(m_lockScreen.get(), &LockScreen::lockCameUp, this,
-            [this] { m_customerPrograms->endAll(); });
+        },
+        *m_customerSession);
+    connect(m_lockScreen.get(), &LockScreen::lockCameUp, this, [this] {
+        // The next customer pastes nothing the last one copied.
+        m_shell->emptySelections();
+        m_customerPrograms->endAll();
+    });
     m_shell->whenInputWithheld([this] { m_customerPrograms->freeTheInput(); });
     buildTimeLeft();
     buildReports();

@@ -20,6 +20,7 @@ class AutostartEntry;
 class CommandHandler;
 class Form1;
 class CustomerPrograms;
+class CustomerSession;
 class LockScreen;
 class MemberLoginForm;
 class MemberLoginScript;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<MemberLoginForm> m_memberLogin;
     std::unique_ptr<Watchdog> m_watchdog;
     std::unique_ptr<MemberLoginScript> m_script;
+    std::unique_ptr<CustomerSession> m_customerSession;
     std::unique_ptr<CustomerPrograms> m_customerPrograms;
     std::unique_ptr<ServerSignatures> m_signatures;
     std::unique_ptr<StationStateReporter> m_reporter;

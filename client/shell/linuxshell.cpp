@@ -191,4 +191,10 @@ void LinuxShell::closeAllWindows()
         d->closeAllPrograms();
 }
 
+void LinuxShell::emptySelections()
+{
+    if (X11Desktop *d = x11())
+        d->emptySelections();
+}
+
 } // namespace kuvclient

@@ -38,6 +38,7 @@ public:
     bool closeWindowByTitle(const QString &title) override;
     QList<qint64> windowProcesses() override;
     void closeAllWindows() override;
+    void emptySelections() override;
     void shutDown() override;
     void restart() override;
     QString computerName() override;

@@ -68,6 +68,8 @@ public:
     virtual QList<qint64> windowProcesses() { return {}; }
     // Asks every top-level window of running programs to close.
     virtual void closeAllWindows() {}
+    // Empties the clipboard and the other selections: nobody owns them any more.
+    virtual void emptySelections() {}
 
     // --- The machine -------------------------------------------------------------------
 

@@ -13,6 +13,7 @@ X11Atoms::X11Atoms(xcb_connection_t *connection)
     m_wmState = intern("WM_STATE");
     m_wmDeleteWindow = intern("WM_DELETE_WINDOW");
     m_wmChangeState = intern("WM_CHANGE_STATE");
+    m_clipboard = intern("CLIPBOARD");
     m_valid = m_valid && m_wmState != XCB_ATOM_NONE && m_wmDeleteWindow != XCB_ATOM_NONE
         && m_wmChangeState != XCB_ATOM_NONE;
 }

@@ -21,6 +21,7 @@ public:
     xcb_atom_t wmState() const { return m_wmState; }
     xcb_atom_t wmDeleteWindow() const { return m_wmDeleteWindow; }
     xcb_atom_t wmChangeState() const { return m_wmChangeState; }
+    xcb_atom_t clipboard() const { return m_clipboard; }
 
 private:
     xcb_atom_t intern(const char *name);
@@ -31,6 +32,7 @@ private:
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
     xcb_atom_t m_wmDeleteWindow = XCB_ATOM_NONE;
     xcb_atom_t m_wmChangeState = XCB_ATOM_NONE;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
 };
 
 } // namespace kuvclient

@@ -3,7 +3,8 @@
 #include "shelllog.h"
 #include "x11reply.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 
 namespace kuvclient {
 
@@ -40,6 +41,7 @@ X11Desktop::X11Desktop(xcb_connection_t *connection, int screenNumber, QObject *
 {
     m_stackingCheck.setInterval(STACKING_CHECK_MS);
     connect(&m_stackingCheck, &QTimer::timeout, this, &X11Desktop::keepOnTop);
+    connect(&m_grab, &X11InputGrab::notViewable, this, &X11Desktop::showGrabWindowAgain);
 }
 
 X11Desktop::~X11Desktop()
@@ -68,6 +70,11 @@ QSize X11Desktop::screenSize() const
     if (!root)
         return QSize(m_screen->width_in_pixels, m_screen->height_in_pixels);
     return QSize(root->width, root->height);
+}
+
+QRect X11Desktop::screenRect() const
+{
+    return QRect(QPoint(0, 0), screenSize());
 }
 
 void X11Desktop::coverScreen(xcb_window_t window)
@@ -106,6 +113,10 @@ void X11Desktop::holdDialog(xcb_window_t window)
     m_dialog = window;
     raiseToTop(window);
     holdInputForCurrentState();
+    // The grab stays with the lock (or the freeze): the dialog, a window of ours, gets the
+    // typing through the focus, and nobody frees the input by taking the dialog down.
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
 }
 
 void X11Desktop::releaseDialog()
@@ -155,9 +166,16 @@ void X11Desktop::keepOnTop()
 
 bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (m_covering == XCB_WINDOW_NONE || eventType != "xcb_generic_event_t")
+    if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) == XCB_UNMAP_NOTIFY) {
+        const xcb_window_t window = reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window;
+        if (window != m_covering && (window == m_freezeWindow || isShownByUs(window)))
+            mapAgain(window);
+    }
+    if (m_covering == XCB_WINDOW_NONE)
+        return false;
     switch (event->response_type & ~0x80) {
     case XCB_VISIBILITY_NOTIFY: {
         const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
@@ -165,11 +183,15 @@ bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, q
             keepOnTop();
         break;
     }
-    case XCB_CONFIGURE_NOTIFY:
-        // A new screen size: the lock window covers it whole again.
-        if (reinterpret_cast<const xcb_configure_notify_event_t *>(event)->window == m_root)
+    case XCB_CONFIGURE_NOTIFY: {
+        // A new screen size: the lock window covers it whole again; a lock window moved or
+        // resized by another program is put back at once.
+        const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        const QRect now(configure->x, configure->y, configure->width, configure->height);
+        if (configure->window == m_root || (configure->window == m_covering && now != screenRect()))
             coverScreen(m_covering);
         break;
+    }
     case XCB_UNMAP_NOTIFY:
         // The station takes its lock window down only after releasing it, so an unmap while
         // it covers the screen is another program's doing.
@@ -182,6 +204,37 @@ bool X11Desktop::nativeEventFilter(const QByteArray &eventType, void *message, q
     return false;
 }
 
+bool X11Desktop::isShownByUs(xcb_window_t window) const
+{
+    // Qt takes a window down only after marking it hidden: an unmap of a window it still
+    // shows is another program's doing.
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [window](const QWindow *shown) {
+        return shown->handle() && xcb_window_t(shown->winId()) == window && shown->isVisible();
+    });
+}
+
+void X11Desktop::mapAgain(xcb_window_t window)
+{
+    xcb_map_window(m_connection, window);
+    raiseToTop(window);
+    if (m_covering != XCB_WINDOW_NONE || m_freezeWindow != XCB_WINDOW_NONE)
+        holdInputForCurrentState();
+}
+
+void X11Desktop::showGrabWindowAgain()
+{
+    const xcb_window_t window = m_grab.window();
+    if (window == XCB_WINDOW_NONE)
+        return;
+    // Never mapped (a screen without output at start) or unmapped: shown again, with the grab.
+    xcb_map_window(m_connection, window);
+    if (window == m_covering)
+        keepOnTop();
+    else
+        raiseToTop(window);
+}
+
 void X11Desktop::putCoveringBack()
 {
     xcb_map_window(m_connection, m_covering);
@@ -192,9 +245,7 @@ void X11Desktop::putCoveringBack()
 
 void X11Desktop::holdInputForCurrentState()
 {
-    if (m_dialog != XCB_WINDOW_NONE && (m_covering != XCB_WINDOW_NONE || m_freezeWindow != XCB_WINDOW_NONE))
-        m_grab.hold(m_dialog);
-    else if (m_covering != XCB_WINDOW_NONE)
+    if (m_covering != XCB_WINDOW_NONE)
         m_grab.hold(m_covering);
     else if (m_freezeWindow != XCB_WINDOW_NONE)
         m_grab.hold(m_freezeWindow);
@@ -272,11 +323,12 @@ void X11Desktop::freeze()
     if (m_freezeWindow != XCB_WINDOW_NONE)
         return;
     m_freezeWindow = xcb_generate_id(m_connection);
-    const uint32_t overrideRedirect[] = {1};
+    // Its unmap by another program is heard (and undone) like the lock window's.
+    const uint32_t values[] = {1, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     const QSize size = screenSize();
     xcb_create_window(m_connection, 0, m_freezeWindow, m_root, 0, 0, uint16_t(size.width()),
                       uint16_t(size.height()), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, overrideRedirect);
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_map_window(m_connection, m_freezeWindow);
     raiseToTop(m_freezeWindow);
     holdInputForCurrentState();
@@ -345,6 +397,19 @@ void X11Desktop::close(xcb_window_t window)
         // A program that cannot be asked is closed the way window managers do it.
         xcb_kill_client(m_connection, window);
     }
+    xcb_flush(m_connection);
+}
+
+void X11Desktop::emptySelections()
+{
+    // Owned for a moment by a window of ours, then by nobody once that window is gone.
+    const xcb_window_t owner = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, 0, owner, m_root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    for (const xcb_atom_t selection : {xcb_atom_t(XCB_ATOM_PRIMARY), xcb_atom_t(XCB_ATOM_SECONDARY),
+                                       m_atoms.clipboard()})
+        xcb_set_selection_owner(m_connection, owner, selection, XCB_CURRENT_TIME);
+    xcb_destroy_window(m_connection, owner);
     xcb_flush(m_connection);
 }
 

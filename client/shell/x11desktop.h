@@ -9,6 +9,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QTimer>
 
@@ -21,7 +22,9 @@ namespace kuvclient {
 // window comes over the lock window, and raises the lock window again. A dialog of the
 // lock window's own (holdDialog) is the one window let stand above it. A lock window that
 // another program unmaps is mapped again, on top and with the input, as soon as it is heard;
-// when the screen changes size it covers the new size.
+// when the screen changes size it covers the new size, and moved or resized it is put back.
+// The freeze window and every window of ours that Qt shows are mapped again when another
+// program unmaps them; the grab stays with the lock (or the freeze) while a dialog is up.
 class X11Desktop : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -55,6 +58,8 @@ public:
     bool closeByTitle(const QString &title);
     // Asks every program window but ours to close; how many were asked.
     int closeAllPrograms();
+    // PRIMARY, SECONDARY and CLIPBOARD are owned by nobody afterwards.
+    void emptySelections();
     // The processes that own the programs' top-level windows (each once).
     QList<qint64> programProcesses() const;
 
@@ -68,7 +73,12 @@ private:
     static xcb_screen_t *screenOf(xcb_connection_t *connection, int screenNumber);
     void addEventMask(xcb_window_t window, uint32_t events);
     QSize screenSize() const;
+    QRect screenRect() const;
     void keepOnTop();
+    // True for a window of the application that Qt shows (not one it took down itself).
+    bool isShownByUs(xcb_window_t window) const;
+    void mapAgain(xcb_window_t window);
+    void showGrabWindowAgain();
     void putCoveringBack();
     bool isTopmost(xcb_window_t window) const;
     void close(xcb_window_t window);

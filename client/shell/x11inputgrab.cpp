@@ -53,36 +53,41 @@ void X11InputGrab::attempt()
 {
     const bool wasHeld = m_held;
     // Both are asked for every time: the owner of a grab may take it again at no cost.
-    const bool keyboard = grabKeyboard();
-    const bool pointer = grabPointer();
-    m_held = keyboard && pointer;
-    if (m_held)
+    const int keyboard = grabKeyboard();
+    const int pointer = grabPointer();
+    m_held = keyboard == XCB_GRAB_STATUS_SUCCESS && pointer == XCB_GRAB_STATUS_SUCCESS;
+    const bool hidden = keyboard == XCB_GRAB_STATUS_NOT_VIEWABLE || pointer == XCB_GRAB_STATUS_NOT_VIEWABLE;
+    const bool taken = keyboard == XCB_GRAB_STATUS_ALREADY_GRABBED || keyboard == XCB_GRAB_STATUS_FROZEN
+        || pointer == XCB_GRAB_STATUS_ALREADY_GRABBED || pointer == XCB_GRAB_STATUS_FROZEN;
+    if (m_held || !taken)
         m_failedAttempts = 0;
     else if (++m_failedAttempts == ATTEMPTS_BEFORE_WARNING)
         qCWarning(lcShell, "cannot grab keyboard and pointer yet; still trying");
     m_timer.start(m_held ? REASSERT_MS : RETRY_MS);
     if (m_held && !wasHeld)
         Q_EMIT held();
-    if (!m_held && m_failedAttempts % ATTEMPTS_PER_WITHHELD == 0)
+    if (hidden)
+        Q_EMIT notViewable();
+    else if (taken && m_failedAttempts % ATTEMPTS_PER_WITHHELD == 0)
         Q_EMIT withheld();
 }
 
-bool X11InputGrab::grabKeyboard()
+int X11InputGrab::grabKeyboard()
 {
     const auto cookie = xcb_grab_keyboard(m_connection, 1, m_window, XCB_CURRENT_TIME,
                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     X11Reply<xcb_grab_keyboard_reply_t> reply(
         xcb_grab_keyboard_reply(m_connection, cookie, nullptr));
-    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    return reply ? reply->status : -1;
 }
 
-bool X11InputGrab::grabPointer()
+int X11InputGrab::grabPointer()
 {
     const auto cookie = xcb_grab_pointer(m_connection, 1, m_window, POINTER_EVENTS,
                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
                                          XCB_CURSOR_NONE, XCB_CURRENT_TIME);
     X11Reply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(m_connection, cookie, nullptr));
-    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    return reply ? reply->status : -1;
 }
 
 } // namespace kuvclient

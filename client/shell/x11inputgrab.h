@@ -35,15 +35,19 @@ Q_SIGNALS:
     void held();
     // The grab has failed for another WITHHELD_MS: some other program holds it.
     void withheld();
+    // The grab was refused because the window is not viewable.
+    void notViewable();
 
 private:
     void attempt();
-    bool grabKeyboard();
-    bool grabPointer();
+    // The server's answers: XCB_GRAB_STATUS_*, or -1 without an answer.
+    int grabKeyboard();
+    int grabPointer();
 
     xcb_connection_t *m_connection;
     xcb_window_t m_window = XCB_WINDOW_NONE;
     bool m_held = false;
+    // Attempts in a row refused because another client holds a grab.
     int m_failedAttempts = 0;
     QTimer m_timer;
 };

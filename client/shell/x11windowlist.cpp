@@ -2,6 +2,8 @@
 
 #include "x11reply.h"
 
+#include <xcb/res.h>
+
 #include <cstring>
 
 namespace kuvclient {
@@ -47,8 +49,20 @@ QList<quint32> X11WindowList::cardinals(xcb_window_t window, xcb_atom_t name) co
 
 qint64 X11WindowList::processId(xcb_window_t window) const
 {
-    const QList<quint32> pid = cardinals(window, m_atoms.net()._NET_WM_PID);
-    return pid.isEmpty() ? 0 : qint64(pid.first());
+    // The server names the client that made the window (X-Resource), whatever the window
+    // says of itself in _NET_WM_PID, which any program may write.
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    X11Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
+        m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr));
+    if (!reply)
+        return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0
+            && xcb_res_client_id_value_value_length(it.data) == 1)
+            return qint64(*xcb_res_client_id_value_value(it.data));
+    }
+    return 0;
 }
 
 QList<xcb_window_t> X11WindowList::children(xcb_window_t window) const

@@ -47,7 +47,8 @@ public:
     // The window's title: _NET_WM_NAME, else WM_NAME; "" when it has none.
     QString title(xcb_window_t window) const;
 
-    // The process that owns the window, as it says itself (_NET_WM_PID); 0 when it does not.
+    // The process of the client that made the window, as the X server knows it (X-Resource);
+    // 0 when the server cannot tell (a client from another machine, no X-Resource).
     qint64 processId(xcb_window_t window) const;
 
     // True when the window asks to be told of a close through WM_DELETE_WINDOW.
