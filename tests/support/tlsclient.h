@@ -8,8 +8,11 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
+
+#include <memory>
 
 // Connects `socket` to `server`:`port` and completes the TLS handshake; false when either
 // fails within `waitMs`. With `expected` set, only a chain that certificate issued is taken.
@@ -54,4 +57,24 @@ QByteArray readUntil(QAbstractSocket &socket, int waitMs, Done done)
         whole += socket.readAll();
     }
     return whole + socket.readAll();
+}
+
+// A socket for a connection to a server program's listener: TLS for the web listener.
+inline std::unique_ptr<QTcpSocket> socketFor(bool tls)
+{
+    if (!tls)
+        return std::make_unique<QTcpSocket>();
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    return socket;
+}
+
+// Begins the connection without waiting for it; what is written meanwhile goes out once
+// the connection (and its TLS handshake) is made.
+inline void beginConnection(QTcpSocket &socket, const QHostAddress &server, int port)
+{
+    if (auto *tls = qobject_cast<QSslSocket *>(&socket))
+        tls->connectToHostEncrypted(server.toString(), quint16(port));
+    else
+        socket.connectToHost(server, quint16(port));
 }
