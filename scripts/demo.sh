@@ -217,7 +217,7 @@ cat <<EOF
 
 KUV demo café is running (folder $DEMO_DIR)
   console:      $CONSOLE
-  web console:  http://$SERVER_IP:$WEB_PORT/   (from this machine only)
+  web console:  https://$SERVER_IP:$WEB_PORT/   (from this machine only)
   admin login:  admin / $ADMIN_PASSWORD
   members:      maria/maria123 (120 min), jose/jose123 (60 min), ana/ana123 (30 min)
   stations:

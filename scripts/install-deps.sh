@@ -7,7 +7,7 @@ RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql
   qt6-speech-dev qt6-speech-flite-plugin qt6-declarative-dev qt6-multimedia-dev
-  libsodium-dev libqrencode-dev libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-res0-dev
+  libsodium-dev libssl-dev libqrencode-dev libxcb1-dev libxcb-ewmh-dev libxcb-keysyms1-dev libxcb-res0-dev
   sqlite3 xvfb xauth
 )
 TEST_PACKAGES=(

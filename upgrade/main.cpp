@@ -4,6 +4,7 @@
 #include "common/programfolder.h"
 #include "common/singleinstance.h"
 #include "common/standardoptions.h"
+#include "server/core/webcertificate.h"
 #include "upgrade/cafecreator.h"
 #include "upgrade/cafeupgrade.h"
 #include "upgrade/frmupgrade.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -151,6 +153,21 @@ int createDatabase(const QCommandLineParser &parser, const Options &options)
         return EXIT_FAILED;
     }
     out << "café key kept in " << registry.filePath() << "; print it for the stations with kuv --station-key"
+        << Qt::endl;
+    // Browsers reach the new café over HTTPS from the start; the fingerprints let each check it.
+    const QString folder = programFolder(QCoreApplication::arguments());
+    QString keptError;
+    const Result<kuv::WebCertificate> certificate =
+        kuv::WebCertificate::ensureIn(folder, QDateTime::currentDateTimeUtc(), nullptr, &keptError);
+    if (!certificate || !keptError.isEmpty()) {
+        err << "cannot keep a web certificate in " << folder << ": "
+            << (certificate ? keptError : certificate.error()) << Qt::endl;
+        return EXIT_FAILED;
+    }
+    out << "web certificate kept in " << QDir(folder).filePath(kuv::WebCertificate::CERTIFICATE_FILE)
+        << Qt::endl
+        << "web certificate SHA-256: " << certificate->fingerprint() << Qt::endl
+        << "web authority SHA-256: " << kuv::WebCertificate::fingerprintOf(certificate->authority())
         << Qt::endl;
     return EXIT_OK;
 }

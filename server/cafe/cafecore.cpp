@@ -33,6 +33,7 @@
 #include "server/core/statustext.h"
 #include "server/core/tickinterval.h"
 #include "server/core/ticktimer.h"
+#include "server/core/webcertificate.h"
 #include "server/people/administratorsview.h"
 #include "server/people/autorun.h"
 #include "server/stations/closequestion.h"
@@ -240,6 +241,7 @@ std::optional<StartupError> CafeCore::startListeners()
     // The administration pages and API answer on the same listener, with the same services.
     m_web->setAdminApi(new AdminApi(
         AdminApiServices{m_context, *m_stations, m_remoteCommands.get(), m_links.get()}, m_web));
+    secureWebConsole();
     connect(m_requests, &RequestHandler::stationsChanged, m_stations.get(),
             &StationOperations::stationsChanged);
     // A server that cannot listen would run half: counting time for stations it cannot hear,
@@ -249,6 +251,37 @@ std::optional<StartupError> CafeCore::startListeners()
         return StartupError{QStringLiteral("Listeners"),
                             QStringLiteral("cannot listen on ") + failure + QStringLiteral(". ")};
     return std::nullopt;
+}
+
+// Browsers are answered over HTTPS with the café's certificate; a café that has none yet gets
+// one at this start. Should the café's own files be unreadable, a certificate made for this
+// run alone serves meanwhile (browsers warn about it): passwords never go out in clear.
+void CafeCore::secureWebConsole()
+{
+    const QString folder = m_context.programFolder;
+    bool made = false;
+    QString keptError;
+    Result<WebCertificate> certificate = WebCertificate::ensureIn(folder, m_context.clock->now(), &made, &keptError);
+    if (!certificate) {
+        m_log->LogWindow(QStringLiteral("Web certificate unusable (") + certificate.error()
+                         + QStringLiteral("); one for this run alone answers browsers"));
+        certificate = WebCertificate::make(WebCertificate::machineNames(), WebCertificate::machineAddresses(),
+                                           m_context.clock->now());
+        if (!certificate) {
+            m_log->LogWindow(QStringLiteral("Web console off: no certificate (") + certificate.error()
+                             + QLatin1Char(')'));
+            m_listeners->web().setTls({});
+            return;
+        }
+    } else if (made) {
+        m_log->LogWindow(keptError.isEmpty()
+                             ? QStringLiteral("Web certificate made for this café in ") + folder
+                             : QStringLiteral("Web certificate made but not kept: ") + keptError);
+    }
+    m_web->setCertificate(*certificate);
+    m_log->LogWindow(QStringLiteral("Web console over HTTPS, certificate SHA-256 ") + certificate->fingerprint()
+                     + QStringLiteral(", authority SHA-256 ")
+                     + WebCertificate::fingerprintOf(certificate->authority()));
 }
 
 std::optional<StartupError> CafeCore::startTick()

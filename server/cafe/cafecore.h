@@ -82,6 +82,7 @@ private:
     void openOptionalDatabases();
     void prepareCommandSocket();
     std::optional<StartupError> startListeners();
+    void secureWebConsole();
     std::optional<StartupError> startTick();
 
     ServerOptions m_options;

@@ -8,12 +8,15 @@
 #include "server/core/activitylog.h"
 #include "server/core/hashworkers.h"
 #include "server/core/servercontext.h"
+#include "server/core/webcertificate.h"
 #include "server/people/administratorpasswords.h"
 #include "server/reports/reportjob.h"
 #include "server/web/api/adminapi.h"
 #include "server/web/api/httprequest.h"
 #include "server/web/webform.h"
+#include "server/web/webhostnames.h"
 #include "server/web/webpageframe.h"
+#include "server/web/webtransport.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -62,6 +65,12 @@ void WebConsole::setRequestTimeout(int milliseconds)
     m_web.setDeadline(milliseconds, Server::DeadlineStart::Accept);
 }
 
+void WebConsole::setCertificate(const WebCertificate &certificate)
+{
+    m_web.setTls(certificate.serverConfiguration());
+    m_authorityPem = certificate.authority().toPem();
+}
+
 void WebConsole::dataArrival(qint16 index, const QByteArray &data, const QString &remoteIp)
 {
     // One page per connection: what follows a request being answered is not read.
@@ -101,6 +110,50 @@ void WebConsole::refuseHost(const QString &address)
                              + QStringLiteral(" is not allowed"));
 }
 
+bool WebConsole::answeredByTransport(qint16 index, const QByteArray &request)
+{
+    const std::optional<HttpRequest> parsed = HttpRequest::parse(request);
+    // A request without Host (HTTP/1.0) names no other site; one with it must name this one.
+    const QByteArray host = parsed ? parsed->header("host") : QByteArray();
+    if (!host.isEmpty()
+        && !WebHostNames(m_context.varIni, QHostAddress(m_web.ServerIP())).names(host)) {
+        qCWarning(lcWeb).noquote() << "web request for" << logText(QString::fromLatin1(host))
+                                   << "refused: not a name of this server";
+        sendAndClose(index, WebTransport::misdirected());
+        return true;
+    }
+    const QString path = HttpRequest::pathOf(request);
+    if (!m_authorityPem.isEmpty() && path == WebTransport::AUTHORITY_PATH) {
+        sendAndClose(index, WebTransport::authorityFile(m_authorityPem));
+        return true;
+    }
+    if (!m_web.offersTls() || m_web.isEncrypted(index))
+        return false;
+    const bool plainAllowed = m_context.varIni
+                              && m_context.varIni->GetValue(WebTransport::PLAIN_STATION_PAGE).trimmed()
+                                     == QLatin1String("1");
+    if (plainAllowed && !AdminApi::serves(path))
+        return false;
+    const QByteArray firstLine = request.left(request.indexOf('\n'));
+    const QByteArray target = firstLine.split(' ').value(1);
+    const QString server = host.isEmpty() ? m_web.ServerIP() + QLatin1Char(':') + QString::number(m_web.ServerPort())
+                                          : QString::fromLatin1(host.trimmed());
+    sendAndClose(index, WebTransport::redirectToHttps(server, target));
+    return true;
+}
+
+void WebConsole::sendAndClose(qint16 index, const QByteArray &response)
+{
+    m_web.SendData(index, forConnection(index, response));
+    forget(index);
+    m_web.CloseSocket(index);
+}
+
+QByteArray WebConsole::forConnection(qint16 index, const QByteArray &response) const
+{
+    return m_web.isEncrypted(index) ? WebTransport::overTls(response) : response;
+}
+
 void WebConsole::answerAdmin(qint16 index, const QByteArray &request, const QString &address)
 {
     const bool allowed = allowedHost(address);
@@ -110,14 +163,14 @@ void WebConsole::answerAdmin(qint16 index, const QByteArray &request, const QStr
     m_admin->answer(request, address, allowed, [this, index, serial](const HttpResponse &response) {
         if (m_open.value(index) != serial)
             return;
-        m_web.SendData(index, response.bytes());
-        forget(index);
-        m_web.CloseSocket(index);
+        sendAndClose(index, response.bytes());
     });
 }
 
 void WebConsole::answer(qint16 index, const QByteArray &request, const QString &address)
 {
+    if (answeredByTransport(index, request))
+        return;
     if (m_admin && AdminApi::serves(HttpRequest::pathOf(request))) {
         answerAdmin(index, request, address);
         return;
@@ -251,7 +304,7 @@ void WebConsole::respondWithReport(qint16 index, const WebUsageReport::Choice &c
 
 void WebConsole::sendPage(qint16 index, const QStringList &pieces)
 {
-    m_web.SendData(index, WebPageFrame::responseHeader(m_context.clock->now()));
+    m_web.SendData(index, forConnection(index, WebPageFrame::responseHeader(m_context.clock->now())));
     // The body's pieces (a table row each) go out gathered into sends of SEND_BYTES, so a
     // page of many stations costs a few writes instead of one per row.
     QByteArray pending = WebPageFrame::frameStart().toLatin1();

@@ -20,6 +20,7 @@ namespace kuv {
 
 class AdminApi;
 class Server;
+class WebCertificate;
 class StationOperations;
 class WebForm;
 struct ServerContext;
@@ -49,6 +50,9 @@ public:
     FailureBudget &failureBudget() { return m_failures; }
     // The administration pages and API, which answer under their own paths on this listener.
     void setAdminApi(AdminApi *admin) { m_admin = admin; }
+    // From now on browsers are answered over HTTPS with `certificate`; a plain request is
+    // sent there (see WebTransport).
+    void setCertificate(const WebCertificate &certificate);
 
 private:
     struct Login {
@@ -60,6 +64,12 @@ private:
     void dataArrival(qint16 index, const QByteArray &data, const QString &remoteIp);
     void forget(qint16 index);
     void answer(qint16 index, const QByteArray &request, const QString &address);
+    // Answers what the connection itself decides (a Host header of another name, a plain
+    // request where HTTPS is spoken); false when the request is the console's to answer.
+    bool answeredByTransport(qint16 index, const QByteArray &request);
+    void sendAndClose(qint16 index, const QByteArray &response);
+    // What goes out on the connection: marked for TLS where the connection speaks it.
+    QByteArray forConnection(qint16 index, const QByteArray &response) const;
     bool allowedHost(const QString &address) const;
     void refuseHost(const QString &address);
     void answerAdmin(qint16 index, const QByteArray &request, const QString &address);
@@ -84,6 +94,8 @@ private:
     WebUsageReport m_report;
     FailureBudget m_failures;
     AdminApi *m_admin = nullptr;
+    // The certificate browsers are told to trust (PEM); empty while HTTPS is not spoken.
+    QByteArray m_authorityPem;
     // The open connections, each with a serial that tells it from a later one under the same
     // index; those whose request is being answered read nothing more.
     QHash<qint16, quint64> m_open;

@@ -6,9 +6,10 @@
 #include "support/loopbackserver.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
+#include "support/tlsclient.h"
 
 #include <QRegularExpression>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,12 +27,11 @@ bool visitWebConsole()
 {
     return ProgramProcess::waitUntil(
         [] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress(LOOPBACK_SERVER_IP), quint16(port(PortId::Web)));
-            if (!socket.waitForConnected(500))
+            QSslSocket socket;
+            if (!connectTls(socket, QHostAddress(LOOPBACK_SERVER_IP), port(PortId::Web), 2000))
                 return false;
             socket.write("GET / HTTP/1.0\r\n\r\n");
-            return socket.waitForBytesWritten(2000) && socket.waitForReadyRead(5000);
+            return !readUntil(socket, 5000, [](const QByteArray &read) { return !read.isEmpty(); }).isEmpty();
         },
         ProgramProcess::DEFAULT_WAIT_MS);
 }

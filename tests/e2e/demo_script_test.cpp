@@ -124,7 +124,7 @@ TEST_F(DemoScriptTest, ABrowserStartsAStationWhoseLockScreenComesDownAndTheEndEn
 {
     ASSERT_TRUE(outputHas(u"demo ready"_s, START_WAIT_MS)) << m_output.toStdString();
     const int webPort = port(PortId::Web);
-    EXPECT_TRUE(m_output.contains(u"http://127.0.0.1:%1/"_s.arg(webPort))) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(u"https://127.0.0.1:%1/"_s.arg(webPort))) << m_output.toStdString();
     const QString password = captured(uR"(^\s*admin login:\s+admin / (\S+)$)"_s);
     const QString display = captured(uR"(^\s*PC01\s+127\.0\.0\.2\s+display (:\d+))"_s);
     ASSERT_FALSE(password.isEmpty()) << m_output.toStdString();

@@ -187,7 +187,7 @@ protected:
         // KUV_LOAD_BROWSER=0 polls with the plain HTTP client even where chromium is at hand.
         if (BrowserPagePoller::available() && qgetenv("KUV_LOAD_BROWSER") != "0") {
             return std::make_unique<BrowserPagePoller>(
-                u"http://%1:%2/"_s.arg(SERVER.toString()).arg(port(PortId::Web)), password, STATIONS + 1);
+                u"https://%1:%2/"_s.arg(SERVER.toString()).arg(port(PortId::Web)), password, STATIONS + 1);
         }
         return std::make_unique<HttpPagePoller>(quint16(port(PortId::Web)), password, STATIONS + 1);
     }

@@ -12,6 +12,7 @@
 #include "support/loopbackserver.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
+#include "support/tlsclient.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,7 @@ protected:
     {
         auto exchange = std::make_unique<Exchange>();
         Exchange *e = exchange.get();
+        e->socket = socketFor(target == PortId::Web);
         QTcpSocket *socket = e->socket.get();
         EXPECT_TRUE(socket->bind(from, 0));
         const auto over = [this, e] {
@@ -124,7 +126,7 @@ protected:
             if (!e->received.isEmpty())
                 over();
         });
-        socket->connectToHost(SERVER, quint16(port(target)));
+        beginConnection(*socket, SERVER, port(target));
         EXPECT_TRUE(socket->waitForConnected(WAIT_MS));
         socket->write(message);
         socket->flush();
@@ -153,7 +155,7 @@ TEST_F(ReportWhileLoginTest, AStationsLoginIsAnsweredWhileAMonthlyReportIsBeingM
     const QByteArray cookie = logInToApi();
     const auto report = start(SERVER, PortId::Web,
                               "GET /api/v1/reports/all-income-per-computer.pdf?month=2026-01 HTTP/1.1\r\n"
-                              "Host: kuv\r\nCookie: " + cookie + "\r\n\r\n",
+                              "Host: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n",
                               0);
     ASSERT_TRUE(m_kuv->waitForStderr(u"report job started: GET /api/v1/reports/all-income-per-computer.pdf"_s, WAIT_MS))
         << m_kuv->standardError().toStdString();
@@ -183,7 +185,7 @@ TEST_F(ReportWhileLoginTest, TheServerEndsOnSigtermWhileAReportIsBeingMade)
     const QByteArray cookie = logInToApi();
     const auto report = start(SERVER, PortId::Web,
                               "GET /api/v1/reports/all-income-per-computer.pdf?month=2026-01 HTTP/1.1\r\n"
-                              "Host: kuv\r\nCookie: " + cookie + "\r\n\r\n",
+                              "Host: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n",
                               0);
     ASSERT_TRUE(m_kuv->waitForStderr(u"report job started:"_s, WAIT_MS)) << m_kuv->standardError().toStdString();
     m_kuv->sendSignal(SIGTERM);

@@ -13,6 +13,7 @@
 #include "support/programprocess.h"
 #include "support/realhashcost.h"
 #include "support/tempcafe.h"
+#include "support/tlsclient.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ protected:
     {
         auto exchange = std::make_unique<Exchange>();
         Exchange *e = exchange.get();
+        e->socket = socketFor(target == PortId::Web);
         QTcpSocket *socket = e->socket.get();
         EXPECT_TRUE(socket->bind(from, 0));
         const auto over = [this, e] {
@@ -114,7 +116,7 @@ protected:
             if (!e->received.isEmpty())
                 over();
         });
-        socket->connectToHost(SERVER, quint16(port(target)));
+        beginConnection(*socket, SERVER, port(target));
         EXPECT_TRUE(socket->waitForConnected(WAIT_MS));
         socket->write(message);
         socket->flush();
@@ -152,7 +154,7 @@ TEST_F(SimultaneousLoginsTest, LoginsInFlightHoldUpNeitherALoginCheckNorTheWebCo
     const auto check = start(CHECKING_STATION, PortId::Request,
                              "LOGMEx,COMPUTERIP" + CHECKING_STATION.toString().toLatin1() + ",PASSWORD",
                              checked.size());
-    const auto page = start(SERVER, PortId::Web, "GET / HTTP/1.1\r\nHost: kuv\r\n\r\n", 0);
+    const auto page = start(SERVER, PortId::Web, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 0);
 
     const auto allOver = [&] {
         if (check->answeredAs == 0 || page->answeredAs == 0)

@@ -1,13 +1,14 @@
 #pragma once
 
-// A browser's form post to the web console of a server program run by a test.
+// A browser's form post to the web console of a server program run by a test, over HTTPS.
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
-#include <QTcpSocket>
 #include <QUrlQuery>
+
+#include "httpexchange.h"
 
 #include <utility>
 
@@ -22,14 +23,11 @@ inline QString webConsolePost(const QHostAddress &server, int port, const WebFor
     for (const auto &[name, value] : fields)
         query.addQueryItem(name, value);
     const QByteArray body = query.toString(QUrl::FullyEncoded).toLatin1();
-    QTcpSocket socket;
-    socket.connectToHost(server, quint16(port));
-    if (!socket.waitForConnected(waitMs))
+    const HttpExchange exchange{server, port, QHostAddress(), waitMs};
+    const std::unique_ptr<QTcpSocket> socket = exchange.connectToServer();
+    if (!socket)
         return QString();
-    socket.write("POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray answer;
-    while (socket.waitForReadyRead(waitMs))
-        answer += socket.readAll();
-    return QString::fromLatin1(answer + socket.readAll());
+    socket->write("POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    return QString::fromLatin1(readUntil(*socket, waitMs, [](const QByteArray &) { return false; }));
 }

@@ -88,10 +88,10 @@ describe('an operator in the administration pages', () => {
         // The original web console's Stop, from another browser.
         const form = new URLSearchParams({ WEBUSERNAME: 'admin', WEBPASSWORD: ADMIN_PASSWORD, ACTION: '1',
                                            PCNO: 'PC03', SUBMIT: 'Start' });
-        await fetch(cafe.url, { method: 'POST', body: form });
+        await cafe.post(form);
         assert.notEqual(field('PC03', 'START'), '');
         await waitFor(async () => (await stateOf('PC03')) === 'busy', 'PC03 busy on the board', BOARD_FOLLOWS_MS);
-        await fetch(cafe.url, { method: 'POST', body: new URLSearchParams({ ...Object.fromEntries(form), SUBMIT: 'Stop' }) });
+        await cafe.post(new URLSearchParams({ ...Object.fromEntries(form), SUBMIT: 'Stop' }));
         assert.equal(field('PC03', 'START'), '');
         await waitFor(async () => (await stateOf('PC03')) === 'idle', 'PC03 idle on the board', BOARD_FOLLOWS_MS);
     });

@@ -6,6 +6,7 @@
 import { spawn, execFileSync } from 'node:child_process';
 import dgram from 'node:dgram';
 import fs from 'node:fs';
+import https from 'node:https';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -146,7 +147,26 @@ export class Cafe {
     }
 
     get url() {
-        return `http://${SERVER}:${BASE_PORTS.web + this.offset}/`;
+        return `https://${SERVER}:${BASE_PORTS.web + this.offset}/`;
+    }
+
+    // A form posted to the original web console from outside a browser, over HTTPS, trusting
+    // the certificate `kuvupgrade --create` made for this café; resolves to the answer's body.
+    post(form) {
+        const body = form.toString();
+        return new Promise((resolve, reject) => {
+            const request = https.request(this.url, {
+                method: 'POST',
+                ca: fs.readFileSync(path.join(this.folder, 'kuv-web.crt')),
+                headers: { 'Content-Type': 'application/x-www-form-urlencoded', 'Content-Length': Buffer.byteLength(body) },
+            }, (response) => {
+                let answer = '';
+                response.on('data', (chunk) => { answer += chunk.toString('latin1'); });
+                response.on('end', () => resolve(answer));
+            });
+            request.on('error', reject);
+            request.end(body);
+        });
     }
 
     sql(statement) {
@@ -189,6 +209,8 @@ export class Cafe {
             executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
             headless: true,
             args: CHROMIUM_ARGS,
+            // The café's own certificate, which an operator's browser was told to trust once.
+            ignoreHTTPSErrors: true,
             viewport: { width: 1280, height: 720 },
         });
         return this.browser.pages()[0] ?? (await this.browser.newPage());

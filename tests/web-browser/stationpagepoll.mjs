@@ -2,7 +2,7 @@
 // logs in, then presses "Refresh" every POLL_PAUSE_MS until KUV_POLL_MS have passed. Each
 // poll prints "poll <milliseconds> <stations on the page>"; a poll that fails prints
 // "failed <reason>". Run by the load test beside its stations:
-//   KUV_WEB_URL=http://127.0.0.1:PORT/ KUV_WEB_PASSWORD=... KUV_POLL_MS=60000 node stationpagepoll.mjs
+//   KUV_WEB_URL=https://127.0.0.1:PORT/ KUV_WEB_PASSWORD=... KUV_POLL_MS=60000 node stationpagepoll.mjs
 
 import { performance } from 'node:perf_hooks';
 import fs from 'node:fs';
@@ -28,6 +28,7 @@ const browser = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_ARGS,
+    ignoreHTTPSErrors: true, // the café's own certificate
 });
 try {
     const page = browser.pages()[0] ?? (await browser.newPage());

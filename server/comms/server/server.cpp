@@ -4,6 +4,7 @@
 #include "server/comms/listeneraddress.h"
 
 #include <QLoggingCategory>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace kuv {
@@ -70,6 +71,19 @@ void Server::setConnectionLimits(int perAddress, int overall)
     m_maxConnections = overall;
 }
 
+void Server::setTls(const QSslConfiguration &configuration)
+{
+    m_tls = configuration;
+    m_offersTls = true;
+    m_listener.setOffersTls(true);
+}
+
+bool Server::isEncrypted(qint16 index) const
+{
+    const auto entry = m_connections.find(index);
+    return entry != m_connections.end() && entry->second.transport == Transport::Encrypted;
+}
+
 bool Server::StartServer(qint32 localPort, const QString &localIp)
 {
     // Only numeric addresses: a name would have to be looked up.
@@ -128,7 +142,9 @@ void Server::accept(QTcpSocket *socket)
     socket->setParent(this);
     if (m_readLimit > 0)
         socket->setReadBufferSize(m_readLimit);
-    m_connections[index] = Connection{socket, peer, nullptr};
+    m_connections[index] = Connection{socket, peer, nullptr,
+                                      qobject_cast<QSslSocket *>(socket) ? Transport::Undecided
+                                                                         : Transport::Plain};
     connect(socket, &QTcpSocket::readyRead, this, [this, n] { readArrival(n); });
     connect(socket, &QTcpSocket::disconnected, this, [this, n] { peerClosed(n); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, n, socket] {
@@ -187,12 +203,39 @@ void Server::readArrival(qint16 index)
     QTcpSocket *socket = socketAt(index);
     if (!socket || socket->bytesAvailable() <= 0)
         return;
+    Connection &connection = m_connections[index];
     if (m_deadlineStart == DeadlineStart::LastActivity) {
-        if (QTimer *deadline = m_connections[index].deadline)
+        if (QTimer *deadline = connection.deadline)
             deadline->start();
     }
+    if (!transportDecided(connection))
+        return;
     const QByteArray data = socket->readAll();
     Q_EMIT DataArrival(index, data, qint32(data.size()), GetRemoteIP(index), GetRemoteHost(index));
+}
+
+bool Server::transportDecided(Connection &connection)
+{
+    if (connection.transport != Transport::Undecided)
+        return true;
+    auto *socket = static_cast<QSslSocket *>(connection.socket.data());
+    // Peeking an unencrypted QSslSocket leaves the bytes for the handshake to read.
+    char first = 0;
+    if (socket->peek(&first, 1) < 1)
+        return false;
+    if (first != TLS_HANDSHAKE_RECORD) {
+        connection.transport = Transport::Plain;
+        return true;
+    }
+    connection.transport = Transport::Encrypted;
+    socket->setSslConfiguration(m_tls);
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::SslHandshakeFailedError)
+            qCInfo(lcListener) << objectName() << "TLS handshake from"
+                               << addressText(socket->peerAddress()) << "failed:" << socket->errorString();
+    });
+    socket->startServerEncryption();
+    return false;
 }
 
 void Server::peerClosed(qint16 index)

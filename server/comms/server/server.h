@@ -1,11 +1,13 @@
 #pragma once
 
+#include "server/comms/server/tlsreadylistener.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <map>
@@ -111,6 +113,13 @@ public:
     void setDeadline(int milliseconds, DeadlineStart start);
     // Tests lower the connection limits.
     void setConnectionLimits(int perAddress, int overall);
+    // From now on a connection whose first byte opens a TLS handshake is taken into TLS with
+    // `configuration` (its certificate and key) and its data passed on decrypted; any other
+    // connection stays plain. Already open connections stay as they are.
+    void setTls(const QSslConfiguration &configuration);
+    bool offersTls() const { return m_offersTls; }
+    // Whether a connection speaks TLS (false for a missing index).
+    bool isEncrypted(qint16 index) const;
 
 Q_SIGNALS:
     void DataArrival(qint16 index, const QByteArray &data, qint32 bytesTotal,
@@ -125,10 +134,13 @@ Q_SIGNALS:
     void StartFailed();
 
 private:
+    // What a connection speaks: on a listener that offers TLS, unknown until its first byte.
+    enum class Transport : char { Plain, Undecided, Encrypted };
     struct Connection {
         QPointer<QTcpSocket> socket;
         QHostAddress peer;
         QTimer *deadline = nullptr; // a child of the socket
+        Transport transport = Transport::Plain;
     };
 
     void acceptConnections();
@@ -137,13 +149,18 @@ private:
     void startDeadline(qint16 index, QTcpSocket *socket);
     void deadlinePassed(qint16 index);
     void readArrival(qint16 index);
+    // Whether the connection's data is to be read as it is; false while the TLS handshake is
+    // still to come or has just been started.
+    bool transportDecided(Connection &connection);
     void peerClosed(qint16 index);
     QTcpSocket *socketAt(qint16 index) const;
     int freeIndex() const;
     int highestIndex() const;
     void discard(QTcpSocket *socket);
 
-    QTcpServer m_listener;
+    TlsReadyListener m_listener;
+    bool m_offersTls = false;
+    QSslConfiguration m_tls;
     QHostAddress m_boundAddress;
     QString m_state = CLOSED;
     QString m_startError;

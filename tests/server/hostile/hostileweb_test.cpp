@@ -69,7 +69,7 @@ protected:
         socket.connectToHost(QHostAddress(u"127.0.0.1"_s), quint16(web.ServerPort()));
         EXPECT_TRUE(socket.waitForConnected(WAIT_MS));
         QSignalSpy closed(&socket, &QTcpSocket::disconnected);
-        socket.write("POST / HTTP/1.1\r\nHost: kuv\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        socket.write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                      "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         EXPECT_TRUE(closed.wait(WAIT_MS));
         return socket.readAll();

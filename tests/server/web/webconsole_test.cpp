@@ -31,7 +31,7 @@ constexpr int WAIT_MS = 5000;
 
 QByteArray post(const QByteArray &body)
 {
-    return "POST / HTTP/1.1\r\nHost: kuv\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+    return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
            "Content-Length: "
            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(WebConsoleTest, AnswerHasTheHeaderLinesThenTheFrame)
 {
-    const QByteArray answer = exchange(ALLOWED, {"GET / HTTP/1.1\r\nHost: kuv\r\n\r\n"});
+    const QByteArray answer = exchange(ALLOWED, {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
     const QList<QByteArray> lines = answer.split('\n');
     ASSERT_GT(lines.size(), 16);
     EXPECT_EQ(lines[0], "HTTP/1.1 200 OK\r");

@@ -1,10 +1,11 @@
-// The web console of a running `kuv --headless` on 127.0.0.1, spoken to over raw sockets: a
+// The web console of a running `kuv --headless` on 127.0.0.1, spoken to over raw HTTPS: a
 // web user logs in, starts a station and moves its usage to another one with Transfer, the
 // stations (UDP sockets on 127.0.0.5 and 127.0.0.6) receive what the console's own actions
 // send, and the rows show the usage on its new station.
 
 #include "common/ports.h"
 #include "server/core/db/sqlrunner.h"
+#include "support/httpexchange.h"
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"
 #include "support/programprocess.h"
@@ -88,20 +89,15 @@ protected:
     // Posts the form fields to the web listener and returns the whole answer.
     QByteArray post(const QByteArray &fields)
     {
-        QTcpSocket socket;
-        socket.connectToHost(SERVER, quint16(port(PortId::Web)));
-        EXPECT_TRUE(socket.waitForConnected(WAIT_MS));
-        socket.write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                     + QByteArray::number(fields.size()) + "\r\n\r\n" + fields);
-        QByteArray answer;
-        ProgramProcess::waitUntil(
-            [&] {
-                answer += socket.readAll();
-                return socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            WAIT_MS);
-        return answer + socket.readAll();
+        const HttpExchange web{SERVER, port(PortId::Web), QHostAddress(), WAIT_MS};
+        const std::unique_ptr<QTcpSocket> socket = web.connectToServer();
+        EXPECT_TRUE(socket);
+        if (!socket)
+            return {};
+        socket->write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                      + QByteArray::number(fields.size()) + "\r\n\r\n" + fields);
+        return readUntil(*socket, WAIT_MS, [](const QByteArray &) { return false; });
     }
 
     // The station page's fields for a button pressed on a station, with the session token.

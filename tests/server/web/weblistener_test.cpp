@@ -45,7 +45,7 @@ protected:
         QSignalSpy opened(&web, &Server::SocketOpened);
         const auto socket = connectBrowser();
         QSignalSpy closed(socket.get(), &QTcpSocket::disconnected);
-        socket->write("GET / HTTP/1.1\r\nHost: kuv\r\n\r\n");
+        socket->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         EXPECT_TRUE(closed.wait(WAIT_MS));
         EXPECT_TRUE(socket->readAll().startsWith("HTTP/1.1 200 OK\r\n"));
         return opened.isEmpty() ? qint16(-1) : opened.first().at(0).value<qint16>();
