@@ -121,6 +121,18 @@ const ExpectedColumn EXPECTED_LAYOUT[] = {
     {"RATESCHEDULE", "FROMTIME", "TEXT", nullptr},
     {"RATESCHEDULE", "TOTIME", "TEXT", nullptr},
     {"RATESCHEDULE", "RATE", "REAL", "0"},
+    {"BILLOTHERS", "SHIFT", "REAL", nullptr},
+    {"CASH", "SHIFT", "REAL", nullptr},
+    {"SHIFTS", "ID", "INTEGER", nullptr},
+    {"SHIFTS", "ADMIN", "TEXT", nullptr},
+    {"SHIFTS", "OPENED", "TEXT", nullptr},
+    {"SHIFTS", "CLOSED", "TEXT", nullptr},
+    {"SHIFTS", "CLOSEDBY", "TEXT", nullptr},
+    {"SHIFTS", "OPENINGFLOAT", "REAL", "0"},
+    {"SHIFTS", "CASHTAKEN", "REAL", "0"},
+    {"SHIFTS", "CHANGEGIVEN", "REAL", "0"},
+    {"SHIFTS", "EXPECTED", "REAL", "0"},
+    {"SHIFTS", "COUNTED", "REAL", nullptr},
 };
 
 std::string describe(const QString &table, const QString &column, const QString &type,
