@@ -16,7 +16,7 @@ bool add(Money &sum, Money amount)
     return true;
 }
 
-bool countCash(ShiftFigures &figures, const Shift &shift, const ShiftCashEntry &entry)
+bool countCash(ShiftFigures &figures, const ShiftCashEntry &entry)
 {
     if (entry.isTicketSale()) {
         ++figures.ticketSales;
@@ -27,8 +27,6 @@ bool countCash(ShiftFigures &figures, const Shift &shift, const ShiftCashEntry &
         if (!add(figures.billsTotal, entry.total))
             return false;
     }
-    if (entry.start < shift.opened)
-        ++figures.carriedIn;
     const bool owing = entry.change < Money();
     const std::optional<Money> owed = owing ? Money().minus(entry.change) : Money();
     return owed && add(figures.cashTaken, entry.received)
@@ -54,7 +52,7 @@ std::optional<ShiftFigures> shiftFigures(const Shift &shift, const QList<ShiftCa
 {
     ShiftFigures figures;
     for (const ShiftCashEntry &entry : cash) {
-        if (!countCash(figures, shift, entry))
+        if (!countCash(figures, entry))
             return std::nullopt;
     }
     for (const ShiftCharge &charge : charges) {
@@ -67,6 +65,7 @@ std::optional<ShiftFigures> shiftFigures(const Shift &shift, const QList<ShiftCa
     if (!expected)
         return std::nullopt;
     figures.expected = *expected;
+    figures.carriedIn = shift.carriedIn;
     return figures;
 }
 

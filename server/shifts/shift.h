@@ -56,6 +56,7 @@ struct Shift {
     QString closedBy;
     Money openingFloat;
     std::optional<Money> counted; // only once closed
+    int carriedIn = 0; // cash records saved while no shift was open, waiting when it opened
 
     bool isOpen() const { return !closed.isValid(); }
 };

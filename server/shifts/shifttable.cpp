@@ -11,7 +11,7 @@ namespace kuv {
 namespace {
 
 const QString SHIFT_COLUMNS = QStringLiteral(
-    "SELECT ID, ADMIN, OPENED, CLOSED, CLOSEDBY, OPENINGFLOAT, COUNTED FROM SHIFTS ");
+    "SELECT ID, ADMIN, OPENED, CLOSED, CLOSEDBY, OPENINGFLOAT, COUNTED, CARRIEDIN FROM SHIFTS ");
 
 Money money(const QVariant &value)
 {
@@ -29,6 +29,7 @@ Shift shiftAt(const QSqlQuery &query)
     shift.openingFloat = money(query.value(5));
     if (!query.value(6).isNull())
         shift.counted = money(query.value(6));
+    shift.carriedIn = query.value(7).toInt();
     return shift;
 }
 
@@ -158,9 +159,13 @@ Result<Shift> openShift(const QSqlDatabase &cafe, const QString &admin, Money op
     if (*current)
         return Failure{QStringLiteral("A shift is open already: %1's, since %2. It is closed first.")
                            .arg((*current)->admin, toDbDateTime((*current)->opened))};
+    const Result<int> waiting = waitingCashRecords(cafe);
+    if (!waiting)
+        return Failure{waiting.error()};
     if (Result<void> added = runStatement(
-            cafe, QStringLiteral("INSERT INTO SHIFTS (ADMIN, OPENED, OPENINGFLOAT) VALUES (?, ?, ?)"),
-            {admin, toDbDateTime(now), openingFloat.toDouble()});
+            cafe,
+            QStringLiteral("INSERT INTO SHIFTS (ADMIN, OPENED, OPENINGFLOAT, CARRIEDIN) VALUES (?, ?, ?, ?)"),
+            {admin, toDbDateTime(now), openingFloat.toDouble(), *waiting});
         !added)
         return Failure{added.error()};
     const Result<std::optional<Shift>> opened = open(cafe);

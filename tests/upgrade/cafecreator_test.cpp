@@ -133,6 +133,7 @@ const ExpectedColumn EXPECTED_LAYOUT[] = {
     {"SHIFTS", "CHANGEGIVEN", "REAL", "0"},
     {"SHIFTS", "EXPECTED", "REAL", "0"},
     {"SHIFTS", "COUNTED", "REAL", nullptr},
+    {"SHIFTS", "CARRIEDIN", "REAL", "0"},
 };
 
 std::string describe(const QString &table, const QString &column, const QString &type,

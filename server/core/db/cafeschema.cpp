@@ -83,14 +83,16 @@ QList<CafeTable> buildLayout()
           col("TOTIME", T::Text), zeroed("RATE", T::Currency)},
          {}},
         // The counter's shifts: who opened one when with which float, and, once closed, the
-        // cash it expected and the cash counted. CLOSED is empty while the shift is open.
+        // cash it expected and the cash counted. CLOSED is empty while the shift is open; CARRIEDIN
+        // is how many cash records saved while no shift was open it found waiting.
         // A CASH or BILLOTHERS row names its shift in SHIFT once that shift is closed; empty,
         // it waits for the shift that closes next, 0 marks a row from before shifts were kept.
         {QStringLiteral("SHIFTS"),
          {col("ID", T::Counter), col("ADMIN", T::Text), col("OPENED", T::DateTime),
           col("CLOSED", T::DateTime), col("CLOSEDBY", T::Text), zeroed("OPENINGFLOAT", T::Currency),
           zeroed("CASHTAKEN", T::Currency), zeroed("CHANGEGIVEN", T::Currency),
-          zeroed("EXPECTED", T::Currency), col("COUNTED", T::Currency)},
+          zeroed("EXPECTED", T::Currency), col("COUNTED", T::Currency),
+          zeroed("CARRIEDIN", T::Number)},
          {}},
     };
 }
