@@ -6,6 +6,8 @@
 #include "server/core/consolerights.h"
 #include "server/shifts/shifttable.h"
 
+#include <QLocale>
+
 namespace kuv {
 
 namespace {
@@ -46,6 +48,15 @@ QDateTime ShiftDesk::now() const
 bool ShiftDesk::maySee(const QString &user, const Shift &shift)
 {
     return ConsoleRights::isChiefAdministrator(user) || sameAdministrator(user, shift.admin);
+}
+
+std::optional<Money> ShiftDesk::typedCash(const QString &text)
+{
+    bool number = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &number);
+    if (!number || value < 0)
+        return std::nullopt;
+    return Money::fromDouble(value);
 }
 
 Result<Shift> ShiftDesk::open(const QString &user, Money openingFloat) const
@@ -134,6 +145,12 @@ Result<QList<ShiftAccount>> ShiftDesk::dayAccounts(const QString &user, const QD
         accounts.append(*one);
     }
     return accounts;
+}
+
+bool ShiftDesk::savesOutsideShift() const
+{
+    const Result<std::optional<Shift>> latest = ShiftTable::latest(m_cafe);
+    return latest && *latest && !(*latest)->isOpen();
 }
 
 Result<bool> ShiftDesk::shiftIsOpen() const

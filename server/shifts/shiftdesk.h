@@ -39,8 +39,16 @@ public:
 
     // Whether a bill saved now goes into the open shift; false when it waits for the next.
     Result<bool> shiftIsOpen() const;
+    // Whether the café keeps shifts (one was ever opened) and none is open now: a bill saved
+    // now waits for the next shift, and the operator is told so. A café that keeps no
+    // shifts is never told.
+    bool savesOutsideShift() const;
 
     static bool maySee(const QString &user, const Shift &shift);
+
+    // An amount of cash as typed: a number not below 0 ("500", "12.50"); nothing for an
+    // empty text or anything else, so a close never counts a blank box as 0.
+    static std::optional<Money> typedCash(const QString &text);
 
     // What the operator is told when a bill is saved while no shift is open.
     static const QString OUTSIDE_SHIFT_MESSAGE;

@@ -136,6 +136,11 @@ Result<std::optional<Shift>> read(const QSqlDatabase &cafe, qint64 id)
     return first(shifts(cafe, QStringLiteral("WHERE ID = ?"), {id}));
 }
 
+Result<std::optional<Shift>> latest(const QSqlDatabase &cafe)
+{
+    return first(shifts(cafe, QStringLiteral("WHERE ID = (SELECT MAX(ID) FROM SHIFTS)"), {}));
+}
+
 Result<QList<Shift>> list(const QSqlDatabase &cafe, const QDate &day)
 {
     if (!day.isValid())

@@ -23,6 +23,9 @@ Result<std::optional<Shift>> open(const QSqlDatabase &cafe);
 
 Result<std::optional<Shift>> read(const QSqlDatabase &cafe, qint64 id);
 
+// The shift opened last, or nothing in a café that never opened one.
+Result<std::optional<Shift>> latest(const QSqlDatabase &cafe);
+
 // Every shift opened on `day` (every shift at all for an invalid day), in the order opened.
 Result<QList<Shift>> list(const QSqlDatabase &cafe, const QDate &day = QDate());
 
