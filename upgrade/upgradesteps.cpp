@@ -209,6 +209,32 @@ StepOutcome addDotMatrixPrinting(const QSqlDatabase &db)
                                {QLatin1String(DOT_MATRIX_PRINTING)});
 }
 
+// Cash and charges written before the café kept shifts belong to none: without this the first
+// shift ever closed would count all of them as its own. Once a shift exists, rows without one
+// wait for the next shift to close and are left alone.
+StepOutcome markRowsBeforeShifts(const QSqlDatabase &db)
+{
+    auto shifts = kuv::runQuery(db, QStringLiteral("SELECT COUNT(*) FROM SHIFTS"));
+    QString why;
+    if (!succeeded(shifts, &why))
+        return StepOutcome::failed(why);
+    if (shifts->next() && shifts->value(0).toLongLong() > 0)
+        return StepOutcome::nothingToDo(QStringLiteral("shifts are kept already"));
+    qsizetype cash = 0;
+    qsizetype charges = 0;
+    StepOutcome outcome = update(db, QStringLiteral("UPDATE CASH SET SHIFT = 0 WHERE SHIFT IS NULL"),
+                                 {}, &cash);
+    if (outcome.isFailed())
+        return outcome;
+    outcome = update(db, QStringLiteral("UPDATE BILLOTHERS SET SHIFT = 0 WHERE SHIFT IS NULL"), {},
+                     &charges);
+    if (!outcome.isFailed())
+        outcome.detail = QStringLiteral("%1 cash record(s), %2 charge(s) from before shifts")
+                             .arg(cash)
+                             .arg(charges);
+    return outcome;
+}
+
 QList<UpgradeStep> buildSteps()
 {
     return {
@@ -250,6 +276,11 @@ QList<UpgradeStep> buildSteps()
         addColumnIfMissing(32, "ACCOUNTING", "RATENOTE"),
         UpgradeStep{33, QStringLiteral("indexes of the layout where missing"), OnFailure::StopUpgrade,
                     addMissingIndexes},
+        createTable(34, "SHIFTS"),
+        addColumnIfMissing(35, "CASH", "SHIFT"),
+        addColumnIfMissing(36, "BILLOTHERS", "SHIFT"),
+        UpgradeStep{37, QStringLiteral("CASH and BILLOTHERS rows from before shifts"),
+                    OnFailure::StopUpgrade, markRowsBeforeShifts},
     };
 }
 

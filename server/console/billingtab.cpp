@@ -9,6 +9,7 @@
 #include "server/console/receiptoutput.h"
 #include "server/billing/usageacknowledgement.h"
 #include "server/core/prompter.h"
+#include "server/shifts/shiftdesk.h"
 #include "server/core/servercontext.h"
 #include "server/stations/rates.h"
 
@@ -316,6 +317,9 @@ void BillingTab::saveBill()
         issueReceipt(m_context, *result.receipt);
     if (!result.message.isEmpty())
         tell(result.message);
+    else if (result.outcome == SaveOutcome::Saved
+             && ShiftDesk(m_context.cafe, *m_context.clock).savesOutsideShift())
+        tell(ShiftDesk::OUTSIDE_SHIFT_MESSAGE);
     m_saveBill->setEnabled(m_bill.canBeSaved());
 }
 

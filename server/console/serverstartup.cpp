@@ -14,6 +14,7 @@
 #include "server/console/listenercontrolsinstaller.h"
 #include "server/console/memberspanel.h"
 #include "server/console/reportstab.h"
+#include "server/console/shiftspanel.h"
 #include "server/console/stationactions.h"
 #include "server/console/ticketspanel.h"
 #include "server/core/activitylog.h"
@@ -96,6 +97,8 @@ void ServerStartup::loadConsole()
     loadLogin();
     m_console->addPanel(ConsoleTab::Reports,
                         new ReportsTab(context(), m_console->tab(ConsoleTab::Reports)));
+    m_console->addPanel(ConsoleTab::Reports,
+                        new ShiftsPanel(context(), m_console->tab(ConsoleTab::Reports)));
     const InstalledBilling billing = installBilling(*m_console, context());
     prepareStations(billing.tab);
     installListenerControls(*m_console, m_cafe);

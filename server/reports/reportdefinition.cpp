@@ -71,6 +71,14 @@ QList<ReportDefinition> buildDefinitions()
           column("CHANGE/BALANCE:", "CHANGE", F::Money)},
          {{QStringLiteral("TOTALAMT"), NumberMask::MoneyPhp, NumberMask::MoneyPHP},
           {QStringLiteral("CASHRECV"), NumberMask::Thousands2, NumberMask::Thousands2}}},
+        {ReportLayoutId::PrtShift, QStringLiteral("frmPrtShift"), QStringLiteral("Shift Report -"),
+         QStringLiteral("SHIFTS"), QStringLiteral("ID"), QStringLiteral("Shift"), QStringLiteral("CASH"),
+         QStringLiteral("SHIFT"), QStringLiteral("ID"), MomentKind::DateTime,
+         {column("PCNO:", "PCNO", F::Text), column("START:", "START", F::DateTime),
+          column("AMOUNT:", "TOTALAMT", F::Money), column("CASH RECEiVED:", "CASHRECV", F::Money),
+          column("CHANGE/BALANCE:", "CHANGE", F::Money)},
+         {{QStringLiteral("TOTALAMT"), NumberMask::MoneyPhp, NumberMask::MoneyPHP},
+          {QStringLiteral("CASHRECV"), NumberMask::Thousands2, NumberMask::Thousands2}}},
     };
 }
 

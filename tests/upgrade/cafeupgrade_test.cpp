@@ -180,3 +180,31 @@ TEST(CafeUpgrade, RunWithoutAnOpenDatabaseChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The cash records and paid charges of a café upgraded from before shifts belong to no
+// shift; once shifts are kept, a record waiting for its shift is left waiting by a rerun.
+TEST(CafeUpgradeSteps, RowsFromBeforeShiftsAreCountedByNoShift)
+{
+    const OldCafe cafe(OldCafe::Layout::HalfWay);
+    cafe.run(QStringLiteral("INSERT INTO BILLOTHERS (PCNO, ADMIN, MEMBER, DESCRIPT, AMOUNT, PAID) "
+                            "VALUES ('PC01', 'admin', 'Anonymous', 'Printing', 5, 1)"));
+    const ManualClock clock(UPGRADE_TIME);
+    ASSERT_TRUE(upgrade(cafe.databasePath(), clock).ok);
+    cafe.run(QStringLiteral("INSERT INTO CASH (START, PCNO, ADMIN, TOTALAMT, CASHRECV, CHANGE) "
+                            "VALUES ('2024-01-02 03:00:00', 'PC01', 'admin', 5, 5, 0)"));
+    // The record of the day before shifts came is marked at the next run.
+    ASSERT_TRUE(upgrade(cafe.databasePath(), clock).ok);
+    EXPECT_EQ(queryTexts(cafe.db(), QStringLiteral("SELECT SHIFT FROM BILLOTHERS UNION ALL SELECT SHIFT FROM CASH")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+
+    cafe.run(QStringLiteral("INSERT INTO SHIFTS (ADMIN, OPENED, OPENINGFLOAT) VALUES ('admin', '2024-01-02 04:00:00', 0)"));
+    cafe.run(QStringLiteral("INSERT INTO CASH (START, PCNO, ADMIN, TOTALAMT, CASHRECV, CHANGE) "
+                            "VALUES ('2024-01-02 04:30:00', 'PC01', 'admin', 8, 10, 2)"));
+    ASSERT_TRUE(upgrade(cafe.databasePath(), clock).ok);
+    EXPECT_EQ(queryTexts(cafe.db(), QStringLiteral("SELECT COUNT(*) FROM CASH WHERE SHIFT IS NULL")),
+              QStringList{QStringLiteral("1")});
+}
+
+} // namespace

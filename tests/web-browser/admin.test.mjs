@@ -1,7 +1,7 @@
 // An operator's evening in the administration pages (/admin/) of `kuv --headless`: chromium
 // logs in, starts two stations, sees the board follow a change made elsewhere, pauses and
 // continues one, transfers one, adds two other charges, bills and saves with cash, adds a
-// member and tops up minutes, keeps the price and station lists, downloads a report PDF (read
+// member and tops up minutes, opens and closes a shift, keeps the price and station lists, downloads a report PDF (read
 // with pdftotext) and logs out. The
 // café database is read back with sqlite3 after each step.
 // KUV_SCREENSHOT_DIR, when set, receives the board, billing and members pages at desktop and
@@ -154,6 +154,27 @@ describe('an operator in the administration pages', () => {
         assert.equal(cafe.sql("SELECT ADMIN FROM CASH WHERE PCNO = 'PC01'"), 'admin');
         assert.equal(cafe.sql('SELECT COUNT(*) FROM BILLOTHERS WHERE PAID = 0'), '0');
         await screenshots('billing');
+    });
+
+    test('opens a shift, which takes the bill saved before it, and closes it with the cash counted', async () => {
+        const taken = Number(cafe.sql("SELECT CASHRECV - CHANGE FROM CASH WHERE PCNO = 'PC01'"));
+        await page.click('#nav [data-view=shifts]');
+        await waitFor(async () => /No shift is open/.test(await page.locator('#shift-state').textContent()), 'no shift');
+        await page.fill('#shift-float', '100');
+        await page.press('#shift-float', 'Enter');
+        await waitFor(async () => /open since/.test(await page.locator('#shift-state').textContent()), 'the open shift');
+        assert.equal(cafe.sql("SELECT ADMIN || ' ' || OPENINGFLOAT || ' ' || CAST(CARRIEDIN AS INTEGER) FROM SHIFTS WHERE CLOSED IS NULL"), 'admin 100.0 1');
+        const expected = 100 + taken;
+        assert.match(await page.locator('#shift-state').textContent(), new RegExp('cash expected ' + expected.toFixed(2)));
+
+        await page.fill('#shift-counted', String(expected - 2));
+        await page.press('#shift-counted', 'Enter');
+        await waitFor(async () => /difference -2\.00/.test(await page.locator('#message').textContent()), 'the closed shift');
+        assert.equal(cafe.sql('SELECT COUNTED FROM SHIFTS'), String(expected - 2) + '.0');
+        assert.equal(cafe.sql("SELECT CAST(SHIFT AS INTEGER) FROM CASH WHERE PCNO = 'PC01'"), '1');
+        assert.ok(await page.locator('#shift-open-form').isVisible());
+        assert.equal(await page.locator('#shift-rows tr').count(), 1);
+        await screenshots('shifts');
     });
 
     test('adds a member and tops up minutes', async () => {

@@ -43,13 +43,14 @@ QList<CafeTable> buildLayout()
          {col(BILLOTHERS_KEY_COLUMN, T::Counter), col("PCNO", T::Text), col("ADMIN", T::Text),
           col("MEMBER", T::Text), col("DESCRIPT", T::Text), zeroed("QTY", T::Number),
           zeroed("UNITPRICE", T::Currency),
-          col("AMOUNT", T::Currency), zeroed("START", T::Number), zeroed("PAID", T::YesNo)},
+          col("AMOUNT", T::Currency), zeroed("START", T::Number), zeroed("PAID", T::YesNo),
+          col("SHIFT", T::Number)},
          // Other income is read by period.
          {{QStringLiteral("START")}}},
         {QStringLiteral("CASH"),
          {col("ID", T::Counter), CafeColumn{QStringLiteral("START"), T::DateTime, std::nullopt, true},
           col("PCNO", T::Text), col("ADMIN", T::Text), zeroed("TOTALAMT", T::Currency),
-          zeroed("CASHRECV", T::Currency), zeroed("CHANGE", T::Currency)},
+          zeroed("CASHRECV", T::Currency), zeroed("CHANGE", T::Currency), col("SHIFT", T::Number)},
          {{QStringLiteral("PCNO")}, {QStringLiteral("ADMIN")}, {QStringLiteral("START")}}},
         {QStringLiteral("OTHERSDESC"),
          {col("ID", T::Counter), col("DESCRIPT", T::Text), zeroed("UNITPRICE", T::Currency)},
@@ -80,6 +81,18 @@ QList<CafeTable> buildLayout()
         {QStringLiteral("RATESCHEDULE"),
          {col("ID", T::Counter), col("DAYS", T::Text), col("FROMTIME", T::Text),
           col("TOTIME", T::Text), zeroed("RATE", T::Currency)},
+         {}},
+        // The counter's shifts: who opened one when with which float, and, once closed, the
+        // cash it expected and the cash counted. CLOSED is empty while the shift is open; CARRIEDIN
+        // is how many cash records saved while no shift was open it found waiting.
+        // A CASH or BILLOTHERS row names its shift in SHIFT once that shift is closed; empty,
+        // it waits for the shift that closes next, 0 marks a row from before shifts were kept.
+        {QStringLiteral("SHIFTS"),
+         {col("ID", T::Counter), col("ADMIN", T::Text), col("OPENED", T::DateTime),
+          col("CLOSED", T::DateTime), col("CLOSEDBY", T::Text), zeroed("OPENINGFLOAT", T::Currency),
+          zeroed("CASHTAKEN", T::Currency), zeroed("CHANGEGIVEN", T::Currency),
+          zeroed("EXPECTED", T::Currency), col("COUNTED", T::Currency),
+          zeroed("CARRIEDIN", T::Number)},
          {}},
     };
 }

@@ -46,7 +46,7 @@ function show(view) {
   for (const section of document.querySelectorAll('.view')) section.hidden = section.id !== view;
   for (const button of document.querySelectorAll('#nav [data-view]'))
     button.setAttribute('aria-current', button.dataset.view === view ? 'page' : 'false');
-  const loaders = { billing: loadBill, members: loadMembers, settings: loadSettings, reports: loadReports, log: loadLog };
+  const loaders = { billing: loadBill, members: loadMembers, settings: loadSettings, reports: loadReports, shifts: loadShifts, log: loadLog };
   if (loaders[view]) run(loaders[view]);
 }
 
@@ -372,6 +372,49 @@ async function showReport(url) {
   $('report-pages').hidden = false;
 }
 
+// The open shift (with its figures when it is the user's own or the user is the chief), the
+// open or close form that fits, and the shifts the user may see with their PDF reports.
+let openShiftId = null;
+
+function showShiftFigures(shift) {
+  const figures = shift && shift.figures;
+  $('shift-figures').hidden = !figures;
+  if (!figures) return;
+  const tr = document.createElement('tr');
+  const cell = cells($('shift-figure-row'));
+  for (const value of [shift.opening_float, figures.cash_taken, figures.change_given, figures.expected, shift.counted, figures.difference])
+    cell(tr, money(value));
+  $('shift-figure-row').replaceChildren(tr);
+}
+
+async function loadShifts() {
+  const current = await get('shifts/current');
+  openShiftId = current.open ? current.id : null;
+  $('shift-state').textContent = current.open
+    ? 'Shift ' + current.id + ' of ' + current.admin + ' open since ' + dateTime(current.opened)
+      + (current.figures ? '; cash expected ' + money(current.figures.expected) : '')
+    : 'No shift is open: bills saved now are counted in the next shift.';
+  $('shift-open-form').hidden = current.open;
+  $('shift-close-form').hidden = !current.figures;
+  showShiftFigures(current.open ? current : null);
+  const shifts = await get('shifts');
+  const cell = cells($('shift-rows'));
+  $('shift-rows').replaceChildren(...shifts.map((s) => {
+    const tr = document.createElement('tr');
+    cell(tr, s.id);
+    cell(tr, s.admin);
+    cell(tr, dateTime(s.opened));
+    cell(tr, s.open ? 'open' : dateTime(s.closed));
+    cell(tr, money(s.opening_float));
+    cell(tr, money(s.counted));
+    const link = document.createElement('a');
+    link.href = '/api/v1/shifts/' + s.id + '/report.pdf';
+    link.textContent = 'PDF';
+    cell(tr, '').appendChild(link);
+    return tr;
+  }));
+}
+
 async function loadLog() {
   const log = await get('log?since=' + lastLog);
   lastLog = log.last;
@@ -448,7 +491,7 @@ function wire() {
       await loadBill();
       $('bill-change').textContent = 'Cash ' + money(cash) + ' · Change ' + money(saved.change);
       showReceipt(saved.receipt || null);
-      say('Bill saved, change ' + money(saved.change));
+      say('Bill saved, change ' + money(saved.change) + (saved.outside_shift ? '. ' + saved.outside_shift : ''));
       await refreshBoard();
     });
   });
@@ -481,6 +524,28 @@ function wire() {
       say('Member ' + values.username + ' added');
       event.target.reset();
       await loadMembers();
+    });
+  });
+  $('shift-open-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const openingFloat = Number(formValues(event.target).opening_float);
+    run(async () => {
+      const shift = await post('shifts', { opening_float: openingFloat });
+      event.target.reset();
+      say('Shift ' + shift.id + ' opened with ' + money(shift.opening_float));
+      await loadShifts();
+    });
+  });
+  $('shift-close-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const counted = Number(formValues(event.target).counted);
+    run(async () => {
+      const closed = await post('shifts/' + openShiftId + '/close', { counted });
+      event.target.reset();
+      await loadShifts();
+      showShiftFigures(closed);
+      say('Shift ' + closed.id + ' closed: expected ' + money(closed.figures.expected)
+        + ', counted ' + money(closed.counted) + ', difference ' + money(closed.figures.difference));
     });
   });
   $('report-form').addEventListener('submit', (event) => {

@@ -15,6 +15,7 @@
 #include "server/web/api/logapi.h"
 #include "server/web/api/membersapi.h"
 #include "server/web/api/settingsapi.h"
+#include "server/web/api/shiftsapi.h"
 #include "server/web/api/stationlistapi.h"
 #include "server/web/api/stationsapi.h"
 
@@ -66,6 +67,7 @@ AdminApi::AdminApi(const AdminApiServices &services, QObject *parent)
     addMemberRoutes(m_router, m_services, *this);
     addSettingsRoutes(m_router, m_services, *m_descriptions);
     addLogAndReportRoutes(m_router, m_services, *this);
+    addShiftRoutes(m_router, m_services);
 }
 
 bool AdminApi::serves(const QString &path)

@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "common/result.h"
 #include "server/core/servercontext.h"
+#include "server/shifts/shiftdesk.h"
 #include "server/core/db/serverregistry.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/stationoperations.h"
@@ -195,6 +196,9 @@ HttpResponse saved(const AdminApiServices &services, ChargeDescriptions &descrip
         Q_EMIT services.stations.stationsChanged();
         QJsonObject answer{{QStringLiteral("change"), amount(result.change)},
                            {QStringLiteral("total"), amount(total)}};
+        if (result.outcome == SaveOutcome::Saved
+            && ShiftDesk(services.context.cafe, *services.context.clock).savesOutsideShift())
+            answer.insert(QStringLiteral("outside_shift"), ShiftDesk::OUTSIDE_SHIFT_MESSAGE);
         if (result.receipt) {
             Receipt receipt = *result.receipt;
             receipt.cafeName = cafeName(services.context);

@@ -7,6 +7,7 @@
 #include "server/console/frmmain.h"
 #include "server/core/globalvariables.h"
 #include "server/console/clientlogintab.h"
+#include "server/shifts/shiftdesk.h"
 #include "server/stations/stationgridmodel.h"
 
 #include "server/billing/billfixture.h"
@@ -135,6 +136,42 @@ TEST_F(BillingTabTest, EnterTwiceInTheCashFieldSavesTheBillOnce)
     EXPECT_FALSE(find<QPushButton>("cmdSaveBill")->isEnabled());
     EXPECT_FALSE(find<QAbstractItemView>("grdUsage")->isEnabled());
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+// A café that keeps shifts is told when a bill is saved with none open: its cash waits for
+// the next shift. With a shift open, or in a café that never kept one, nothing is said.
+TEST_F(BillingTabTest, ABillSavedBetweenShiftsIsSaidToWaitForTheNext)
+{
+    const struct {
+        const char *name;
+        const char *shifts; // SHIFTS rows before the save
+        bool told;
+    } cases[] = {
+        {"no shifts kept", "", false},
+        {"a shift open", "INSERT INTO SHIFTS (ADMIN, OPENED) VALUES ('cashier', '2026-12-13 12:00:00')", false},
+        {"the last shift closed",
+         "INSERT INTO SHIFTS (ADMIN, OPENED, CLOSED, COUNTED) VALUES ('cashier', '2026-12-13 08:00:00', "
+         "'2026-12-13 12:00:00', 0)",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        run("DELETE FROM SHIFTS");
+        if (*c.shifts)
+            run(c.shifts);
+        const QString pcNo = QStringLiteral("PC-") + QLatin1String(c.name);
+        const qint64 id = addStation(pcNo, Running::No);
+        addUsage(pcNo, 20);
+        openBillOf(id);
+        auto *cash = find<QLineEdit>("txtCashReceived");
+        cash->setFocus();
+        QTest::keyClicks(cash, QStringLiteral("20"));
+        const qsizetype before = prompter.messages().size();
+        QTest::keyClick(cash, Qt::Key_Return);
+        ASSERT_EQ(count("SELECT COUNT(*) FROM CASH WHERE PCNO = ?", {pcNo}), 1);
+        EXPECT_EQ(prompter.texts().mid(before),
+                  c.told ? QStringList{ShiftDesk::OUTSIDE_SHIFT_MESSAGE} : QStringList());
+    }
 }
 
 // Bill/Print: the log and the status bar say the bill was saved, and the receipt goes to the
