@@ -155,7 +155,7 @@ QString StationGridModel::cellText(const PcRow &row, int column)
     case StartTime:
         return startText(row.start);
     case RatePerHour:
-        return formatNumber(row.ratePerHour, NumberMask::Thousands2);
+        return row.ratePerHour.text(NumberMask::Thousands2);
     case UsedMinutes:
         return minutesText(row.used);
     case RemainMinutes:
@@ -169,7 +169,7 @@ QString StationGridModel::cellText(const PcRow &row, int column)
     case Status:
         return statusWord(row);
     case AdvancePayment:
-        return formatNumber(row.advPay, NumberMask::Fixed2);
+        return row.advPay.text(NumberMask::Fixed2);
     case FreeMinutes:
         return minutesText(row.freeMin);
     default:
@@ -284,7 +284,7 @@ QVariant StationGridModel::editValue(const PcRow &row, int column) const
     case InitialMinutes:
         return minutesText(row.setMin);
     case AdvancePayment:
-        return minutesText(row.advPay);
+        return row.advPay.plainText();
     default:
         return cellText(row, column);
     }
