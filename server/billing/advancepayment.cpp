@@ -8,7 +8,7 @@ bool settleAdvancePayment(const QSqlDatabase &cafe, qint64 stationId, Money used
 {
     if (used == Money())
         return true;
-    return succeeded(PcTable::settleAdvancePayment(cafe, stationId, used.toDouble()), error);
+    return succeeded(PcTable::settleAdvancePayment(cafe, stationId, used), error);
 }
 
 } // namespace kuv

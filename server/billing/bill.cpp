@@ -56,9 +56,7 @@ void Bill::readStation(std::optional<qint64> stationId)
     m_stationNumber = row->pcNo;
     m_member = row->member;
     m_use = row->inUse() ? StationUse::Running : StationUse::Idle;
-    const std::optional<Money> advance = Money::fromDouble(row->advPay);
-    m_advanceInRange = advance.has_value();
-    m_advance = advance.value_or(Money());
+    m_advance = row->advPay;
 }
 
 void Bill::readUsage()
@@ -67,10 +65,11 @@ void Bill::readUsage()
         ? std::nullopt
         : UnpaidUsageRecords::read(m_context.cafe, m_stationNumber);
     m_usage.setRows(rows.value_or(QList<UnpaidUsage>()));
-    QList<double> amounts;
+    QList<Money> amounts;
     for (const UnpaidUsage &row : m_usage.rows())
         amounts.append(row.amount);
-    m_usageTotal = BillArithmetic::runningWholeTotalOf(amounts);
+    m_usageTotal = BillArithmetic::runningWholeTotal(amounts);
+    m_usageExact = BillArithmetic::exactSum(amounts);
 }
 
 void Bill::readCharges()
@@ -84,10 +83,11 @@ void Bill::readCharges()
 // bill is opened, so what is shown and saved never drifts from the rows.
 void Bill::recomputeOthersTotal()
 {
-    QList<double> amounts;
+    QList<Money> amounts;
     for (const OtherCharge &charge : m_charges.rows())
         amounts.append(charge.amount);
-    m_othersTotal = BillArithmetic::runningWholeTotalOf(amounts);
+    m_othersTotal = BillArithmetic::runningWholeTotal(amounts);
+    m_othersExact = BillArithmetic::exactSum(amounts);
     Q_EMIT totalsChanged();
 }
 
@@ -96,6 +96,21 @@ std::optional<Money> Bill::total() const
     if (!m_usageTotal || !m_othersTotal || !m_advanceInRange)
         return std::nullopt;
     return m_usageTotal->plus(*m_othersTotal);
+}
+
+std::optional<Money> Bill::rounding() const
+{
+    const std::optional<Money> owed = total();
+    const std::optional<Money> exact
+        = m_usageExact && m_othersExact ? m_usageExact->plus(*m_othersExact) : std::nullopt;
+    if (!owed || !exact)
+        return std::nullopt;
+    return owed->minus(*exact);
+}
+
+bool Bill::hasRows() const
+{
+    return !m_usage.rows().isEmpty() || !m_charges.rows().isEmpty();
 }
 
 std::optional<Money> Bill::change(const QString &cashText) const
@@ -116,7 +131,7 @@ bool Bill::addCharge(const QString &descriptionText, QString *error)
     charge.admin = adminName();
     charge.member = m_member;
     charge.description = descriptionText;
-    charge.unitPrice = m_descriptions.unitPriceFor(descriptionText).value_or(0);
+    charge.unitPrice = m_descriptions.unitPriceFor(descriptionText).value_or(Money());
     // One of it: a charge added at quantity 0 was worth nothing until its quantity was typed,
     // which an operator in a hurry did not notice.
     charge.qty = 1;
@@ -155,7 +170,7 @@ SaveResult Bill::save(const QString &cashText)
         result.message = Money::OUT_OF_RANGE_MESSAGE;
         return result;
     }
-    if (*owed <= Money()) {
+    if (*owed <= Money() && !hasRows()) {
         // Nothing is owed: the change is the advance, handed back, so it waits no longer.
         if (m_stationId && !settleAdvancePayment(m_context.cafe, *m_stationId, m_advance,
                                                  &result.message)) {
@@ -185,6 +200,10 @@ SaveResult Bill::save(const QString &cashText)
     m_usage.markAllPaid();
     m_charges.setRows(*settled);
     result.outcome = SaveOutcome::Saved;
+    // Rows whose amounts round to nothing are settled all the same, or they would turn up
+    // on the next customer's bill; the operator is told why no money was asked.
+    if (*owed <= Money() && result.message.isEmpty())
+        result.message = BillArithmetic::settledAtNothingText(m_stationNumber);
     if (m_context.log)
         m_context.log->LogWindow(QStringLiteral("Bill saved -> %1 Total %2 Ref %3")
                                      .arg(m_stationNumber, owed->text(NumberMask::Fixed2),
@@ -199,13 +218,13 @@ Receipt Bill::receiptOf(const BillToSave &bill, Money cash) const
     receipt.member = m_member;
     for (const UnpaidUsage &row : m_usage.rows())
         receipt.lines.append({QStringLiteral("Usage ") + usDate(row.start.date()),
-                              minutesText(row.usedMins) + QStringLiteral(" min"),
-                              Money::fromDouble(row.amount).value_or(Money())});
+                              minutesText(row.usedMins) + QStringLiteral(" min"), row.amount});
     for (const OtherCharge &charge : m_charges.rows())
         receipt.lines.append({charge.description,
                               QString::number(charge.qty, 'g', 15) + QStringLiteral(" x ")
-                                  + formatNumber(charge.unitPrice, NumberMask::Fixed2),
-                              Money::fromDouble(charge.amount).value_or(Money())});
+                                  + charge.unitPrice.text(NumberMask::Fixed2),
+                              charge.amount});
+    BillArithmetic::appendRoundingLine(receipt.lines, rounding().value_or(Money()));
     receipt.total = bill.cash.total;
     receipt.advancePayment = m_advance;
     receipt.cashReceived = cash;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/billing/money.h"
+#include "common/money.h"
 #include "server/billing/receipt.h"
 #include "server/billing/otherchargesmodel.h"
 #include "server/billing/unpaidusagemodel.h"
@@ -27,7 +27,7 @@ enum class StationUse {
 // How a save ended.
 enum class SaveOutcome {
     Saved,       // the rows are paid and the CASH row is written
-    NothingOwed, // the total is not above 0: nothing is written but the advance handed back
+    NothingOwed, // no row and no total: nothing is written but the advance handed back
     Refused,     // already saved, a running station, or an amount out of range
     Failed,      // a database step failed: nothing is written
 };
@@ -62,6 +62,12 @@ public:
     std::optional<Money> usageTotal() const { return m_usageTotal; }
     std::optional<Money> othersTotal() const { return m_othersTotal; }
     std::optional<Money> total() const;
+    // The total less the sum of the rows' own amounts: what the whole-number rounding of the
+    // totals added (positive) or took off (negative). Every view of the bill shows it as a
+    // line of its own when it is not 0, so the lines add up to the total.
+    std::optional<Money> rounding() const;
+    // Whether the bill lists any usage record or charge, even ones worth nothing.
+    bool hasRows() const;
     // Advance payment + the cash in `cashText` − total; a text without a number counts as 0.
     // Nothing when an amount lies outside the range of Money.
     std::optional<Money> change(const QString &cashText) const;
@@ -107,6 +113,8 @@ private:
     bool m_advanceInRange = true;
     std::optional<Money> m_usageTotal = Money();
     std::optional<Money> m_othersTotal = Money();
+    std::optional<Money> m_usageExact = Money();
+    std::optional<Money> m_othersExact = Money();
     bool m_saved = false;
 };
 

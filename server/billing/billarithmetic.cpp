@@ -18,16 +18,29 @@ std::optional<Money> runningWholeTotal(const QList<Money> &amounts)
     return total;
 }
 
-std::optional<Money> runningWholeTotalOf(const QList<double> &amounts)
+std::optional<Money> exactSum(const QList<Money> &amounts)
 {
-    QList<Money> exact;
-    for (double amount : amounts) {
-        const std::optional<Money> money = Money::fromDouble(amount);
-        if (!money)
+    Money total;
+    for (const Money &amount : amounts) {
+        const std::optional<Money> sum = total.plus(amount);
+        if (!sum)
             return std::nullopt;
-        exact.append(*money);
+        total = *sum;
     }
-    return runningWholeTotal(exact);
+    return total;
+}
+
+void appendRoundingLine(QList<ReceiptLine> &lines, Money rounding)
+{
+    if (rounding != Money())
+        lines.append({ROUNDING_LINE, QString(), rounding});
+}
+
+QString settledAtNothingText(const QString &stationNumber)
+{
+    return QStringLiteral("The bill of %1 rounds to 0.00: its rows are marked paid, no money "
+                          "is taken.")
+        .arg(stationNumber.trimmed());
 }
 
 std::optional<Money> changeOrBalance(Money advancePayment, Money cashReceived, Money total)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/billing/money.h"
+#include "common/money.h"
+#include "server/billing/receipt.h"
 
 #include <QList>
 #include <QString>
@@ -18,12 +19,20 @@ namespace BillArithmetic {
 // a sum leaves the range of Money.
 std::optional<Money> runningWholeTotal(const QList<Money> &amounts);
 
-// The same of amounts as the tables hold them; nothing when one is out of Money's range.
-std::optional<Money> runningWholeTotalOf(const QList<double> &amounts);
+// The plain sum of the amounts; nothing when it leaves the range of Money.
+std::optional<Money> exactSum(const QList<Money> &amounts);
 
 // The change (positive) or the balance still owed (negative): advance payment + cash
 // received − bill total. Nothing when the result leaves the range of Money.
 std::optional<Money> changeOrBalance(Money advancePayment, Money cashReceived, Money total);
+
+// The bill's rounding as a line of its own, "Rounding" and the amount it added or took off
+// ("-0.50"), appended only when it is not 0.
+inline const QString ROUNDING_LINE = QStringLiteral("Rounding");
+void appendRoundingLine(QList<ReceiptLine> &lines, Money rounding);
+
+// What the operator is told when a bill whose amounts round to 0 is saved: its rows are paid.
+QString settledAtNothingText(const QString &stationNumber);
 
 // What the console says when a bill with something owed is opened: "PC01! Total bill is..
 // one hundred and twenty five ." (the words end in a blank, so one stands before the stop).

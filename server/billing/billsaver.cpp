@@ -29,8 +29,7 @@ std::optional<QList<OtherCharge>> settleCharges(const QSqlDatabase &cafe, const 
         return std::nullopt;
     Money othersSum;
     for (OtherCharge &charge : *charges) {
-        const std::optional<Money> amount = Money::fromDouble(charge.amount);
-        const std::optional<Money> sum = amount ? othersSum.plus(*amount) : std::nullopt;
+        const std::optional<Money> sum = othersSum.plus(charge.amount);
         if (!sum) {
             *error = Money::OUT_OF_RANGE_MESSAGE;
             return std::nullopt;

@@ -38,9 +38,9 @@ QVariant ChargeDescriptions::data(const QModelIndex &index, int role) const
     const bool price = index.column() == UnitPriceColumn;
     switch (role) {
     case Qt::DisplayRole:
-        return price ? formatNumber(entry.unitPrice, NumberMask::Fixed2) : entry.description;
+        return price ? entry.unitPrice.text(NumberMask::Fixed2) : entry.description;
     case Qt::EditRole:
-        return price ? plainNumber(entry.unitPrice) : entry.description;
+        return price ? entry.unitPrice.plainText() : entry.description;
     case Qt::TextAlignmentRole:
         return price ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:

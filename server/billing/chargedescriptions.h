@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -12,7 +14,7 @@ namespace kuv {
 struct ChargeDescription {
     qint64 id = 0;
     QString description;
-    double unitPrice = 0;
+    Money unitPrice;
     int itemType = 0; // 0 for an entry that is no inventory item
 };
 
@@ -35,7 +37,7 @@ public:
 
     // The unit price of a new charge described by `chosen` (the drop-down's text), or
     // nothing when the price is to stay unset.
-    virtual std::optional<double> unitPriceFor(const QString &chosen) const = 0;
+    virtual std::optional<Money> unitPriceFor(const QString &chosen) const = 0;
 
     // The item type of a charge's description; 0 when it names no inventory item.
     virtual int itemTypeOf(const QString &description) const = 0;

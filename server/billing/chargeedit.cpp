@@ -4,6 +4,8 @@
 #include "common/val.h"
 #include "server/billing/plainnumber.h"
 
+#include <cmath>
+
 namespace kuv {
 
 namespace ChargeEdit {
@@ -17,11 +19,11 @@ std::optional<QString> refusedNegative(ChargeColumn column, const QString &text,
     case ChargeColumn::Qty:
         return plainNumber(snapshot.qty);
     case ChargeColumn::UnitPrice:
-        return plainNumber(snapshot.unitPrice);
+        return snapshot.unitPrice.plainText();
     case ChargeColumn::Amount:
         if (snapshot.itemType == ITEM_TYPE_NEGATIVE_ALLOWED)
             return std::nullopt;
-        return plainNumber(snapshot.amount);
+        return snapshot.amount.plainText();
     case ChargeColumn::Description:
     case ChargeColumn::Paid:
         break;
@@ -29,9 +31,31 @@ std::optional<QString> refusedNegative(ChargeColumn column, const QString &text,
     return std::nullopt;
 }
 
-std::optional<Money> chargeAmount(double qty, double unitPrice)
+namespace {
+
+constexpr qint64 QUANTITY_UNITS = 10000;
+
+} // namespace
+
+bool withinLimits(double qty, Money unitPrice)
 {
-    return Money::fromDouble(roundWhole(unitPrice * qty));
+    return qty >= 0 && qty <= MOST_QUANTITY && unitPrice >= Money()
+        && unitPrice <= Money::fromWhole(MOST_UNIT_PRICE).value_or(Money());
+}
+
+std::optional<qint64> quantityUnits(double qty)
+{
+    if (!(qty >= -MOST_QUANTITY && qty <= MOST_QUANTITY))
+        return std::nullopt;
+    return std::llround(qty * QUANTITY_UNITS);
+}
+
+std::optional<Money> chargeAmount(double qty, Money unitPrice)
+{
+    const std::optional<qint64> units = quantityUnits(qty);
+    if (!units)
+        return std::nullopt;
+    return unitPrice.scaledToWhole(*units, QUANTITY_UNITS);
 }
 
 std::optional<ChargeFigures> afterUpdate(ChargeColumn column, const ChargeFigures &typed)
@@ -47,11 +71,18 @@ std::optional<ChargeFigures> afterUpdate(ChargeColumn column, const ChargeFigure
         break;
     }
     case ChargeColumn::Amount: {
-        const double amount = typed.amount.toDouble();
-        if (typed.qty > 0 && typed.unitPrice >= 0)
-            after.unitPrice = roundCurrency(amount / typed.qty);
-        else if (typed.qty == 0 && typed.unitPrice > 0)
-            after.qty = amount / typed.unitPrice;
+        const std::optional<qint64> qty = quantityUnits(typed.qty);
+        if (!qty)
+            return std::nullopt;
+        if (*qty > 0 && typed.unitPrice >= Money()) {
+            const std::optional<Money> price = typed.amount.scaled(QUANTITY_UNITS, *qty);
+            if (!price)
+                return std::nullopt;
+            after.unitPrice = *price;
+        } else if (typed.qty == 0 && typed.unitPrice > Money()) {
+            // A quantity is a number, not money: the division may leave a fraction.
+            after.qty = double(typed.amount.units()) / double(typed.unitPrice.units());
+        }
         break;
     }
     case ChargeColumn::Description:

@@ -37,18 +37,19 @@ bool InventoryItems::requery(QString *error)
     QList<InventoryItem> items;
     qint64 row = 0;
     while (query->next()) {
-        const InventoryItem item{query->value(0).toString(), query->value(1).toDouble(),
+        const InventoryItem item{query->value(0).toString(),
+                                 Money::fromStored(query->value(1).toDouble()),
                                  query->value(2).toInt(), query->value(4).toDouble()};
         items.append(item);
-        entries.append({++row, query->value(5).toString(), query->value(3).toDouble(),
-                        item.itemType});
+        entries.append({++row, query->value(5).toString(),
+                        Money::fromStored(query->value(3).toDouble()), item.itemType});
     }
     m_items = items;
     setEntries(entries);
     return true;
 }
 
-std::optional<double> InventoryItems::unitPriceFor(const QString &chosen) const
+std::optional<Money> InventoryItems::unitPriceFor(const QString &chosen) const
 {
     const qsizetype first = chosen.indexOf(QLatin1Char('#'));
     if (first < 0)
@@ -56,7 +57,7 @@ std::optional<double> InventoryItems::unitPriceFor(const QString &chosen) const
     qsizetype second = chosen.indexOf(QLatin1Char('#'), first + 1);
     if (second < 0)
         second = chosen.size();
-    return Val(chosen.mid(first + 1, second - first - 1));
+    return Money::fromDouble(Val(chosen.mid(first + 1, second - first - 1))).value_or(Money());
 }
 
 int InventoryItems::itemTypeOf(const QString &description) const

@@ -9,9 +9,9 @@ namespace kuv {
 // One item of the inventory's item master (INVM) as the descriptions list shows it.
 struct InventoryItem {
     QString id;
-    double cost = 0;
+    Money cost;
     int itemType = 0;
-    double units = 0;
+    double units = 0; // how many are in stock
 };
 
 // The descriptions of other charges while an inventory database is in use: the items of its
@@ -25,7 +25,7 @@ public:
     explicit InventoryItems(const QSqlDatabase &inventory, QObject *parent = nullptr);
 
     bool requery(QString *error = nullptr) override;
-    std::optional<double> unitPriceFor(const QString &chosen) const override;
+    std::optional<Money> unitPriceFor(const QString &chosen) const override;
     int itemTypeOf(const QString &description) const override;
 
     // The item a description names: the text before its first ">" (an ID has at least one

@@ -1,5 +1,6 @@
 #include "server/billing/inventoryjournal.h"
 
+#include "server/billing/chargeedit.h"
 #include "server/billing/inventoryitems.h"
 #include "server/billing/othercharges.h"
 #include "server/core/db/sqldialect.h"
@@ -14,7 +15,7 @@ namespace {
 
 struct ItemAtPosting {
     QString id;
-    double cost = 0;
+    Money cost;
     bool found = false;
 };
 
@@ -24,13 +25,14 @@ std::optional<ItemAtPosting> itemOf(const QSqlDatabase &db, const QString &descr
 {
     const std::optional<QString> id = InventoryItems::itemIdOf(description);
     if (!id)
-        return ItemAtPosting{InventoryJournal::ORPHAN_ITEM, 0, false};
+        return ItemAtPosting{InventoryJournal::ORPHAN_ITEM, Money(), false};
     auto query = runQuery(db, QStringLiteral("SELECT ID, COST FROM INVM WHERE ID = ?"), {*id});
     if (!succeeded(query, error))
         return std::nullopt;
     if (!query->next())
-        return ItemAtPosting{InventoryJournal::ORPHAN_ITEM, 0, false};
-    return ItemAtPosting{query->value(0).toString(), query->value(1).toDouble(), true};
+        return ItemAtPosting{InventoryJournal::ORPHAN_ITEM, Money(), false};
+    return ItemAtPosting{query->value(0).toString(),
+                         Money::fromDouble(query->value(1).toDouble()).value_or(Money()), true};
 }
 
 } // namespace
@@ -155,13 +157,17 @@ bool InventoryJournal::writeLine(const JournalEntry &entry, const Line &line,
                                    {line.qty, item->id}), error))
         return false;
     const double units = -line.qty;
-    const double amount = -line.amount;
-    const double profit = amount - units * item->cost;
+    const Money amount = Money().minus(line.amount).value_or(Money());
+    // The sale's profit: what it brought less what the items cost (units are negative).
+    const Money cost = item->cost.scaled(ChargeEdit::quantityUnits(line.qty).value_or(0),
+                                         Money::UNITS_PER_WHOLE).value_or(Money());
+    const Money profit = amount.plus(cost).value_or(amount);
     return succeeded(runStatement(m_db,
                                   QStringLiteral("INSERT INTO INVJI (TRANSREF, TRANSTYPE, ITEMID, UNITS, COST, "
                                                  "AMOUNT, PROFIT, TRANSDATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                                  {entry.transactionRef, SALES_JOURNAL, item->id, units, line.unitPrice,
-                                   amount, profit, journalDate(entry.saveTime)}), error);
+                                  {entry.transactionRef, SALES_JOURNAL, item->id, units,
+                                   line.unitPrice.toDouble(), amount.toDouble(), profit.toDouble(),
+                                   journalDate(entry.saveTime)}), error);
 }
 
 // SQLite keeps dates as the café's date texts; other engines take a date and time value.

@@ -47,8 +47,8 @@ private:
     struct Line {
         QString description;
         double qty = 0;
-        double unitPrice = 0;
-        double amount = 0;
+        Money unitPrice;
+        Money amount;
     };
     struct JournalEntry {
         QString transactionRef;

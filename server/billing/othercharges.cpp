@@ -36,8 +36,8 @@ std::optional<QList<OtherCharge>> readOpen(const QSqlDatabase &cafe, const QStri
         charge.member = query->value(3).toString();
         charge.description = query->value(4).toString();
         charge.qty = query->value(5).toDouble();
-        charge.unitPrice = query->value(6).toDouble();
-        charge.amount = query->value(7).toDouble();
+        charge.unitPrice = Money::fromDouble(query->value(6).toDouble()).value_or(Money());
+        charge.amount = Money::fromDouble(query->value(7).toDouble()).value_or(Money());
         charge.start = query->value(8).toDouble();
         charge.paid = query->value(9).toInt() != 0;
         charges.append(charge);
@@ -52,7 +52,7 @@ bool add(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
                                                  "QTY, UNITPRICE, AMOUNT, START, PAID) "
                                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                   {charge.pcNo, charge.admin, charge.member, charge.description,
-                                   charge.qty, roundCurrency(charge.unitPrice), roundCurrency(charge.amount),
+                                   charge.qty, charge.unitPrice.toDouble(), charge.amount.toDouble(),
                                    charge.start, charge.paid ? 1 : 0}), error);
 }
 
@@ -61,8 +61,8 @@ bool update(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)
     return succeeded(runStatement(cafe,
                                   withKey("UPDATE BILLOTHERS SET DESCRIPT = ?, QTY = ?, UNITPRICE = ?, "
                                           "AMOUNT = ? WHERE %1 = ?"),
-                                  {charge.description, charge.qty, roundCurrency(charge.unitPrice),
-                                   roundCurrency(charge.amount), charge.key}), error);
+                                  {charge.description, charge.qty, charge.unitPrice.toDouble(),
+                                   charge.amount.toDouble(), charge.key}), error);
 }
 
 bool remove(const QSqlDatabase &cafe, qint64 key, QString *error)

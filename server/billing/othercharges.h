@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -17,8 +19,8 @@ struct OtherCharge {
     QString member;
     QString description;
     double qty = 0;
-    double unitPrice = 0;
-    double amount = 0;
+    Money unitPrice;
+    Money amount;
     double start = 0; // when it was added, as a date serial number
     bool paid = false;
 };

@@ -23,16 +23,13 @@ bool isFigure(ChargeColumn column)
         || column == ChargeColumn::Amount;
 }
 
-double figureOf(const OtherCharge &charge, ChargeColumn column)
+// A figure as the grid shows it (`forEditing` false) or as it is typed into.
+QString figureText(const OtherCharge &charge, ChargeColumn column, bool forEditing)
 {
-    switch (column) {
-    case ChargeColumn::Qty:
-        return charge.qty;
-    case ChargeColumn::UnitPrice:
-        return charge.unitPrice;
-    default:
-        return charge.amount;
-    }
+    if (column == ChargeColumn::Qty)
+        return forEditing ? plainNumber(charge.qty) : formatNumber(charge.qty, NumberMask::Fixed2);
+    const Money figure = column == ChargeColumn::UnitPrice ? charge.unitPrice : charge.amount;
+    return forEditing ? figure.plainText() : figure.text(NumberMask::Fixed2);
 }
 
 } // namespace
@@ -93,9 +90,9 @@ QVariant OtherChargesModel::data(const QModelIndex &index, int role) const
                                                                : QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return formatNumber(figureOf(charge, column), NumberMask::Fixed2);
+        return figureText(charge, column, false);
     case Qt::EditRole:
-        return plainNumber(figureOf(charge, column));
+        return figureText(charge, column, true);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignRight | Qt::AlignVCenter);
     default:
@@ -145,7 +142,7 @@ bool OtherChargesModel::setData(const QModelIndex &index, const QVariant &value,
         }
         charge.qty = after->qty;
         charge.unitPrice = after->unitPrice;
-        charge.amount = after->amount.toDouble();
+        charge.amount = after->amount;
     }
     QString error;
     if (!OtherCharges::update(m_cafe, charge, &error)) {
@@ -171,16 +168,18 @@ std::optional<ChargeFigures> OtherChargesModel::typedFigures(const OtherCharge &
                                                              ChargeColumn column,
                                                              const QString &text) const
 {
-    ChargeFigures figures{charge.qty, charge.unitPrice,
-                          Money::fromDouble(charge.amount).value_or(Money())};
+    ChargeFigures figures{charge.qty, charge.unitPrice, charge.amount};
     const double typed = Val(text);
+    const std::optional<Money> money = Money::fromDouble(typed);
     if (column == ChargeColumn::Qty)
         figures.qty = typed;
-    else if (column == ChargeColumn::UnitPrice)
-        figures.unitPrice = roundCurrency(typed);
-    else if (const std::optional<Money> amount = Money::fromDouble(typed))
-        figures.amount = *amount;
+    else if (column == ChargeColumn::UnitPrice && money)
+        figures.unitPrice = *money;
+    else if (column == ChargeColumn::Amount && money)
+        figures.amount = *money;
     else
+        return std::nullopt;
+    if (!ChargeEdit::withinLimits(qMax(0.0, figures.qty), qMax(Money(), figures.unitPrice)))
         return std::nullopt;
     return figures;
 }

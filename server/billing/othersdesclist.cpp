@@ -27,19 +27,19 @@ bool OthersDescList::requery(QString *error)
     QList<ChargeDescription> entries;
     while (query->next())
         entries.append({query->value(0).toLongLong(), query->value(1).toString(),
-                        query->value(2).toDouble(), 0});
+                        Money::fromStored(query->value(2).toDouble()), 0});
     setEntries(entries);
     return true;
 }
 
-std::optional<double> OthersDescList::unitPriceFor(const QString &chosen) const
+std::optional<Money> OthersDescList::unitPriceFor(const QString &chosen) const
 {
     const QString wanted = chosen.trimmed();
     for (const ChargeDescription &entry : m_entries) {
         if (entry.description.trimmed() == wanted)
             return entry.unitPrice;
     }
-    return 0.0;
+    return Money();
 }
 
 bool OthersDescList::removeEntry(int row, QString *error)
@@ -73,14 +73,15 @@ bool OthersDescList::setData(const QModelIndex &index, const QVariant &value, in
     const QString text = value.toString();
     if (index.column() == UnitPriceColumn) {
         const std::optional<double> price = numberFromText(text);
-        if (!price) {
+        const std::optional<Money> money = price ? Money::fromDouble(*price) : std::nullopt;
+        if (!money) {
             Q_EMIT writeFailed(notANumberMessage(text, UNIT_PRICE_EXPECTED));
             return false;
         }
-        entry.unitPrice = roundCurrency(*price);
+        entry.unitPrice = *money;
     } else
         entry.description = text.left(DESCRIPTION_LENGTH);
-    if (newRow && entry.description.trimmed().isEmpty() && entry.unitPrice == 0)
+    if (newRow && entry.description.trimmed().isEmpty() && entry.unitPrice == Money())
         return false; // nothing typed: no entry
     QString error;
     if (!write(index.row(), entry, &error) || !requery(&error)) {
@@ -94,9 +95,9 @@ bool OthersDescList::write(int row, const ChargeDescription &entry, QString *err
 {
     if (row == m_entries.size())
         return succeeded(runStatement(m_db, QStringLiteral("INSERT INTO OTHERSDESC (DESCRIPT, UNITPRICE) VALUES (?, ?)"),
-                                      {entry.description, entry.unitPrice}), error);
+                                      {entry.description, entry.unitPrice.toDouble()}), error);
     return succeeded(runStatement(m_db, QStringLiteral("UPDATE OTHERSDESC SET DESCRIPT = ?, UNITPRICE = ? WHERE ID = ?"),
-                                  {entry.description, entry.unitPrice, entry.id}), error);
+                                  {entry.description, entry.unitPrice.toDouble(), entry.id}), error);
 }
 
 } // namespace kuv

@@ -21,7 +21,7 @@ public:
     explicit OthersDescList(const QSqlDatabase &db, QObject *parent = nullptr);
 
     bool requery(QString *error = nullptr) override;
-    std::optional<double> unitPriceFor(const QString &chosen) const override;
+    std::optional<Money> unitPriceFor(const QString &chosen) const override;
     int itemTypeOf(const QString &) const override { return 0; }
 
     bool removeEntry(int row, QString *error = nullptr);

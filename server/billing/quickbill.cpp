@@ -13,7 +13,9 @@
 #include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
 #include "server/stations/pctable.h"
+#include "server/stations/chargeterms.h"
 #include "server/stations/rates.h"
+#include "server/stations/usagecharge.h"
 #include "server/stations/stationoperations.h"
 
 namespace kuv {
@@ -41,14 +43,6 @@ bool quickBillOffered(const PcRow &station)
     return station.used > 0 && station.setMin > 0;
 }
 
-double quickBillAmount(const PcRow &station)
-{
-    const double pause = roundWhole(station.used - station.pauseMin) > 0
-                             ? roundWhole(station.pauseMin)
-                             : 0;
-    return roundWhole(station.ratePerHour * (station.used - pause) / 60);
-}
-
 QuickBill::QuickBill(ServerContext &context, StationOperations &operations)
     : m_context(context)
     , m_operations(operations)
@@ -60,16 +54,33 @@ std::optional<QuickBillFigures> QuickBill::open(qint64 stationId, QString *error
     const Result<PcRow> station = PcTable::read(m_context.cafe, stationId);
     if (!succeeded(station, error))
         return std::nullopt;
-    const std::optional<Money> amount = Money::fromDouble(quickBillAmount(*station));
-    const std::optional<Money> advance = Money::fromDouble(station->advPay);
-    if (!amount || !advance) {
+    const std::optional<QList<UnpaidUsage>> earlier
+        = UnpaidUsageRecords::read(m_context.cafe, station->pcNo, error);
+    if (!earlier)
+        return std::nullopt;
+    QuickBillFigures figures;
+    figures.hostName = station->pcNo;
+    figures.defaultRate = Rates::DefaultRatePerHr(m_context.cafe);
+    figures.usageAmount = chargeSoFar(*station, ChargeTerms::read(m_context.cafe, figures.defaultRate));
+    figures.earlier = *earlier;
+    figures.advancePayment = station->advPay;
+    figures.saveButtonEnabled = !station->inUse();
+    QList<Money> amounts;
+    for (const UnpaidUsage &row : figures.earlier)
+        amounts.append(row.amount);
+    amounts.append(figures.usageAmount);
+    const std::optional<Money> total = BillArithmetic::runningWholeTotal(amounts);
+    const std::optional<Money> exact = BillArithmetic::exactSum(amounts);
+    const std::optional<Money> rounding = total && exact ? total->minus(*exact) : std::nullopt;
+    if (!rounding) {
         if (error)
             *error = Money::OUT_OF_RANGE_MESSAGE;
         return std::nullopt;
     }
+    figures.usageTotal = *total;
+    figures.rounding = *rounding;
     m_stationId = stationId;
-    m_figures = {station->pcNo, Rates::DefaultRatePerHr(m_context.cafe), *amount, *advance,
-                 !station->inUse()};
+    m_figures = figures;
     return m_figures;
 }
 
@@ -78,7 +89,7 @@ std::optional<Money> QuickBill::change(const QString &cashText) const
     const std::optional<Money> cash = Money::fromDouble(Val(cashText));
     if (!cash)
         return std::nullopt;
-    return BillArithmetic::changeOrBalance(m_figures.advancePayment, *cash, m_figures.usageAmount);
+    return BillArithmetic::changeOrBalance(m_figures.advancePayment, *cash, m_figures.total());
 }
 
 QuickBillResult QuickBill::save(const QString &cashText, ConsoleInputs inputs)
@@ -93,14 +104,17 @@ QuickBillResult QuickBill::save(const QString &cashText, ConsoleInputs inputs)
     const std::optional<Money> received = cash->plus(m_figures.advancePayment);
     if (!result.change || !received)
         return failure(Money::OUT_OF_RANGE_MESSAGE);
-    if (m_figures.usageAmount <= Money()) {
+    if (m_figures.total() <= Money() && m_figures.usageAmount <= Money()
+        && m_figures.earlier.isEmpty()) {
         result.outcome = QuickBillOutcome::NothingOwed;
         return result;
     }
     if (inputs.userName.trimmed().isEmpty())
         inputs.userName = ConsoleSession::NOBODY;
+    // The stop charges with the default rate the bill was worked out with.
+    inputs.defaultRate = m_figures.defaultRate;
     const CashRecord record{m_figures.hostName, m_context.clock->now(), inputs.userName,
-                            m_figures.usageAmount, *received, *result.change};
+                            m_figures.total(), *received, *result.change};
     const Result<PcRow> before = PcTable::read(m_context.cafe, m_stationId);
     if (!stopWithCash(record, std::move(inputs), &result.message)) {
         result.message.prepend(NOT_SAVED);
@@ -122,11 +136,15 @@ Receipt QuickBill::receiptOf(const CashRecord &cash, const Result<PcRow> &statio
     Receipt receipt;
     receipt.station = cash.pcNo;
     receipt.member = station ? station->member : QString();
+    for (const UnpaidUsage &row : m_figures.earlier)
+        receipt.lines.append({QStringLiteral("Usage ") + usDate(row.start.date()),
+                              minutesText(row.usedMins) + QStringLiteral(" min"), row.amount});
     const QString started = station && station->start.isValid() ? usDate(station->start.date()) : QString();
     receipt.lines.append({QStringLiteral("Usage ") + started,
                           station ? minutesText(station->used) + QStringLiteral(" min")
                                   : QString(),
-                          cash.total});
+                          m_figures.usageAmount});
+    BillArithmetic::appendRoundingLine(receipt.lines, m_figures.rounding);
     receipt.total = cash.total;
     receipt.advancePayment = m_figures.advancePayment;
     receipt.cashReceived = cashReceived;
@@ -153,7 +171,14 @@ bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QStri
     // The cash row counts the advance payment in: it is settled together with it.
     const qint64 stationId = m_stationId;
     const Money advance = m_figures.advancePayment;
-    const auto settle = [cash, stationId, advance](const QSqlDatabase &cafe, QString *why) {
+    QList<qint64> earlier;
+    for (const UnpaidUsage &row : m_figures.earlier)
+        earlier.append(row.id);
+    const auto settle = [cash, stationId, advance, earlier](const QSqlDatabase &cafe, QString *why) {
+        for (qint64 id : earlier) {
+            if (!UnpaidUsageRecords::markPaid(cafe, id, why))
+                return false;
+        }
         return writeCashRecord(cafe, cash, why) && settleAdvancePayment(cafe, stationId, advance, why);
     };
     if (!stopWritesUsageRecord(*station)) {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "common/result.h"
-#include "server/billing/money.h"
+#include "common/money.h"
 #include "server/billing/receipt.h"
+#include "server/billing/unpaidusage.h"
 #include "server/stations/consoleinputs.h"
 #include "server/stations/pcrow.h"
 
@@ -20,9 +21,14 @@ struct ServerContext;
 struct QuickBillFigures {
     QString hostName;       // the station number
     QString defaultRate;    // the default rate per hour as stored, shown only
-    Money usageAmount;      // the usage amount, which is also the total
+    Money usageAmount;      // what a stop charges the running usage now
+    QList<UnpaidUsage> earlier; // the station's usage records still unpaid, settled with it
+    Money usageTotal;       // the running whole total of those and the usage amount
+    Money rounding;         // usageTotal less the amounts' own sum
     Money advancePayment;   // the station's advance payment
     bool saveButtonEnabled = false; // only for a station that is no longer running
+
+    Money total() const { return usageTotal; }
 };
 
 // How a save of the quick bill ended. Every save closes the quick bill.
@@ -43,16 +49,14 @@ struct QuickBillResult {
 // The menu's test: a quick bill is offered for a station with minutes used and minutes set.
 bool quickBillOffered(const PcRow &station);
 
-// The usage amount: the station's own rate over the minutes used less the whole paused
-// minutes, as a whole number (halves to even). The pause is deducted only when whole minutes
-// are left after it: USED 95, PAUSEMIN 5 at 20 an hour gives 30; USED 5, PAUSEMIN 5 charges
-// all 5 minutes.
-double quickBillAmount(const PcRow &station);
-
 // The quick bill of one station: settles its time straight from its PC row, without the
-// Billing tab. The total is the usage amount alone; other charges are not part of it. Saving
-// writes the CASH row and stops the station with its usage record marked paid, in one
-// transaction, so the cash is never recorded without the usage or the other way round.
+// Billing tab. The usage amount is what the stop charges (chargeSoFar), so the cash taken is
+// the usage record's amount. The station's earlier usage records still unpaid are listed and
+// settled with it, so none of them is left for the next customer; the total is their running
+// whole total, as the Billing tab's, with the rounding shown. Other charges are not part of
+// it. Saving writes the CASH row, marks the earlier records paid and stops the station with
+// its usage record marked paid, in one transaction, so the cash is never recorded without
+// the usage or the other way round.
 class QuickBill
 {
 public:

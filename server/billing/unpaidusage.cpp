@@ -25,9 +25,9 @@ std::optional<QList<UnpaidUsage>> read(const QSqlDatabase &cafe, const QString &
         row.start = fromDbDateTime(query->value(1));
         row.usedMins = query->value(2).toDouble();
         row.pauseMin = query->value(3).toDouble();
-        row.amount = query->value(4).toDouble();
+        row.amount = Money::fromDouble(query->value(4).toDouble()).value_or(Money());
         row.paid = query->value(5).toInt() != 0;
-        row.ratePerMinute = query->value(6).toDouble();
+        row.ratePerMinute = Money::fromDouble(query->value(6).toDouble()).value_or(Money());
         row.mixedRate = query->value(7).toString() == UsageCharge::MIXED;
         rows.append(row);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -16,9 +18,9 @@ struct UnpaidUsage {
     QDateTime start;
     double usedMins = 0;
     double pauseMin = 0;
-    double amount = 0;
+    Money amount;
     bool paid = false;
-    double ratePerMinute = 0; // RATEPERMINS
+    Money ratePerMinute; // RATEPERMINS
     bool mixedRate = false;   // RATENOTE "mixed": charged at more than one rate
 };
 

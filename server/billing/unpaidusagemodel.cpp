@@ -13,7 +13,7 @@ namespace {
 
 const char *const HEADINGS[] = {"Start", "Actual Used Mins", "Pause Mins", "Rate/Hour", "Amount",
                                 "Paid"};
-constexpr double MINUTES_PER_HOUR = 60;
+constexpr qint64 MINUTES_PER_HOUR = 60;
 
 } // namespace
 
@@ -62,9 +62,9 @@ QVariant UnpaidUsageModel::data(const QModelIndex &index, int role) const
         return plainNumber(row.pauseMin);
     case Rate:
         return row.mixedRate ? UsageCharge::MIXED
-                             : formatNumber(row.ratePerMinute * MINUTES_PER_HOUR, NumberMask::MoneyPhp);
+                             : row.ratePerMinute.scaled(MINUTES_PER_HOUR, 1).value_or(Money()).text(NumberMask::MoneyPhp);
     case Amount:
-        return formatNumber(row.amount, NumberMask::MoneyPhp);
+        return row.amount.text(NumberMask::MoneyPhp);
     default:
         return {};
     }

@@ -4,7 +4,9 @@
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
+#include "server/stations/chargeterms.h"
 #include "server/stations/currentbill.h"
+#include "server/stations/rates.h"
 #include "server/console/frmrates.h"
 #include "server/console/stationgrid.h"
 #include "server/stations/stationgridmodel.h"
@@ -312,7 +314,11 @@ void ClientLoginTab::showSelectedStation()
     const std::optional<PcRow> station = m_stations->currentStation();
     if (!station)
         return;
-    if (const std::optional<QString> bill = currentBillText(*station))
+    // The default rate the stop would charge a station without a rate: the Billing tab's field.
+    const QString defaultRate = m_operations ? m_operations->currentInputs().defaultRate
+                                             : Rates::DefaultRatePerHr(m_context.cafe);
+    const ChargeTerms terms = ChargeTerms::read(m_context.cafe, defaultRate);
+    if (const std::optional<QString> bill = currentBillText(*station, terms))
         m_bill->setText(*bill);
     m_transfer->setText(station->pcNo + QStringLiteral(" To"));
 }

@@ -98,8 +98,8 @@ bool frmQuickBill::load(qint64 stationId)
     m_cashReceived->clear();
     m_advancePayment->setText(figures->advancePayment.text(NumberMask::Fixed2));
     m_saveBill->setEnabled(figures->saveButtonEnabled);
-    m_usageTotal->setText(figures->usageAmount.text(NumberMask::Fixed2));
-    m_total->setText(figures->usageAmount.text(NumberMask::Fixed2));
+    m_usageTotal->setText(figures->usageTotal.text(NumberMask::Fixed2));
+    m_total->setText(figures->total().text(NumberMask::Fixed2));
     showChange();
     return true;
 }

@@ -1,30 +1,23 @@
 #include "server/stations/currentbill.h"
 
 #include "common/numbermask.h"
-#include "common/rounding.h"
+#include "server/stations/usagecharge.h"
 
 namespace kuv {
 
-namespace {
-
-constexpr double MINUTES_PER_HOUR = 60;
-
-} // namespace
-
-std::optional<double> currentBill(const PcRow &row)
+std::optional<Money> currentBill(const PcRow &row, const ChargeTerms &terms)
 {
     if (row.billFiguresMissing)
         return std::nullopt;
-    const double pause = roundWhole(row.used - row.pauseMin) >= 0 ? roundWhole(row.pauseMin) : 0;
-    return roundWhole(row.ratePerHour * (row.used - pause) / MINUTES_PER_HOUR);
+    return chargeSoFar(row, terms);
 }
 
-std::optional<QString> currentBillText(const PcRow &row)
+std::optional<QString> currentBillText(const PcRow &row, const ChargeTerms &terms)
 {
-    const std::optional<double> bill = currentBill(row);
+    const std::optional<Money> bill = currentBill(row, terms);
     if (!bill)
         return std::nullopt;
-    return QStringLiteral("Current Bill : ") + formatNumber(*bill, NumberMask::Fixed2);
+    return QStringLiteral("Current Bill : ") + bill->text(NumberMask::Fixed2);
 }
 
 } // namespace kuv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+#include "server/stations/chargeterms.h"
 #include "server/stations/pcrow.h"
 
 #include <QString>
@@ -8,12 +10,13 @@
 
 namespace kuv {
 
-// The operator's running estimate for the selected station: its own rate (0 while none is
-// set) over the minutes used less whole paused minutes, as a whole number; no minimum
-// charge. Nothing when the row holds no USED or PAUSEMIN: the label then keeps its text.
-std::optional<double> currentBill(const PcRow &row);
+// The selected station's bill as a stop would charge it now (chargeSoFar): minimum charge,
+// pauses, free minutes and the schedule included, so the label, the web pages and the API
+// all show what the usage record will hold. Nothing when the row holds no USED or PAUSEMIN:
+// the label then keeps its text.
+std::optional<Money> currentBill(const PcRow &row, const ChargeTerms &terms);
 
 // "Current Bill : " and the bill as "0.00", for the label `lblBill`.
-std::optional<QString> currentBillText(const PcRow &row);
+std::optional<QString> currentBillText(const PcRow &row, const ChargeTerms &terms);
 
 } // namespace kuv

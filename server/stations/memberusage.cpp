@@ -1,5 +1,6 @@
 #include "server/stations/memberusage.h"
 
+#include "server/stations/pausespans.h"
 #include "server/stations/stationstatus.h"
 #include "server/stations/storedmoment.h"
 #include "server/stations/timeupdate.h"
@@ -10,6 +11,7 @@ PcFields memberUsageFields(const MemberStart &start, const QDateTime &now)
 {
     const double minutes = double(start.minutes);
     return {{PcColumn::START, pcDateTimeValue(now)},
+            {PcColumn::PAUSES, PauseSpans::startedAt(now)},
             {PcColumn::USED, 0.0},
             {PcColumn::MEMBER, start.user},
             {PcColumn::MEMBERFLAG, 1.0},

@@ -12,6 +12,7 @@ namespace {
 
 const QLatin1Char SEPARATOR(';');
 const QLatin1Char DASH('-');
+const QLatin1Char START_MARK('@');
 
 bool goesOn(const QString &log)
 {
@@ -33,6 +34,23 @@ std::optional<QDateTime> momentOf(const QString &text)
 }
 
 } // namespace
+
+QString startedAt(const QDateTime &at)
+{
+    return START_MARK + seconds(at) + SEPARATOR;
+}
+
+std::optional<qint64> startOf(const QString &log)
+{
+    if (!log.startsWith(START_MARK))
+        return std::nullopt;
+    const qsizetype end = log.indexOf(SEPARATOR);
+    bool ok = false;
+    const qint64 secs = log.mid(1, end < 0 ? -1 : end - 1).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return secs;
+}
 
 QString begun(const QString &log, const QDateTime &at)
 {

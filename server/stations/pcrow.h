@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/money.h"
 #include "server/core/db/tablekeys.h"
 
 #include <QDateTime>
@@ -24,9 +25,9 @@ struct PcRow {
     double remain = 0;
     QString member;
     QString status;
-    double ratePerHour = 0;
+    Money ratePerHour; // as typed: a rate is a number column, not a currency one
     double memberFlag = 0;
-    double advPay = 0;
+    Money advPay;
     double freeMin = 0;
     double pauseMin = 0;
     QDateTime pausedAt; // PAUSEDT: invalid while not paused

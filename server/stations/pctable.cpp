@@ -4,6 +4,7 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
 #include "server/stations/clearstation.h"
+#include "server/stations/pausespans.h"
 #include "server/stations/stationstatus.h"
 
 #include <QSqlError>
@@ -28,11 +29,12 @@ enum Position {
 };
 
 const QString SELECT_RUNNING = QStringLiteral(
-    "SELECT %1, START, PAUSEDT, REMAIN, USED FROM PC WHERE START IS NOT NULL ORDER BY IP, %1").arg(KEY);
+    "SELECT %1, START, PAUSEDT, REMAIN, USED, PAUSES, SETMIN, FREEMIN, PAUSEMIN FROM PC "
+    "WHERE START IS NOT NULL ORDER BY IP, %1").arg(KEY);
 
 const QString UPDATE_TIME = QStringLiteral(
-    "UPDATE PC SET USED = ?, REMAIN = COALESCE(SETMIN, 0) + COALESCE(FREEMIN, 0) - ?, "
-    "PAUSEMIN = CASE WHEN PAUSEDT = ? THEN COALESCE(PAUSEMIN, 0) + ? ELSE PAUSEMIN END, "
+    "UPDATE PC SET USED = ?, REMAIN = ?, "
+    "PAUSEMIN = CASE WHEN PAUSEDT = ? THEN ? ELSE PAUSEMIN END, "
     "PAUSEDT = CASE WHEN PAUSEDT = ? THEN ? ELSE PAUSEDT END "
     "WHERE %1 = ? AND START = ?").arg(KEY);
 
@@ -48,9 +50,9 @@ PcRow rowAt(const QSqlQuery &query)
     row.remain = query.value(REMAIN).toDouble();
     row.member = query.value(MEMBER).toString();
     row.status = query.value(STATUS).toString();
-    row.ratePerHour = query.value(RATEPERHOUR).toDouble();
+    row.ratePerHour = Money::fromDouble(query.value(RATEPERHOUR).toDouble()).value_or(Money());
     row.memberFlag = query.value(MEMBERFLAG).toDouble();
-    row.advPay = query.value(ADVPAY).toDouble();
+    row.advPay = Money::fromDouble(query.value(ADVPAY).toDouble()).value_or(Money());
     row.freeMin = query.value(FREEMIN).toDouble();
     row.pauseMin = query.value(PAUSEMIN).toDouble();
     row.pausedAt = fromDbDateTime(query.value(PAUSEDT));
@@ -179,7 +181,9 @@ Result<QList<RunningUsage>> readRunningUsages(const QSqlDatabase &db)
         if (!start)
             continue;
         usages.append({query.value(0).toLongLong(), *start, StoredMoment::read(query.value(2), zone),
-                       query.value(3).toDouble(), query.value(4).toDouble()});
+                       query.value(3).toDouble(), query.value(4).toDouble(),
+                       PauseSpans::startOf(query.value(5).toString()), query.value(6).toDouble(),
+                       query.value(7).toDouble(), query.value(8).toDouble()});
     }
     return usages;
 }
@@ -213,9 +217,9 @@ Result<void> writeTimeUpdates(const QSqlDatabase &db, const QList<TimeUpdate> &u
     for (const TimeUpdate &update : updates) {
         const QVariant pausedSince = textOrNull(update.pausedSince);
         query.bindValue(0, update.usedMinutes);
-        query.bindValue(1, update.usedMinutes);
+        query.bindValue(1, update.remain);
         query.bindValue(2, pausedSince);
-        query.bindValue(3, update.pauseMinutes);
+        query.bindValue(3, update.pauseTotal);
         query.bindValue(4, pausedSince);
         query.bindValue(5, update.now);
         query.bindValue(6, update.id);
@@ -228,10 +232,10 @@ Result<void> writeTimeUpdates(const QSqlDatabase &db, const QList<TimeUpdate> &u
     return {};
 }
 
-Result<void> settleAdvancePayment(const QSqlDatabase &db, qint64 id, double amount)
+Result<void> settleAdvancePayment(const QSqlDatabase &db, qint64 id, Money amount)
 {
     return runStatement(db, QStringLiteral("UPDATE PC SET ADVPAY = 0 WHERE %1 = ? AND ADVPAY = ?").arg(KEY),
-                        {id, amount});
+                        {id, amount.toDouble()});
 }
 
 Result<void> zeroWhereEmpty(const QSqlDatabase &db, QLatin1String column)

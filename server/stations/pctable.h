@@ -60,7 +60,7 @@ Result<void> update(const QSqlDatabase &db, qint64 id, const PcFields &fields);
 Result<void> writeTimeUpdates(const QSqlDatabase &db, const QList<TimeUpdate> &updates);
 
 // Sets ADVPAY of the row with key `id` to 0 where it still is `amount`: a bill has used it.
-Result<void> settleAdvancePayment(const QSqlDatabase &db, qint64 id, double amount);
+Result<void> settleAdvancePayment(const QSqlDatabase &db, qint64 id, Money amount);
 
 // Gives `column` the value 0 in every row where it holds no value.
 Result<void> zeroWhereEmpty(const QSqlDatabase &db, QLatin1String column);

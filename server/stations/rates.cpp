@@ -30,7 +30,7 @@ std::optional<QList<NamedRate>> namedRates(const QSqlDatabase &cafe, QString *er
     QList<NamedRate> rates;
     while (query->next())
         rates.append({query->value(0).toLongLong(), query->value(1).toString(),
-                      query->value(2).toDouble()});
+                      Money::fromDouble(query->value(2).toDouble()).value_or(Money())});
     return rates;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -24,7 +26,7 @@ double MinMinRatePerHr(const QSqlDatabase &cafe);
 struct NamedRate {
     qint64 id = 0;
     QString description;
-    double rate = 0;
+    Money rate;
 };
 
 // Every named rate in the table's order, duplicates included.

@@ -67,7 +67,7 @@ QString timeOfDayText(const QTime &time)
     return time.toString(TIME_FORMAT);
 }
 
-std::optional<double> RateSchedule::rateAt(const QDateTime &moment) const
+std::optional<Money> RateSchedule::rateAt(const QDateTime &moment) const
 {
     for (const RatePeriod &period : m_periods) {
         if (period.holdsAt(moment))
@@ -95,7 +95,8 @@ std::optional<RateSchedule> RateSchedule::read(const QSqlDatabase &cafe, QString
                                   << query->value(1).toString() << query->value(2).toString();
             continue;
         }
-        periods.append(RatePeriod{*days, *from, *to, query->value(3).toDouble()});
+        periods.append(RatePeriod{*days, *from, *to,
+                                  Money::fromDouble(query->value(3).toDouble()).value_or(Money())});
     }
     return RateSchedule(periods);
 }

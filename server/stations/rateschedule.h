@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -17,7 +19,7 @@ struct RatePeriod {
     QList<int> days; // 1 is Monday, 7 Sunday
     QTime from;
     QTime to; // excluded
-    double rate = 0;
+    Money rate;
 
     // Whether the moment's wall-clock time lies in the period.
     bool holdsAt(const QDateTime &moment) const;
@@ -50,7 +52,7 @@ public:
 
     // The rate of the period in force at `moment`, by its wall-clock time in its own time
     // zone (local time for a stored START); nothing outside every period.
-    std::optional<double> rateAt(const QDateTime &moment) const;
+    std::optional<Money> rateAt(const QDateTime &moment) const;
 
     // The schedule of the café database in ID order. A line that cannot be read (days or
     // times not in their form) is left out and logged. Nothing with *error set when the

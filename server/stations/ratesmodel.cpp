@@ -16,11 +16,6 @@ qint64 rateKey(const Rates::NamedRate &rate)
     return rate.id;
 }
 
-QString rateText(double rate)
-{
-    return QString::number(rate, 'g', 15);
-}
-
 const QString RATE_EXPECTED = QStringLiteral("Rates takes money per hour as a number, like 20.00.");
 
 // What a typed cell stores: the description cut to its column's width, the rate as money;
@@ -78,8 +73,7 @@ QVariant RatesModel::data(const QModelIndex &index, int role) const
         return {};
     if (index.column() == Description)
         return rate->description;
-    return role == Qt::DisplayRole ? formatNumber(rate->rate, NumberMask::Fixed2)
-                                   : rateText(rate->rate);
+    return role == Qt::DisplayRole ? rate->rate.text(NumberMask::Fixed2) : rate->rate.plainText();
 }
 
 QVariant RatesModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -169,7 +163,7 @@ void RatesModel::logWritten(int row, qint64 id)
         return;
     m_log->LogWindow((id == 0 ? QStringLiteral("Rate added -> ") : QStringLiteral("Rate changed -> "))
                      + rate->description + QLatin1Char(' ')
-                     + formatNumber(rate->rate, NumberMask::Fixed2));
+                     + rate->rate.text(NumberMask::Fixed2));
 }
 
 } // namespace kuv

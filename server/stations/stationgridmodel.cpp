@@ -156,7 +156,7 @@ QString StationGridModel::cellText(const PcRow &row, int column)
     case StartTime:
         return startText(row.start);
     case RatePerHour:
-        return formatNumber(row.ratePerHour, NumberMask::MoneyPhp);
+        return row.ratePerHour.text(NumberMask::MoneyPhp);
     case UsedMinutes:
         return minutesToOneDecimal(row.used);
     case RemainMinutes:
@@ -170,7 +170,7 @@ QString StationGridModel::cellText(const PcRow &row, int column)
     case Status:
         return statusWord(row);
     case AdvancePayment:
-        return formatNumber(row.advPay, NumberMask::MoneyPhp);
+        return row.advPay.text(NumberMask::MoneyPhp);
     case FreeMinutes:
         return minutesToOneDecimal(row.freeMin);
     default:
@@ -285,7 +285,7 @@ QVariant StationGridModel::editValue(const PcRow &row, int column) const
     case InitialMinutes:
         return minutesText(row.setMin);
     case AdvancePayment:
-        return minutesText(row.advPay);
+        return row.advPay.plainText();
     default:
         return cellText(row, column);
     }

@@ -10,6 +10,7 @@
 #include "server/core/servercontext.h"
 #include "server/core/statustext.h"
 #include "server/core/ticktimer.h"
+#include "server/stations/chargeterms.h"
 #include "server/stations/clearstation.h"
 #include "server/stations/memberusage.h"
 #include "server/stations/pauselocks.h"
@@ -136,10 +137,11 @@ void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
 {
     const double box = Val(inputs.minutesBox);
     PcFields chosen;
-    if (!(row.ratePerHour > 0)) {
-        row.ratePerHour = rateArgument >= 1 ? double(rateArgument)
-                                            : Val(Rates::DefaultRatePerHr(m_context.cafe));
-        chosen.append({PcColumn::RATEPERHOUR, row.ratePerHour});
+    if (!(row.ratePerHour > Money())) {
+        row.ratePerHour = rateArgument >= 1
+            ? Money::fromWhole(rateArgument).value_or(Money())
+            : Money::fromDouble(Val(Rates::DefaultRatePerHr(m_context.cafe))).value_or(Money());
+        chosen.append({PcColumn::RATEPERHOUR, row.ratePerHour.toDouble()});
     }
     if (row.setMin == 0 && box == 0) {
         row.setMin = OPEN_TIME_MINUTES;
@@ -160,9 +162,11 @@ void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
                              + QStringLiteral(" Initial Minutes ") + minutesText(row.setMin));
     sendToStation(row, startCommand(outcome.minutesSent));
 
+    const QDateTime startedAt = now();
     PcFields started{
         {PcColumn::STATUS, StationStatus::STARTED},
-        {PcColumn::START, pcDateTimeValue(now())},
+        {PcColumn::START, pcDateTimeValue(startedAt)},
+        {PcColumn::PAUSES, PauseSpans::startedAt(startedAt)},
         {PcColumn::REMAIN, double(outcome.minutesSent)},
         {PcColumn::MEMBER, ANONYMOUS},
         {PcColumn::MEMBERFLAG, 0.0},
@@ -452,17 +456,11 @@ UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QStrin
                                                   const ConsoleInputs &inputs)
 {
     UsageRecordTerms terms;
-    terms.minimumPercent = Rates::MinMinRatePerHr(m_context.cafe);
-    terms.defaultRate = Val(inputs.defaultRate);
+    terms.charge = ChargeTerms::read(m_context.cafe, inputs.defaultRate);
     terms.billPaid = inputs.billPaid;
     terms.settlement = inputs.settlement;
     terms.admin = inputs.userName;
     QString error;
-    // A schedule that cannot be read charges the station's own rate, as before there was one.
-    if (const auto schedule = RateSchedule::read(m_context.cafe, &error))
-        terms.schedule = *schedule;
-    else
-        warn("rate schedule not read, the station's rate holds:", error);
     if (terms.admin.trimmed().isEmpty()) {
         terms.admin = ConsoleSession::NOBODY;
         if (m_context.session && m_context.session->userName.trimmed().isEmpty())
@@ -568,10 +566,11 @@ void StationOperations::StationTableCheck()
 
 // --- Rates ----------------------------------------------------------------------------------
 
-bool StationOperations::SelectRate(qint64 stationId, double rate)
+bool StationOperations::SelectRate(qint64 stationId, Money rate)
 {
     TickPause pause(*m_context.tick);
-    const Result<void> written = PcTable::update(m_context.cafe, stationId, {{PcColumn::RATEPERHOUR, rate}});
+    const Result<void> written
+        = PcTable::update(m_context.cafe, stationId, {{PcColumn::RATEPERHOUR, rate.toDouble()}});
     if (!written)
         warn("rate not written:", written.error());
     Q_EMIT stationsChanged();

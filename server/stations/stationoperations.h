@@ -133,7 +133,7 @@ public:
 
     // The rate picked in the rate selection for the station, in use or not; the rate in the
     // row when the usage ends is the one charged.
-    bool SelectRate(qint64 stationId, double rate);
+    bool SelectRate(qint64 stationId, Money rate);
 
 Q_SIGNALS:
     // Station rows changed: the grid re-reads them and keeps the operator's selected station.

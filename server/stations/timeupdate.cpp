@@ -1,6 +1,9 @@
 #include "server/stations/timeupdate.h"
 
 #include "server/core/db/sqldialect.h"
+#include "server/stations/pausespans.h"
+
+#include <cmath>
 
 namespace kuv {
 
@@ -23,7 +26,8 @@ std::optional<RunningUsage> runningUsage(const PcRow &row)
     std::optional<StoredMoment> paused;
     if (row.paused())
         paused = StoredMoment::read(row.pausedAt, zone);
-    return RunningUsage{row.id, *start, paused, row.remain, row.used};
+    return RunningUsage{row.id,          *start,     paused,      row.remain, row.used,
+                        PauseSpans::startOf(row.pauses), row.setMin, row.freeMin, row.pauseMin};
 }
 
 double minutesFromSeconds(qint64 seconds)
@@ -40,20 +44,40 @@ double minutesFromSeconds(qint64 seconds)
     return seconds < 0 ? -minutes : minutes;
 }
 
+double inHundredths(double minutes)
+{
+    return double(std::llround(minutes * HUNDREDTHS_PER_MINUTE)) / HUNDREDTHS_PER_MINUTE;
+}
+
+namespace {
+
+qint64 secondsSinceStart(const RunningUsage &usage, const StoredMoment &now)
+{
+    if (usage.startInstant)
+        return now.earliest - *usage.startInstant;
+    const qint64 counted = qint64(usage.used * SECONDS_PER_MINUTE);
+    return elapsedSeconds(usage.start, now, counted);
+}
+
+} // namespace
+
 TimeUpdate timeUpdate(const RunningUsage &usage, const StoredMoment &now)
 {
     TimeUpdate update;
     update.id = usage.id;
     update.start = usage.start.text;
     update.now = now.text;
-    const qint64 counted = qint64(usage.used * SECONDS_PER_MINUTE);
-    const qint64 elapsed = elapsedSeconds(usage.start, now, counted);
+    update.remain = usage.remain;
+    update.pauseTotal = usage.pauseMin;
+    const qint64 elapsed = secondsSinceStart(usage, now);
     if (elapsed < 0)
         return update;
     update.usedMinutes = minutesFromSeconds(elapsed);
+    update.remain = inHundredths(usage.setMin + usage.freeMin - update.usedMinutes);
     if (usage.pausedSince) {
         update.pausedSince = usage.pausedSince->text;
         update.pauseMinutes = minutesFromSeconds(elapsedSeconds(*usage.pausedSince, now));
+        update.pauseTotal = inHundredths(usage.pauseMin + update.pauseMinutes);
     }
     return update;
 }

@@ -12,9 +12,10 @@ namespace kuv {
 
 namespace {
 
-// What the target takes over: the times as they are, the figures as whole numbers. The
-// advance payment joins any advance still waiting on the target for its unpaid bill: the
-// usage will be billed there.
+// What the target takes over: the times as they are, the minutes and the rate as whole
+// numbers (the charge takes the rate whole anyway). The advance payment is money the
+// customer handed over: it moves exactly, joining any advance still waiting on the target
+// for its unpaid bill, as the usage will be billed there.
 PcFields carriedFields(const PcRow &source, const PcRow &target)
 {
     return {
@@ -28,8 +29,8 @@ PcFields carriedFields(const PcRow &source, const PcRow &target)
         {PcColumn::USED, roundWhole(source.used)},
         {PcColumn::PAUSEMIN, roundWhole(source.pauseMin)},
         {PcColumn::MEMBERFLAG, roundWhole(source.memberFlag)},
-        {PcColumn::RATEPERHOUR, roundWhole(source.ratePerHour)},
-        {PcColumn::ADVPAY, target.advPay + roundWhole(source.advPay)},
+        {PcColumn::RATEPERHOUR, source.ratePerHour.roundedWhole().toDouble()},
+        {PcColumn::ADVPAY, target.advPay.plus(source.advPay).value_or(target.advPay).toDouble()},
         {PcColumn::STATUS, StationStatus::STARTED},
     };
 }

@@ -20,7 +20,7 @@ namespace {
 bool insertRecord(const QSqlDatabase &cafe, const PcRow &row, const UsageCharge &charge,
                   const UsageRecordTerms &terms, bool ticket, QString *error)
 {
-    const double amount = ticket ? 0.0 : roundCurrency(charge.amount);
+    const Money amount = ticket ? Money() : charge.amount;
     const bool paid = ticket || terms.billPaid == BillPaid::Yes;
     return succeeded(runStatement(
         cafe,
@@ -28,8 +28,8 @@ bool insertRecord(const QSqlDatabase &cafe, const PcRow &row, const UsageCharge 
                        "PAUSEMIN, USEDMINS, RATEPERHOUR, RATEPERMINS, AMOUNT, ADMIN, PAID, "
                        "RATENOTE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {row.pcNo, row.memberFlag, row.member, pcDateTimeValue(row.start), row.freeMin,
-         row.pauseMin, charge.usedMinutes, roundCurrency(row.ratePerHour), charge.ratePerMinute,
-         amount, terms.admin, paid ? 1 : 0,
+         row.pauseMin, charge.usedMinutes, row.ratePerHour.toDouble(),
+         ratePerMinuteColumn(charge), amount.toDouble(), terms.admin, paid ? 1 : 0,
          charge.mixedRate ? QVariant(UsageCharge::MIXED) : QVariant(QMetaType(QMetaType::QString))}), error);
 }
 
@@ -109,8 +109,7 @@ UsageRecordOutcome writeUsageRecord(const QSqlDatabase &cafe, const QSqlDatabase
                                     const PcRow &row, const QString &status,
                                     const UsageRecordTerms &terms, QString *error)
 {
-    const std::optional<UsageCharge> charge = chargeUsage(row, terms.minimumPercent,
-                                                          terms.defaultRate, terms.schedule);
+    const std::optional<UsageCharge> charge = chargeUsage(row, terms.charge);
     if (!charge)
         return clearUncharged(cafe, row, terms, error);
 

@@ -2,7 +2,7 @@
 
 #include "server/stations/consoleinputs.h"
 #include "server/stations/pcrow.h"
-#include "server/stations/rateschedule.h"
+#include "server/stations/chargeterms.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -18,9 +18,7 @@ enum class UsageRecordOutcome {
 
 // What a usage record needs besides the station's row.
 struct UsageRecordTerms {
-    double minimumPercent = 0; // the minimum charge, percent of the hourly rate
-    double defaultRate = 0;    // the rate of a station that has none
-    RateSchedule schedule;     // the rates by time of day
+    ChargeTerms charge;        // minimum charge, default rate, schedule
     QString admin;             // ADMIN: the administrator at the console
     BillPaid billPaid = BillPaid::No;
     UsageSettlement settlement; // written with the record, or with the clearing when there is none

@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcMemberDebts, "kuv.web.members")
 // The minutes the usage would take off the member's account if it ended now.
 double minutesSoFar(const PcRow &station)
 {
-    const std::optional<UsageCharge> charge = chargeUsage(station, 0, 0);
+    const std::optional<UsageCharge> charge = chargeUsage(station, ChargeTerms());
     return charge ? charge->usedMinutes : 0;
 }
 

@@ -1,10 +1,13 @@
 #include "server/web/webstationpage.h"
 
+#include "common/numbermask.h"
 #include "common/rounding.h"
 #include "server/core/servercontext.h"
 #include "server/core/stationcalls.h"
+#include "server/stations/chargeterms.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
+#include "server/stations/usagecharge.h"
 #include "server/web/memberdebts.h"
 #include "server/web/webdatetime.h"
 #include "server/web/webform.h"
@@ -26,6 +29,7 @@ namespace {
 
 const QString ROW_COLOURS[] = {QStringLiteral("#FFCC66"), QStringLiteral("#CCCCCC")};
 const QString RATE_OUT_OF_RANGE = QStringLiteral("The rate per hour must be a whole number from 0 to 32767.");
+const QString TYPED_RATE_OUT_OF_RANGE = QStringLiteral("The rate per hour must be a number from 0 to 32767.");
 const QString MINUTES_NOT_NUMBER = QStringLiteral("The minutes must be a number.");
 
 QString number(double value)
@@ -56,6 +60,15 @@ std::optional<qint16> typedRate(const QString &text)
         || *value > std::numeric_limits<qint16>::max())
         return std::nullopt;
     return qint16(roundWhole(*value));
+}
+
+// A rate typed into "RH" and stored as typed: 25.5 stays 25.5 (the charge takes it whole).
+std::optional<Money> typedStoredRate(const QString &text)
+{
+    const std::optional<double> value = typedNumber(text);
+    if (!value || *value < 0 || *value > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return Money::fromDouble(*value);
 }
 
 std::optional<PcRow> findStation(const QList<PcRow> &rows, const QString &station)
@@ -145,7 +158,7 @@ const QString CALLING_ROW_COLOUR = QStringLiteral("#FFC83D");
 const QString CALLING_MARK = QStringLiteral(" CALLS STAFF");
 
 QString stationRow(const PcRow &row, const QString &colour, const QHash<QString, double> &debts,
-                   bool calling)
+                   bool calling, const ChargeTerms &terms)
 {
     const QString station = row.pcNo.trimmed();
     const QString initial = row.setMin == 0
@@ -162,8 +175,8 @@ QString stationRow(const PcRow &row, const QString &colour, const QHash<QString,
         QStringLiteral("<td width=13% nowrap><font size=2>") % escapeHtml(webDateTimeText(row.start))
             % QStringLiteral("</font> </td>"),
         QStringLiteral("<td width=5% align=center nowrap>")
-            % Fnt(number(roundWhole(row.used / 60 * row.ratePerHour))) % QStringLiteral(" </td>"),
-        QStringLiteral("<td width=5% nowrap>") % inp(QStringLiteral("RH") % station, number(row.ratePerHour))
+            % Fnt(chargeSoFar(row, terms).text(NumberMask::Fixed2)) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=5% nowrap>") % inp(QStringLiteral("RH") % station, row.ratePerHour.plainText())
             % QStringLiteral(" </td>"),
         QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.used)) % QStringLiteral(" </td>"),
         QStringLiteral("<td width=5% nowrap>") % inp(QStringLiteral("LM") % station, number(row.pauseMin))
@@ -173,7 +186,7 @@ QString stationRow(const PcRow &row, const QString &colour, const QHash<QString,
         QStringLiteral("<td width=8% nowrap>") % Fnt(loginName(row, debts)) % QStringLiteral(" </td>"),
         QStringLiteral("<td width=10% nowrap>") % Fnt(calling ? row.status + CALLING_MARK : row.status)
             % QStringLiteral(" </td>"),
-        QStringLiteral("<td width=10% align=center nowrap>") % Fnt(number(row.advPay)) % QStringLiteral(" </td>"),
+        QStringLiteral("<td width=10% align=center nowrap>") % Fnt(row.advPay.plainText()) % QStringLiteral(" </td>"),
         QStringLiteral("<td width=5% nowrap align=center>") % Fnt(number(row.freeMin)) % QStringLiteral(" </td>"),
         QStringLiteral("</tr>"),
     });
@@ -245,15 +258,16 @@ QString WebStationPage::startStation(const PcRow &row, const WebForm &form, cons
 QString WebStationPage::updateChanges(const PcRow &row, const WebForm &form)
 {
     const QString station = row.pcNo.trimmed();
-    const std::optional<qint16> rate = typedRate(form.GetFormVariable(QStringLiteral("RH") + station));
+    const std::optional<Money> rate
+        = typedStoredRate(form.GetFormVariable(QStringLiteral("RH") + station));
     if (!rate)
-        return RATE_OUT_OF_RANGE;
+        return TYPED_RATE_OUT_OF_RANGE;
     const std::optional<double> less = typedNumber(form.GetFormVariable(QStringLiteral("LM") + station));
     const std::optional<double> initial =
         typedNumber(form.GetFormVariable(QStringLiteral("IM") + station));
     if (!less || !initial)
         return MINUTES_NOT_NUMBER;
-    PcFields fields{{PcColumn::RATEPERHOUR, double(*rate)}, {PcColumn::PAUSEMIN, *less}};
+    PcFields fields{{PcColumn::RATEPERHOUR, rate->toDouble()}, {PcColumn::PAUSEMIN, *less}};
     if (row.setMin == 0)
         fields.append({PcColumn::SETMIN, *initial});
     // NOTE: A write that fails shows on the page, which reads the table again.
@@ -281,10 +295,11 @@ QString WebStationPage::stationRows() const
         PcTable::readAll(m_context.cafe, PcOrder::ByPcNo).valueOr(QList<PcRow>());
     QString text = freeStations(stations) + tableHeading();
     const QHash<QString, double> debts = memberDebtsAt(m_context.account, stations);
+    const ChargeTerms terms = ChargeTerms::read(m_context.cafe);
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const bool calling = m_context.calls && m_context.calls->isCalling(stations.at(i).pcNo);
         text += stationRow(stations.at(i), calling ? CALLING_ROW_COLOUR : ROW_COLOURS[i % 2], debts,
-                           calling);
+                           calling, terms);
     }
     m_rows.keep(text.toLatin1());
     return text;

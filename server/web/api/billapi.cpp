@@ -2,6 +2,7 @@
 
 #include "server/billing/amountinwords.h"
 #include "server/billing/bill.h"
+#include "server/billing/chargeedit.h"
 #include "server/billing/billingsources.h"
 #include "server/core/dateserial.h"
 #include "server/core/db/sqltransaction.h"
@@ -30,8 +31,6 @@ namespace kuv {
 
 namespace {
 
-constexpr double MOST_QUANTITY = 100000;
-constexpr double MOST_PRICE = 1e9;
 
 // The bill of one station opened for the web user, who is its administrator.
 class WebBill
@@ -84,13 +83,13 @@ QJsonObject billJson(Bill &bill)
         usage.append(QJsonObject{{QStringLiteral("start"), row.start.toString(Qt::ISODate)},
                                  {QStringLiteral("used_minutes"), row.usedMins},
                                  {QStringLiteral("pause_minutes"), row.pauseMin},
-                                 {QStringLiteral("amount"), row.amount}});
+                                 {QStringLiteral("amount"), row.amount.toDouble()}});
     QJsonArray others;
     for (const OtherCharge &charge : bill.charges().rows())
         others.append(QJsonObject{{QStringLiteral("description"), charge.description},
                                   {QStringLiteral("qty"), charge.qty},
-                                  {QStringLiteral("unit_price"), charge.unitPrice},
-                                  {QStringLiteral("amount"), charge.amount}});
+                                  {QStringLiteral("unit_price"), charge.unitPrice.toDouble()},
+                                  {QStringLiteral("amount"), charge.amount.toDouble()}});
     const std::optional<Money> total = bill.total();
     const QString words = total && *total > Money()
         ? AmountInWords(WholeAmount(total->roundedWhole().wholePart())).trimmed()
@@ -104,6 +103,7 @@ QJsonObject billJson(Bill &bill)
         {QStringLiteral("usage_total"), amount(bill.usageTotal())},
         {QStringLiteral("others_total"), amount(bill.othersTotal())},
         {QStringLiteral("advance_payment"), bill.advancePayment().toDouble()},
+        {QStringLiteral("rounding"), amount(bill.rounding())},
         {QStringLiteral("total"), amount(total)},
         {QStringLiteral("amount_in_words"), words},
     };
@@ -152,14 +152,22 @@ HttpResponse chargeAdded(const AdminApiServices &services, ChargeDescriptions &d
     JsonInput input(call.body);
     OtherCharge charge;
     charge.description = input.text(QStringLiteral("description"), 50);
-    charge.qty = input.number(QStringLiteral("qty"), 0, MOST_QUANTITY);
-    charge.unitPrice = input.number(QStringLiteral("unit_price"), 0, MOST_PRICE);
+    charge.qty = input.number(QStringLiteral("qty"), 0, ChargeEdit::MOST_QUANTITY);
+    const double price = input.number(QStringLiteral("unit_price"), 0,
+                                      double(ChargeEdit::MOST_UNIT_PRICE));
     if (!input.ok())
         return HttpResponse::error(400, input.error());
+    const std::optional<Money> unitPrice = Money::fromDouble(price);
+    // Priced as the console prices a charge: quantity × unit price, a whole amount.
+    const std::optional<Money> amount
+        = unitPrice ? ChargeEdit::chargeAmount(charge.qty, *unitPrice) : std::nullopt;
+    if (!amount)
+        return HttpResponse::error(400, Money::OUT_OF_RANGE_MESSAGE);
+    charge.unitPrice = *unitPrice;
+    charge.amount = *amount;
     charge.pcNo = row->pcNo;
     charge.admin = call.user;
     charge.member = row->member;
-    charge.amount = charge.qty * charge.unitPrice;
     charge.start = toDateSerial(services.context.clock->now());
     const Result<void> added = addCharge(services.context.cafe, charge);
     if (!added)
@@ -174,7 +182,7 @@ HttpResponse saved(const AdminApiServices &services, ChargeDescriptions &descrip
     if (!row)
         return noStation(call.param(0));
     JsonInput input(call.body);
-    const double cash = input.number(QStringLiteral("cash_received"), 0, MOST_PRICE);
+    const double cash = input.number(QStringLiteral("cash_received"), 0, double(ChargeEdit::MOST_UNIT_PRICE));
     if (!input.ok())
         return HttpResponse::error(400, input.error());
     WebBill web(services, descriptions, call.user);

@@ -27,7 +27,7 @@ HttpResponse priceList(ChargeDescriptions &descriptions)
     QJsonArray list;
     for (const ChargeDescription &entry : descriptions.entries())
         list.append(QJsonObject{{QStringLiteral("description"), entry.description},
-                                {QStringLiteral("unit_price"), entry.unitPrice}});
+                                {QStringLiteral("unit_price"), entry.unitPrice.toDouble()}});
     return HttpResponse::json(list);
 }
 
@@ -90,7 +90,7 @@ HttpResponse rates(const AdminApiServices &services)
     QJsonArray list;
     for (const Rates::NamedRate &rate : *named)
         list.append(QJsonObject{{QStringLiteral("description"), rate.description},
-                                {QStringLiteral("rate_per_hour"), rate.rate}});
+                                {QStringLiteral("rate_per_hour"), rate.rate.toDouble()}});
     return HttpResponse::json(QJsonObject{
         {QStringLiteral("default_rate_per_hour"), Rates::DefaultRatePerHr(services.context.cafe)},
         {QStringLiteral("rates"), list}});

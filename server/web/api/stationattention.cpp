@@ -6,6 +6,7 @@
 #include "server/core/globalvariables.h"
 #include "server/core/servercontext.h"
 #include "server/core/stationcalls.h"
+#include "server/stations/currentbill.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/stationglance.h"
 #include "server/stations/stationoperations.h"
@@ -15,6 +16,7 @@ namespace kuv {
 StationAttentionReader::StationAttentionReader(const ServerContext &context)
     : m_context(context)
     , m_endingSoonMinutes(endingSoonMinutesOf(context.cafe))
+    , m_terms(ChargeTerms::read(context.cafe))
 {
 }
 
@@ -22,6 +24,7 @@ StationAttention StationAttentionReader::of(const PcRow &row) const
 {
     StationAttention attention;
     attention.calling = m_context.calls && m_context.calls->isCalling(row.pcNo);
+    attention.currentBill = currentBill(row, m_terms);
     attention.openEnded = row.inUse() && row.setMin >= StationOperations::OPEN_TIME_MINUTES;
     attention.endingSoon = endingSoon(row, m_endingSoonMinutes);
     if (!row.inUse())
@@ -32,14 +35,14 @@ StationAttention StationAttentionReader::of(const PcRow &row) const
 // The bill's own sums: each list's running whole total, then the two together.
 Money StationAttentionReader::owedBy(const QString &pcNo) const
 {
-    QList<double> usage;
+    QList<Money> usage;
     for (const UnpaidUsage &record : UnpaidUsageRecords::read(m_context.cafe, pcNo).value_or(QList<UnpaidUsage>()))
         usage.append(record.amount);
-    QList<double> charges;
+    QList<Money> charges;
     for (const OtherCharge &charge : OtherCharges::readOpen(m_context.cafe, pcNo).value_or(QList<OtherCharge>()))
         charges.append(charge.amount);
-    const std::optional<Money> usageTotal = BillArithmetic::runningWholeTotalOf(usage);
-    const std::optional<Money> chargesTotal = BillArithmetic::runningWholeTotalOf(charges);
+    const std::optional<Money> usageTotal = BillArithmetic::runningWholeTotal(usage);
+    const std::optional<Money> chargesTotal = BillArithmetic::runningWholeTotal(charges);
     const std::optional<Money> owed =
         usageTotal && chargesTotal ? usageTotal->plus(*chargesTotal) : std::nullopt;
     return owed.value_or(Money());

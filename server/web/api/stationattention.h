@@ -1,6 +1,7 @@
 #pragma once
 
-#include "server/billing/money.h"
+#include "common/money.h"
+#include "server/stations/chargeterms.h"
 #include "server/stations/stationglance.h"
 
 #include <QSqlDatabase>
@@ -22,9 +23,12 @@ struct StationAttention {
     bool endingSoon = false;
     bool openEnded = false;
     Money owed;
+    // What a stop would charge the usage now; nothing when the row cannot tell.
+    std::optional<Money> currentBill;
 };
 
-// Reads the attention of station rows: the global ENDING_SOON_MINUTES once, then each row.
+// Reads the attention of station rows: the global ENDING_SOON_MINUTES and the charge terms
+// once, then each row.
 class StationAttentionReader
 {
 public:
@@ -38,6 +42,7 @@ private:
 
     const ServerContext &m_context;
     double m_endingSoonMinutes = DEFAULT_ENDING_SOON_MINUTES;
+    ChargeTerms m_terms;
 };
 
 } // namespace kuv

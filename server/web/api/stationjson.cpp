@@ -1,6 +1,5 @@
 #include "server/web/api/stationjson.h"
 
-#include "server/stations/currentbill.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationlinks.h"
@@ -40,7 +39,6 @@ QJsonObject stationJson(const PcRow &row, const StationLinks *links, const Stati
     const QJsonValue start = row.inUse()
         ? QJsonValue(row.start.toString(Qt::ISODate))
         : QJsonValue(QJsonValue::Null);
-    const std::optional<double> bill = currentBill(row);
     QJsonObject station{
         {QStringLiteral("pcno"), row.pcNo.trimmed()},
         {QStringLiteral("ip"), row.ip.trimmed()},
@@ -48,14 +46,16 @@ QJsonObject stationJson(const PcRow &row, const StationLinks *links, const Stati
         {QStringLiteral("member"), row.member.trimmed()},
         {QStringLiteral("start"), start},
         {QStringLiteral("paused"), row.paused()},
-        {QStringLiteral("rate_per_hour"), row.ratePerHour},
+        {QStringLiteral("rate_per_hour"), row.ratePerHour.toDouble()},
         {QStringLiteral("used_minutes"), row.used},
         {QStringLiteral("remaining_minutes"), row.remain},
         {QStringLiteral("initial_minutes"), row.setMin},
         {QStringLiteral("free_minutes"), row.freeMin},
         {QStringLiteral("pause_minutes"), row.pauseMin},
-        {QStringLiteral("advance_payment"), row.advPay},
-        {QStringLiteral("current_bill"), bill ? QJsonValue(*bill) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("advance_payment"), row.advPay.toDouble()},
+        {QStringLiteral("current_bill"), attention.currentBill
+                                             ? QJsonValue(attention.currentBill->toDouble())
+                                             : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("calling"), attention.calling},
         {QStringLiteral("ending_soon"), attention.endingSoon},
         {QStringLiteral("open_ended"), attention.openEnded},

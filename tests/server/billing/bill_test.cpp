@@ -172,16 +172,33 @@ TEST_F(BillTest, ABillIsSavedAtMostOncePerOpening)
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 1);
 }
 
-TEST_F(BillTest, ABillOfNothingWritesNothing)
+// Rows whose amounts round to a total of 0 are settled all the same: left unpaid, they would
+// turn up on the next customer's bill.
+TEST_F(BillTest, ABillThatRoundsToNothingSettlesItsRowsAndSaysSo)
 {
-    const qint64 id = addStation(QStringLiteral("PC01"), Running::No);
-    addUsage(QStringLiteral("PC01"), 0);
-    addCharge(QStringLiteral("PC01"), QStringLiteral("Free sticker"), 1, 0, 0);
-    bill.open(id);
-    EXPECT_EQ(bill.save(QStringLiteral("100")).outcome, SaveOutcome::NothingOwed);
-    EXPECT_FALSE(bill.canBeSaved());
-    EXPECT_EQ(unpaidRows(), 2);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM CASH"), 0);
+    const struct {
+        const char *name;
+        double usage;
+        double charge;
+    } cases[] = {{"free items", 0, 0}, {"a third of a unit", 0.33, 0}, {"half to even", 0.5, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        run("DELETE FROM PC");
+        const qint64 id = addStation(QStringLiteral("PC04"), Running::No);
+        addUsage(QStringLiteral("PC04"), c.usage);
+        addCharge(QStringLiteral("PC04"), QStringLiteral("Free sticker"), 1, 0, c.charge);
+        bill.open(id);
+        EXPECT_EQ(bill.total(), Money());
+        EXPECT_EQ(bill.rounding(), Money().minus(money(c.usage + c.charge)));
+        const SaveResult saved = bill.save(QStringLiteral("100"));
+        EXPECT_EQ(saved.outcome, SaveOutcome::Saved);
+        EXPECT_TRUE(saved.message.contains(QStringLiteral("rounds to 0.00"))) << saved.message.toStdString();
+        EXPECT_EQ(unpaidRows(), 0);
+
+        bill.open(id);
+        EXPECT_EQ(bill.usage().rowCount(), 0);
+        EXPECT_EQ(bill.charges().rowCount(), 0);
+    }
 }
 
 TEST_F(BillTest, ARunningStationsBillIsShownButCannotBePaid)
@@ -251,7 +268,7 @@ TEST_F(BillTest, AQuoteInAStationNumberOrDescriptionIsPlainText)
     bill.open(id);
     ASSERT_TRUE(bill.addCharge(QStringLiteral("Kid's drink")));
     ASSERT_EQ(bill.charges().rowCount(), 1);
-    EXPECT_DOUBLE_EQ(bill.charges().rows().at(0).unitPrice, 25);
+    EXPECT_EQ(bill.charges().rows().at(0).unitPrice, money(25));
     ASSERT_TRUE(bill.charges().setData(bill.charges().index(0, int(ChargeColumn::Qty)), QStringLiteral("2")));
     EXPECT_EQ(bill.total(), money(80));
     EXPECT_EQ(bill.save(QStringLiteral("80")).outcome, SaveOutcome::Saved);
@@ -274,14 +291,14 @@ TEST_F(BillTest, AddedChargeIsOneItemPricedFromThePriceList)
     EXPECT_EQ(added.pcNo, QStringLiteral("PC01"));
     EXPECT_EQ(added.admin, QStringLiteral("cashier"));
     EXPECT_EQ(added.member, QStringLiteral("bob"));
-    EXPECT_DOUBLE_EQ(added.unitPrice, 5);
+    EXPECT_EQ(added.unitPrice, money(5));
     EXPECT_DOUBLE_EQ(added.qty, 1);
-    EXPECT_DOUBLE_EQ(added.amount, 5);
+    EXPECT_EQ(added.amount, money(5));
     EXPECT_FALSE(added.paid);
     EXPECT_EQ(fromDateSerial(added.start), clock.now());
 
     ASSERT_TRUE(bill.charges().setData(bill.charges().index(1, int(ChargeColumn::Qty)), QStringLiteral("3")));
-    EXPECT_DOUBLE_EQ(bill.charges().rows().at(1).amount, 15);
+    EXPECT_EQ(bill.charges().rows().at(1).amount, money(15));
     EXPECT_DOUBLE_EQ(value("SELECT AMOUNT FROM BILLOTHERS WHERE DESCRIPT = 'Dot Matrix Printing'").toDouble(), 15);
     EXPECT_EQ(bill.othersTotal(), money(75));
     EXPECT_EQ(bill.total(), money(95));
@@ -300,7 +317,7 @@ TEST_F(BillTest, DescriptionLookupTrimsBlanksButKeepsLetterCase)
                           {"dot matrix printing", 0}, {"Others Description", 0}};
     for (const Case &c : cases) {
         ASSERT_TRUE(bill.addCharge(QLatin1String(c.chosen)));
-        EXPECT_DOUBLE_EQ(bill.charges().rows().constLast().unitPrice, c.price) << c.chosen;
+        EXPECT_EQ(bill.charges().rows().constLast().unitPrice, money(c.price)) << c.chosen;
         EXPECT_EQ(bill.charges().rows().constLast().description, QLatin1String(c.chosen));
     }
 }

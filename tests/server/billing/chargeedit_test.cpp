@@ -3,6 +3,8 @@
 
 #include "server/billing/chargeedit.h"
 
+#include "support/moneyvalue.h"
+
 #include <gtest/gtest.h>
 
 using namespace kuv;
@@ -20,9 +22,9 @@ TEST(ChargeEdit, AmountIsTheWholeNumberNearestToQuantityTimesPrice)
         {3, 5, 15},   {0, 20, 0}, {1.5, 3, 4}, {2, 0.25, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ChargeEdit::chargeAmount(c.qty, c.unitPrice), Money::fromDouble(c.amount))
+        EXPECT_EQ(ChargeEdit::chargeAmount(c.qty, money(c.unitPrice)), Money::fromDouble(c.amount))
             << c.qty << " x " << c.unitPrice;
-    EXPECT_FALSE(ChargeEdit::chargeAmount(1e12, 1e6));
+    EXPECT_FALSE(ChargeEdit::chargeAmount(1e12, money(1e6)));
 }
 
 TEST(ChargeEdit, CellUpdatesDeriveTheOtherFigures)
@@ -35,20 +37,21 @@ TEST(ChargeEdit, CellUpdatesDeriveTheOtherFigures)
     };
     const Money hundred = *Money::fromDouble(100);
     const Case cases[] = {
-        {"qty prices", ChargeColumn::Qty, {3, 5, Money()}, {3, 5, *Money::fromDouble(15)}},
-        {"price prices", ChargeColumn::UnitPrice, {3, 2.5, Money()}, {3, 2.5, *Money::fromDouble(8)}},
-        {"amount derives unit price", ChargeColumn::Amount, {4, 0, hundred}, {4, 25, hundred}},
-        {"amount derives qty", ChargeColumn::Amount, {0, 20, hundred}, {5, 20, hundred}},
-        {"amount stands alone", ChargeColumn::Amount, {0, 0, hundred}, {0, 0, hundred}},
-        {"amount keeps decimals", ChargeColumn::Amount, {3, 0, *Money::fromDouble(10)},
-         {3, 3.3333, *Money::fromDouble(10)}},
-        {"description derives nothing", ChargeColumn::Description, {3, 5, Money()}, {3, 5, Money()}},
+        {"qty prices", ChargeColumn::Qty, {3, money(5), Money()}, {3, money(5), money(15)}},
+        {"price prices", ChargeColumn::UnitPrice, {3, money(2.5), Money()}, {3, money(2.5), money(8)}},
+        {"amount derives unit price", ChargeColumn::Amount, {4, Money(), hundred}, {4, money(25), hundred}},
+        {"amount derives qty", ChargeColumn::Amount, {0, money(20), hundred}, {5, money(20), hundred}},
+        {"amount stands alone", ChargeColumn::Amount, {0, Money(), hundred}, {0, Money(), hundred}},
+        {"amount keeps decimals", ChargeColumn::Amount, {3, Money(), money(10)},
+         {3, money(3.3333), money(10)}},
+        {"description derives nothing", ChargeColumn::Description, {3, money(5), Money()},
+         {3, money(5), Money()}},
     };
     for (const Case &c : cases) {
         const std::optional<ChargeFigures> after = ChargeEdit::afterUpdate(c.column, c.typed);
         ASSERT_TRUE(after) << c.name;
         EXPECT_DOUBLE_EQ(after->qty, c.after.qty) << c.name;
-        EXPECT_DOUBLE_EQ(after->unitPrice, c.after.unitPrice) << c.name;
+        EXPECT_EQ(after->unitPrice, c.after.unitPrice) << c.name;
         EXPECT_EQ(after->amount, c.after.amount) << c.name;
     }
 }
@@ -61,7 +64,7 @@ TEST(ChargeEdit, NegativeNumbersAreRefusedWhileTyping)
         int itemType;
         const char *putBack; // nullptr: the text stands
     };
-    const ChargeSnapshot before{3, 2.5, 8, 0};
+    const ChargeSnapshot before{3, money(2.5), money(8), 0};
     const Case cases[] = {
         {ChargeColumn::Qty, "-1", 0, "3"},
         {ChargeColumn::Qty, "-", 0, nullptr}, // no number yet counts as 0

@@ -343,7 +343,8 @@ TEST_P(InventoryEngineTest, ItemsReadAsDescriptionsWithTheirNumberTexts)
     };
     for (const Lookup &lookup : lookups) {
         SCOPED_TRACE(lookup.chosen.toStdString());
-        EXPECT_EQ(items.unitPriceFor(lookup.chosen), lookup.price);
+        EXPECT_EQ(items.unitPriceFor(lookup.chosen),
+                  lookup.price ? Money::fromDouble(*lookup.price) : std::nullopt);
         EXPECT_EQ(items.itemTypeOf(lookup.chosen), lookup.itemType);
     }
     EXPECT_EQ(items.FindInvItem(QUOTED)->id, QStringLiteral("O'N"));

@@ -1,7 +1,7 @@
 // Money in ten-thousandths: exact sums, half-to-even rounding to whole amounts, and amounts
 // outside the range refused instead of wrapped.
 
-#include "server/billing/money.h"
+#include "common/money.h"
 
 #include <gtest/gtest.h>
 

@@ -21,44 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct AmountCase {
-    const char *name;
-    double used, pauseMin, ratePerHour;
-    double amount;
-};
-
-void PrintTo(const AmountCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class QuickBillAmount : public ::testing::TestWithParam<AmountCase>
-{
-};
-
-TEST_P(QuickBillAmount, ChargesTheMinutesUsedLessWholePausedMinutes)
-{
-    const AmountCase &c = GetParam();
-    PcRow station;
-    station.used = c.used;
-    station.pauseMin = c.pauseMin;
-    station.ratePerHour = c.ratePerHour;
-    EXPECT_DOUBLE_EQ(quickBillAmount(station), c.amount);
-}
-
-const AmountCase AMOUNT_CASES[] = {
-    {"PauseDeducted", 95, 5, 20, 30},
-    {"PauseLeavingNothingIsNotDeducted", 5, 5, 20, 2}, // 20 x 5 / 60 = 1.67
-    {"PauseRoundedBeforeDeduction", 45, 20.6, 20, 8},   // 20 x (45 - 21) / 60
-    {"NoRateNoAmount", 95, 5, 0, 0},
-    {"HalfGoesToEvenDown", 1, 0, 30, 0},  // 0.5
-    {"HalfGoesToEvenUp", 1, 0, 90, 2},    // 1.5
-    {"NoPause", 45.2, 0, 20, 15},         // 15.07
-};
-
-INSTANTIATE_TEST_SUITE_P(QuickBill, QuickBillAmount, ::testing::ValuesIn(AMOUNT_CASES),
-                         [](const auto &info) { return std::string(info.param.name); });
-
 TEST(QuickBillOffered, OnlyForAStationWithMinutesUsedAndSet)
 {
     PcRow station;
@@ -100,6 +62,61 @@ protected:
 
     StationFixture f;
 };
+
+struct AmountCase {
+    const char *name;
+    double used, pauseMin, ratePerHour;
+    const char *minimumPercent;
+    const char *amount;   // the usage amount: what the usage record then holds
+    const char *rounding; // the rounding line of the whole total
+    const char *total;
+};
+
+void PrintTo(const AmountCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class QuickBillAmount : public QuickBillTest, public ::testing::WithParamInterface<AmountCase>
+{
+};
+
+TEST_P(QuickBillAmount, TakesWhatTheUsageRecordCharges)
+{
+    const AmountCase &c = GetParam();
+    f.setVariable(u"MINIMUM_%_RATEPERHR"_s, QString::fromLatin1(c.minimumPercent));
+    const qint64 id = f.addStationInUse(u"PC05"_s, c.used,
+                                        {{PcColumn::SETMIN, 120}, {PcColumn::USED, c.used},
+                                         {PcColumn::REMAIN, 120 - c.used},
+                                         {PcColumn::PAUSEMIN, c.pauseMin},
+                                         {PcColumn::RATEPERHOUR, c.ratePerHour}});
+    QuickBill bill(f.context, f.operations);
+    const std::optional<QuickBillFigures> figures = bill.open(id);
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(figures->usageAmount.text(NumberMask::Fixed2), QLatin1String(c.amount));
+    EXPECT_EQ(figures->rounding.text(NumberMask::Fixed2), QLatin1String(c.rounding));
+    EXPECT_EQ(figures->total().text(NumberMask::Fixed2), QLatin1String(c.total));
+
+    ASSERT_EQ(bill.save(u"100"_s, f.inputs()).outcome, QuickBillOutcome::Saved);
+    const QList<QVariantMap> usage = f.usageRecords();
+    ASSERT_EQ(usage.size(), 1);
+    EXPECT_EQ(Money::fromDouble(usage[0][u"AMOUNT"_s].toDouble()), figures->usageAmount);
+    ASSERT_EQ(cashRows().size(), 1);
+    EXPECT_EQ(Money::fromDouble(cashRows()[0][u"TOTALAMT"_s].toDouble()), figures->total());
+}
+
+const AmountCase AMOUNT_CASES[] = {
+    {"PauseDeducted", 95, 5, 20, "0", "30.00", "0.00", "30.00"},
+    {"PauseRoundedBeforeDeduction", 45, 20.6, 20, "0", "8.00", "0.00", "8.00"}, // 24 minutes
+    {"HalfRoundedToEvenDown", 1, 0, 30, "0", "0.50", "-0.50", "0.00"},
+    {"HalfRoundedToEvenUp", 1, 0, 90, "0", "1.50", "0.50", "2.00"},
+    {"ToTheCent", 50, 0, 25, "0", "20.83", "0.17", "21.00"},             // 20.8333
+    {"NoRateTakesTheDefaultRate", 90, 0, 0, "0", "37.50", "0.50", "38.00"}, // RATEPERHR 25
+    {"MinimumCharge", 12, 0, 20, "50", "10.00", "0.00", "10.00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(QuickBill, QuickBillAmount, ::testing::ValuesIn(AMOUNT_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(QuickBillTest, SaveWritesTheCashAndThePaidUsageRecordAndStopsTheStation)
 {
@@ -153,6 +170,7 @@ struct NothingWrittenCase {
     const char *cash;
     double ratePerHour;
     QuickBillOutcome outcome;
+    const char *defaultRate = "25";
 };
 
 void PrintTo(const NothingWrittenCase &c, std::ostream *os)
@@ -167,6 +185,7 @@ class NothingWritten : public QuickBillTest, public ::testing::WithParamInterfac
 TEST_P(NothingWritten, LeavesTheStationRunning)
 {
     const NothingWrittenCase &c = GetParam();
+    f.setVariable(u"RATEPERHR"_s, QString::fromLatin1(c.defaultRate));
     const qint64 id = runningStation(c.ratePerHour);
     QuickBill bill(f.context, f.operations);
     ASSERT_TRUE(bill.open(id).has_value());
@@ -184,7 +203,7 @@ const NothingWrittenCase NOTHING_WRITTEN_CASES[] = {
     {"ZeroCash", "0.00", 20, QuickBillOutcome::NoCash},
     {"TextCash", "abc", 20, QuickBillOutcome::NoCash},
     {"NegativeCash", "-5", 20, QuickBillOutcome::NoCash},
-    {"ZeroTotal", "50", 0, QuickBillOutcome::NothingOwed},
+    {"ZeroTotal", "50", 0, QuickBillOutcome::NothingOwed, "0"},
     {"CashBeyondAnyAmount", "1e300", 20, QuickBillOutcome::Failed},
 };
 
@@ -215,22 +234,54 @@ TEST_P(OneTransaction, ARefusedWriteLeavesNeitherRowAndTheUsageRunning)
 
 INSTANTIATE_TEST_SUITE_P(QuickBill, OneTransaction, ::testing::Values("CASH", "ACCOUNTING"));
 
-TEST_F(QuickBillTest, AStationNoLongerRunningHasItsCashWrittenAlone)
+// Stopped meanwhile: the stop's unpaid usage record is what the quick bill settles.
+TEST_F(QuickBillTest, AStationNoLongerRunningHasItsUnpaidRecordSettled)
 {
-    const qint64 id = f.addStation(u"PC06"_s, u"127.0.0.6"_s,
-                                   {{PcColumn::SETMIN, 60}, {PcColumn::USED, 30},
-                                    {PcColumn::RATEPERHOUR, 20}, {PcColumn::STATUS, StationStatus::STOP}});
+    const qint64 id = runningStation();
+    f.operations.StopStation(id, f.inputs());
+    f.sender.sent.clear();
     QuickBill bill(f.context, f.operations);
     const std::optional<QuickBillFigures> figures = bill.open(id);
     ASSERT_TRUE(figures.has_value());
     EXPECT_TRUE(figures->saveButtonEnabled);
+    ASSERT_EQ(figures->earlier.size(), 1);
+    EXPECT_EQ(figures->total().text(NumberMask::Fixed2), u"30.00"_s);
 
-    EXPECT_EQ(bill.save(u"10"_s, f.inputs()).outcome, QuickBillOutcome::Saved);
+    EXPECT_EQ(bill.save(u"30"_s, f.inputs()).outcome, QuickBillOutcome::Saved);
 
     ASSERT_EQ(cashRows().size(), 1);
-    EXPECT_DOUBLE_EQ(cashRows()[0][u"TOTALAMT"_s].toDouble(), 10);
-    EXPECT_TRUE(f.usageRecords().isEmpty());
+    EXPECT_DOUBLE_EQ(cashRows()[0][u"TOTALAMT"_s].toDouble(), 30);
+    ASSERT_EQ(f.usageRecords().size(), 1);
+    EXPECT_EQ(f.usageRecords()[0][u"PAID"_s].toInt(), 1);
     EXPECT_EQ(f.sender.datagrams(), QList<QByteArray>{"LOCK"});
+}
+
+// An older unpaid usage of the station is part of the quick bill: it never waits for the
+// next customer's bill.
+TEST_F(QuickBillTest, SettlesTheStationsOlderUnpaidUsageWithTheRunningOne)
+{
+    const qint64 id = runningStation();
+    f.exec(u"INSERT INTO ACCOUNTING (PCNO, START, USEDMINS, AMOUNT, PAID, MEMBERFLAG) "
+           "VALUES ('PC05', ?, 2, 0.67, 0, 0)"_s, {f.when(-3 * 3600)});
+    QuickBill bill(f.context, f.operations);
+    const std::optional<QuickBillFigures> figures = bill.open(id);
+    ASSERT_TRUE(figures.has_value());
+    ASSERT_EQ(figures->earlier.size(), 1);
+    EXPECT_EQ(figures->usageAmount.text(NumberMask::Fixed2), u"30.00"_s);
+    // 0.67 gives 1, then 31; the rounding line holds what the whole numbers added.
+    EXPECT_EQ(figures->total().text(NumberMask::Fixed2), u"31.00"_s);
+    EXPECT_EQ(figures->rounding.text(NumberMask::Fixed2), u"0.33"_s);
+
+    const QuickBillResult result = bill.save(u"40"_s, f.inputs());
+    ASSERT_EQ(result.outcome, QuickBillOutcome::Saved);
+    for (const QVariantMap &record : f.usageRecords())
+        EXPECT_EQ(record[u"PAID"_s].toInt(), 1);
+    EXPECT_DOUBLE_EQ(cashRows()[0][u"TOTALAMT"_s].toDouble(), 31);
+    ASSERT_TRUE(result.receipt.has_value());
+    Money lines;
+    for (const ReceiptLine &line : result.receipt->lines)
+        lines = *lines.plus(line.amount);
+    EXPECT_EQ(lines, result.receipt->total);
 }
 
 class QuickBillWindow : public QuickBillTest
@@ -321,7 +372,7 @@ TEST_F(QuickBillWindow, NoTickWhileOpenEvenWhenAnotherOperationEnds)
         EXPECT_FALSE(f.tick.isOn());
         // A request or the web console changes a station meanwhile and switches the tick on.
         PauseStation(f.context, id);
-        f.operations.SelectRate(id, 30);
+        f.operations.SelectRate(id, *Money::fromWhole(30));
         EXPECT_FALSE(f.tick.isOn());
 
         window.reject();

@@ -49,7 +49,7 @@ TEST_P(HostileChargeDescription, IsKeptAsTypedAndPricedWhenChosen)
     ASSERT_TRUE(again.requery());
     ASSERT_EQ(again.entries().size(), newRow + 1);
     EXPECT_EQ(again.entries().last().description, kept);
-    EXPECT_EQ(again.unitPriceFor(kept), 2.5);
+    EXPECT_EQ(again.unitPriceFor(kept), Money::fromDouble(2.5));
     EXPECT_EQ(tableSizes(), expected);
 }
 

@@ -165,7 +165,8 @@ TEST_F(PauseStationTest, EveryPauseIsKeptWhereItLay)
         return QString::number(StationFixture::TEN_O_CLOCK.addSecs(minutes * 60).toSecsSinceEpoch());
     };
     const QList<std::pair<int, int>> pauses{{5, 15}, {20, 22}};
-    QString expected;
+    // The log begins with the instant the usage began.
+    QString expected = u'@' + at(0) + u';';
     for (const auto &[from, until] : pauses) {
         f.clock.setNow(StationFixture::TEN_O_CLOCK.addSecs(from * 60));
         ASSERT_EQ(PauseStation(f.context, id), PauseOutcome::Paused);

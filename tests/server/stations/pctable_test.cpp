@@ -33,7 +33,7 @@ TEST(PcTable, AMissingRowFailsWithoutAMessage)
     const Result<PcRow> found = PcTable::read(f.cafe.db(), id);
     ASSERT_TRUE(found) << found.error().toStdString();
     EXPECT_EQ(found->pcNo, u"PC01"_s);
-    EXPECT_EQ(found->advPay, 5.0);
+    EXPECT_EQ(found->advPay, Money::fromWhole(5));
 
     const Result<PcRow> missing = PcTable::read(f.cafe.db(), id + 1);
     EXPECT_FALSE(missing);
@@ -93,8 +93,8 @@ TEST(PcTable, WritesReachOnlyTheRowsTheyName)
     const QSqlDatabase db = f.cafe.db();
 
     // An advance payment is settled only while it is still the amount the bill used.
-    ASSERT_TRUE(PcTable::settleAdvancePayment(db, first, 20.0));
-    ASSERT_TRUE(PcTable::settleAdvancePayment(db, second, 20.0));
+    ASSERT_TRUE(PcTable::settleAdvancePayment(db, first, *Money::fromWhole(20)));
+    ASSERT_TRUE(PcTable::settleAdvancePayment(db, second, *Money::fromWhole(20)));
     ASSERT_TRUE(PcTable::zeroWhereEmpty(db, PcColumn::FREEMIN));
     ASSERT_TRUE(PcTable::replaceStatus(db, u""_s, StationStatus::BLANK));
 

@@ -61,8 +61,8 @@ TEST(Rates, NamedRatesWithTheSameDescriptionAreAllOffered)
     ASSERT_TRUE(rates.has_value());
     ASSERT_EQ(rates->size(), 3);
     EXPECT_EQ((*rates)[1].description, QStringLiteral("Regular"));
-    EXPECT_DOUBLE_EQ((*rates)[1].rate, 25);
-    EXPECT_DOUBLE_EQ((*rates)[2].rate, 40);
+    EXPECT_EQ((*rates)[1].rate, Money::fromWhole(25));
+    EXPECT_EQ((*rates)[2].rate, Money::fromWhole(40));
 }
 
 TEST(Rates, RatePickedDuringTheUsageChargesTheWholeUsage)
@@ -75,7 +75,7 @@ TEST(Rates, RatePickedDuringTheUsageChargesTheWholeUsage)
     f.clock.advanceSeconds(30 * 60);
     f.operations.Tick();
 
-    EXPECT_TRUE(f.operations.SelectRate(id, 40));
+    EXPECT_TRUE(f.operations.SelectRate(id, *Money::fromWhole(40)));
     EXPECT_TRUE(f.tick.isOn());
     f.operations.StopStation(id, f.inputs());
 

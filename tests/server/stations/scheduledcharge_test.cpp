@@ -5,6 +5,8 @@
 #include "server/stations/pausespans.h"
 #include "server/stations/usagecharge.h"
 
+#include "support/moneyvalue.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
@@ -21,10 +23,10 @@ constexpr double STATION_RATE = 60;
 RateSchedule schedule()
 {
     return RateSchedule({
-        {{1, 2, 3, 4, 5}, QTime(8, 0), QTime(12, 0), 30},
-        {{5}, QTime(22, 0), QTime(2, 0), 120},
-        {{6, 7}, QTime(12, 0), QTime(0, 0), 90},
-        {{7}, QTime(3, 0), QTime(4, 0), 30},
+        {{1, 2, 3, 4, 5}, QTime(8, 0), QTime(12, 0), money(30)},
+        {{5}, QTime(22, 0), QTime(2, 0), money(120)},
+        {{6, 7}, QTime(12, 0), QTime(0, 0), money(90)},
+        {{7}, QTime(3, 0), QTime(4, 0), money(30)},
     });
 }
 
@@ -75,22 +77,24 @@ TEST_P(ScheduledCharge, ChargesEachMinuteAtTheRateInForce)
     row.used = c.used;
     row.remain = c.setMin - c.used;
     row.pauseMin = c.pauseMin;
-    row.ratePerHour = STATION_RATE;
+    row.ratePerHour = money(STATION_RATE);
     for (const Pause &pause : c.pauses) {
         row.pauses = PauseSpans::begun(row.pauses, berlin(pause.fromUtc));
         row.pauses = PauseSpans::ended(row.pauses, berlin(pause.untilUtc));
     }
 
-    const std::optional<UsageCharge> charge
-        = chargeUsage(row, c.minimumPercent, 0, c.withSchedule ? schedule() : RateSchedule());
+    ChargeTerms terms;
+    terms.minimumPercent = qint64(c.minimumPercent);
+    terms.schedule = c.withSchedule ? schedule() : RateSchedule();
+    const std::optional<UsageCharge> charge = chargeUsage(row, terms);
 
     ASSERT_TRUE(charge);
     EXPECT_DOUBLE_EQ(charge->usedMinutes, c.usedMinutes);
-    EXPECT_DOUBLE_EQ(charge->amount, c.amount);
+    EXPECT_EQ(charge->amount, money(c.amount));
     EXPECT_EQ(charge->mixedRate, c.mixed);
     if (!c.mixed) {
-        EXPECT_DOUBLE_EQ(charge->hourlyRate, c.hourlyRate);
-        EXPECT_DOUBLE_EQ(charge->ratePerMinute, c.hourlyRate / 60);
+        EXPECT_EQ(charge->hourlyRate, money(c.hourlyRate));
+        EXPECT_EQ(charge->ratePerMinute, money(c.hourlyRate).scaled(1, 60));
     }
 }
 
@@ -129,6 +133,98 @@ const ScheduledCase CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Schedule, ScheduledCharge, ::testing::ValuesIn(CASES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The night the clocks go back the hour after 02:00 (Berlin) or 01:00 (New York) comes twice,
+// and START's local text names two instants. The usage keeps the instant it began, so the
+// schedule, 10 an hour for that hour of the night, is walked from the real start: the first
+// run of the hour is charged at 10 as much as the second. START as read back is the other
+// run of the hour, as a reader of the text alone may take it.
+struct RepeatedHourCase {
+    const char *name;
+    const char *zone;
+    QTime cheapFrom;      // the hour at 10, Sunday night
+    const char *startUtc; // the instant the usage began
+    const char *readUtc;  // the instant START's text is read as
+    double used;
+    double amount; // station rate 30 an hour outside the cheap hour
+    bool mixed;
+};
+
+void PrintTo(const RepeatedHourCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RepeatedHour : public ::testing::TestWithParam<RepeatedHourCase>
+{
+};
+
+TEST_P(RepeatedHour, WalksTheScheduleFromTheRealStart)
+{
+    const RepeatedHourCase &c = GetParam();
+    const QTimeZone zone(c.zone);
+    const auto at = [&](const char *utc) {
+        QDateTime t = QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate);
+        t.setTimeZone(QTimeZone::utc());
+        return t.toTimeZone(zone);
+    };
+    PcRow row;
+    row.start = at(c.readUtc);
+    row.pauses = PauseSpans::startedAt(at(c.startUtc));
+    row.setMin = 200;
+    row.used = c.used;
+    row.remain = row.setMin - c.used;
+    row.ratePerHour = money(30);
+    ChargeTerms terms;
+    terms.schedule = RateSchedule({{{7}, c.cheapFrom, c.cheapFrom.addSecs(3600), money(10)}});
+
+    const std::optional<UsageCharge> charge = chargeUsage(row, terms);
+
+    ASSERT_TRUE(charge);
+    EXPECT_EQ(charge->amount, money(c.amount));
+    EXPECT_EQ(charge->mixedRate, c.mixed);
+}
+
+// Berlin goes back at 01:00 UTC on 2026-10-25 (03:00 CEST to 02:00 CET), New York at 06:00
+// UTC on 2026-11-01 (02:00 EDT to 01:00 EST).
+const RepeatedHourCase REPEATED_HOUR_CASES[] = {
+    // 02:30 CEST to 03:10 CET, 100 minutes: 30 + 60 at 10, then 10 at 30: 15 + 5.
+    {"BerlinFirstRun", "Europe/Berlin", QTime(2, 0), "2026-10-25T00:30:00", "2026-10-25T01:30:00",
+     100, 20, true},
+    // 02:30 CET to 03:10 CET, 40 minutes: 30 at 10, 10 at 30.
+    {"BerlinSecondRun", "Europe/Berlin", QTime(2, 0), "2026-10-25T01:30:00", "2026-10-25T00:30:00",
+     40, 10, true},
+    // 01:30 EDT to 02:10 EST, 100 minutes.
+    {"NewYorkFirstRun", "America/New_York", QTime(1, 0), "2026-11-01T05:30:00",
+     "2026-11-01T06:30:00", 100, 20, true},
+    // 01:30 EST, 20 minutes, all in the cheap hour.
+    {"NewYorkSecondRun", "America/New_York", QTime(1, 0), "2026-11-01T06:30:00",
+     "2026-11-01T05:30:00", 20, 3.3333, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(ClocksGoBack, RepeatedHour, ::testing::ValuesIn(REPEATED_HOUR_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ScheduledCharge, MembersAndTicketsAreNeverPricedByTheSchedule)
+{
+    PcRow row;
+    row.start = berlin("2026-03-23T08:00:00"); // Monday 09:00, inside the 30-an-hour period
+    row.setMin = 999999;
+    row.used = 70;
+    row.remain = row.setMin - row.used;
+    row.memberFlag = 1;
+    ChargeTerms terms;
+    terms.schedule = schedule();
+    for (const double stationRate : {0.0, 60.0}) {
+        SCOPED_TRACE(stationRate);
+        row.ratePerHour = money(stationRate);
+        const std::optional<UsageCharge> charge = chargeUsage(row, terms);
+        ASSERT_TRUE(charge);
+        EXPECT_DOUBLE_EQ(charge->usedMinutes, 70);
+        EXPECT_EQ(charge->amount, money(stationRate * 70 / 60));
+        EXPECT_FALSE(charge->mixedRate);
+    }
+}
 
 struct PeriodCase {
     const char *name;

@@ -147,8 +147,9 @@ TEST_P(Carried, ArrivesOnTheTargetAsAWholeNumberOrAsItIs)
 }
 
 const CarriedCase CARRIED_CASES[] = {
-    {"AdvancePaymentHalfDown", "ADVPAY", 20.5, 20.0},
-    {"AdvancePaymentHalfUp", "ADVPAY", 21.5, 22.0},
+    // Money handed over moves exactly.
+    {"AdvancePaymentWithHalf", "ADVPAY", 20.5, 20.5},
+    {"AdvancePaymentWithCents", "ADVPAY", 21.25, 21.25},
     {"RateHalfToEven", "RATEPERHOUR", 25.5, 26.0},
     {"FreeMinutes", "FREEMIN", 10.5, 10.0},
     {"MinutesSet", "SETMIN", 59.7, 60.0},

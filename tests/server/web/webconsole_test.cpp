@@ -338,12 +338,13 @@ TEST_F(WebConsoleTest, ReportRefusesChoicesOutsideTheLists)
 
 TEST_F(WebConsoleTest, StationRowShowsItsNumbersAsStored)
 {
-    addStation(u"PC1"_s, u"127.0.0.5"_s,
-               {{PcColumn::RATEPERHOUR, 20}, {PcColumn::USED, 25.5}, {PcColumn::REMAIN, 34.5},
-                {PcColumn::SETMIN, 60}, {PcColumn::PAUSEMIN, 1.25}, {PcColumn::ADVPAY, -3}});
+    addStationInUse(u"PC1"_s, 25.5,
+                    {{PcColumn::RATEPERHOUR, 20}, {PcColumn::USED, 25.5}, {PcColumn::REMAIN, 34.5},
+                     {PcColumn::SETMIN, 60}, {PcColumn::PAUSEMIN, 1.25}, {PcColumn::ADVPAY, -3}});
     const QByteArray page = logInAndAsk("SUBMIT=Refresh");
     const char *const cells[] = {
-        "<td width=5% align=center nowrap><font size='2' color =''>8</font> </td>", // 25.5 / 60 * 20 = 8.5
+        // What the stop charges: 26 minutes less 1.25 paused gives 25, at 20 an hour 8.3333.
+        "<td width=5% align=center nowrap><font size='2' color =''>8.33</font> </td>",
         "<td width=5% nowrap><input type='text' name='RHPC1' value='20' size='4'> </td>",
         "<td width=5% nowrap align=center><font size='2' color =''>25.5</font> </td>",
         "<td width=5% nowrap><input type='text' name='LMPC1' value='1.25' size='4'> </td>",

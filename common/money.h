@@ -31,6 +31,8 @@ public:
     // The value rounded to four decimals, halves to even, as a currency column stores it.
     // Nothing for a value outside the range, NaN or an infinity.
     static std::optional<Money> fromDouble(double value);
+    // An amount read from a column: as fromDouble, 0 for what no column of the café holds.
+    static Money fromStored(double value) { return fromDouble(value).value_or(Money()); }
 
     qint64 units() const { return m_units; }
     double toDouble() const;
@@ -43,6 +45,17 @@ public:
 
     std::optional<Money> plus(Money other) const;
     std::optional<Money> minus(Money other) const;
+
+    // The amount times numerator / denominator, to the ten-thousandth, halves to even, worked
+    // out in whole numbers: 7 an hour for 1 minute is 7 × 1 / 60 = 0.1167. Nothing for a zero
+    // denominator or a result outside the range.
+    std::optional<Money> scaled(qint64 numerator, qint64 denominator) const;
+    // The same rounded once to the nearest whole amount, halves to even: 2.50 × 3 / 1 is 8.
+    std::optional<Money> scaledToWhole(qint64 numerator, qint64 denominator) const;
+
+    // The amount as typed into a cell or an API field: no trailing zeros ("25.5", "30",
+    // "-0.1167").
+    QString plainText() const;
 
     // The amount through a display mask, e.g. "20.00" with NumberMask::Fixed2.
     QString text(NumberMask mask) const;

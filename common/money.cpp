@@ -1,4 +1,4 @@
-#include "server/billing/money.h"
+#include "common/money.h"
 
 #include "common/fixeddecimal.h"
 
@@ -91,6 +91,59 @@ std::optional<Money> Money::minus(Money other) const
     if (__builtin_sub_overflow(m_units, other.m_units, &difference))
         return std::nullopt;
     return fromUnits(difference);
+}
+
+namespace {
+
+// numerator / denominator to the nearest whole number, halves to even.
+__int128 dividedHalfToEven(__int128 numerator, __int128 denominator)
+{
+    if (denominator < 0) {
+        denominator = -denominator;
+        numerator = -numerator;
+    }
+    __int128 quotient = numerator / denominator;
+    const __int128 rest = numerator % denominator; // carries the sign of numerator
+    const __int128 twice = (rest < 0 ? -rest : rest) * 2;
+    if (twice > denominator || (twice == denominator && quotient % 2 != 0))
+        quotient += rest < 0 ? -1 : 1;
+    return quotient;
+}
+
+} // namespace
+
+std::optional<Money> Money::scaled(qint64 numerator, qint64 denominator) const
+{
+    if (denominator == 0)
+        return std::nullopt;
+    const __int128 units = dividedHalfToEven(__int128(m_units) * numerator, denominator);
+    if (units > MAX_UNITS || units < -MAX_UNITS)
+        return std::nullopt;
+    return Money(qint64(units));
+}
+
+std::optional<Money> Money::scaledToWhole(qint64 numerator, qint64 denominator) const
+{
+    if (denominator == 0)
+        return std::nullopt;
+    const __int128 wholes
+        = dividedHalfToEven(__int128(m_units) * numerator, __int128(denominator) * UNITS_PER_WHOLE);
+    if (wholes > MAX_UNITS / UNITS_PER_WHOLE || wholes < -MAX_UNITS / UNITS_PER_WHOLE)
+        return std::nullopt;
+    return Money(qint64(wholes) * UNITS_PER_WHOLE);
+}
+
+QString Money::plainText() const
+{
+    const qint64 magnitude = m_units < 0 ? -m_units : m_units;
+    QString text = QString::number(magnitude / UNITS_PER_WHOLE);
+    QString fraction = QStringLiteral("%1").arg(magnitude % UNITS_PER_WHOLE, CURRENCY_DECIMALS, 10,
+                                                QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += QLatin1Char('.') + fraction;
+    return m_units < 0 ? QLatin1Char('-') + text : text;
 }
 
 QString Money::text(NumberMask mask) const

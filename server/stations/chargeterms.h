@@ -1,0 +1,27 @@
+#pragma once
+
+#include "common/money.h"
+#include "server/stations/rateschedule.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace kuv {
+
+// What a usage's charge depends on besides the station's row: the café's minimum charge, its
+// default rate and its rate schedule. Every view of a charge and the usage record read them
+// the same way, so they show one figure.
+struct ChargeTerms {
+    qint64 minimumPercent = 0; // the minimum charge, whole percent of the hourly rate
+    Money defaultRate;         // the rate of a station that has none
+    RateSchedule schedule;     // the rates by time of day
+
+    // The café's terms with the default rate in `defaultRateText` (the console's field, or
+    // RATEPERHR), read by its leading number. A schedule that cannot be read leaves the
+    // station's rate in force, as before there was one, and is logged.
+    static ChargeTerms read(const QSqlDatabase &cafe, const QString &defaultRateText);
+    // The same with the café's stored default rate, for views that have no console field.
+    static ChargeTerms read(const QSqlDatabase &cafe);
+};
+
+} // namespace kuv
