@@ -141,16 +141,53 @@ StationWalk *ClientChannel::WalkStations(const QList<StationAddress> &stations,
 {
     if (m_walk)
         return nullptr;
-    m_walk = new StationWalk(*this, stations, command, scope, selectedName, this);
+    QList<StationAddress> chosen;
+    for (const StationAddress &station : stations) {
+        if (scope == WalkScope::All || station.pcno == selectedName)
+            chosen.append(station);
+    }
+    // The walk over the table ends at its last row when no station is chosen, as the
+    // current station address has always shown.
+    if (chosen.isEmpty() && !stations.isEmpty())
+        m_currentStationAddress = stations.last().ip;
+    return WalkStations(chosen, command);
+}
+
+StationWalk *ClientChannel::WalkStations(const QList<StationAddress> &chosen, const WalkCommand &command)
+{
+    if (m_walk)
+        return nullptr;
+    m_walk = new StationWalk(*this, chosen, command, this);
     connect(m_walk, &StationWalk::finished, this, &ClientChannel::onWalkFinished);
     Q_EMIT walkRunningChanged(true);
     return m_walk;
 }
 
-void ClientChannel::sendWalkStep(const StationAddress &station, const WalkCommand &command)
+std::optional<qint64> ClientChannel::sendWalkCommand(const StationAddress &station,
+                                                     const WalkCommand &command)
 {
-    m_status.setText(station.pcno + command.statusLabel);
-    sendTo(station.ip, command.datagram, command.target.value_or(m_remotePort));
+    const QString address = station.ip.trimmed();
+    const PortId target = command.target.value_or(m_remotePort);
+    if (target == PortId::ClientCommand && m_delivery && m_delivery->acknowledges(address)
+        && !QHostAddress(address).isNull()) {
+        qint64 number = 0;
+        m_delivery->send(address, command.datagram, &number);
+        return number;
+    }
+    sendTo(address, command.datagram, target);
+    return std::nullopt;
+}
+
+void ClientChannel::showWalkProgress(const WalkCommand &command, int answered, int awaited, int sent)
+{
+    const QString label = command.statusLabel.trimmed();
+    if (awaited > 0)
+        m_status.setText(QStringLiteral("%1: %2 of %3 stations answered").arg(label).arg(answered).arg(awaited));
+    else if (sent > 0)
+        m_status.setText(QStringLiteral("%1: sent to %2 %3")
+                             .arg(label)
+                             .arg(sent)
+                             .arg(sent == 1 ? QStringLiteral("station") : QStringLiteral("stations")));
 }
 
 void ClientChannel::onWalkFinished()

@@ -34,7 +34,8 @@ enum class ButtonState { Enabled, Disabled };
 // The client channel: the server's one command socket (UDP, local port 5162), through which
 // command datagrams go to one station at a time and the stations' reply datagrams come back.
 // It also holds the console state around sending: the current station address, the walk over
-// the stations that runs (at most one), and whether the station buttons are enabled. Widgets
+// the stations that runs (at most one; it sends to all its stations at once and waits for
+// their answers), and whether the station buttons are enabled. Widgets
 // follow that state through the signals.
 //
 // Nothing here waits: a send returns at once and its status text is cleared by a timer; a
@@ -106,6 +107,8 @@ public:
     // started, while another walk runs.
     StationWalk *WalkStations(const QList<StationAddress> &stations, const WalkCommand &command,
                               WalkScope scope, const QString &selectedName);
+    // The same over exactly the stations given (the API's list of stations).
+    StationWalk *WalkStations(const QList<StationAddress> &chosen, const WalkCommand &command);
     // The walk that runs; null when none does.
     StationWalk *runningWalk() const { return m_walk; }
     bool walkRunning() const { return m_walk != nullptr; }
@@ -144,9 +147,11 @@ private:
                      const QByteArray &unverifiedText, qint64 stampOffsetMs);
     bool sendTo(const QString &ip, const QByteArray &datagram, PortId target);
     bool transmit(const QString &ip, const QByteArray &text, PortId target);
-    // One step of a walk: the station's name and the command's label in the status bar, the
-    // command to the station.
-    void sendWalkStep(const StationAddress &station, const WalkCommand &command);
+    // A walk's command to one station: the number of its answer when the station acknowledges
+    // (numbered delivery), none when it went plain, once.
+    std::optional<qint64> sendWalkCommand(const StationAddress &station, const WalkCommand &command);
+    // The walk's progress in the status bar: how many of the stations awaited have answered.
+    void showWalkProgress(const WalkCommand &command, int answered, int awaited, int sent);
     void showForAWhile(const QString &text);
     void onWalkFinished();
 

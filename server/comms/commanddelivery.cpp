@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <utility>
 
 namespace kuv {
 
@@ -65,18 +66,26 @@ bool CommandDelivery::transmit(const Pending &pending)
     return m_transmit(pending.ip, NumberedCommand{pending.number, pending.command}.build());
 }
 
-bool CommandDelivery::send(const QString &ip, const QByteArray &command)
+bool CommandDelivery::send(const QString &ip, const QByteArray &command, qint64 *number)
 {
     Pending pending{keyOf(ip), m_nextNumber++, command, isLifecycle(command), 0,
                     nowMs() + RESEND_WAITS_MS.front()};
+    if (number)
+        *number = pending.number;
+    QList<qint64> superseded;
     if (pending.lifecycle) {
         m_pending.removeIf([&](const Pending &older) {
-            return older.lifecycle && older.ip == pending.ip;
+            const bool drop = older.lifecycle && older.ip == pending.ip;
+            if (drop)
+                superseded.append(older.number);
+            return drop;
         });
     }
     m_pending.append(pending);
     const bool sent = transmit(pending);
     scheduleWake();
+    for (qint64 older : superseded)
+        Q_EMIT settled(pending.ip, older, false);
     return sent;
 }
 
@@ -87,7 +96,15 @@ bool CommandDelivery::acknowledge(const QString &ip, qint64 number)
         return pending.ip == key && pending.number == number;
     });
     scheduleWake();
+    if (removed > 0)
+        Q_EMIT settled(key, number, true);
     return removed > 0;
+}
+
+void CommandDelivery::cancel(qint64 number)
+{
+    m_pending.removeIf([&](const Pending &pending) { return pending.number == number; });
+    scheduleWake();
 }
 
 bool CommandDelivery::hasPending(const QString &ip) const
@@ -100,6 +117,7 @@ void CommandDelivery::resendDue()
 {
     const qint64 now = nowMs();
     QStringList givenUp;
+    QList<std::pair<QString, qint64>> settledNow;
     for (qsizetype i = 0; i < m_pending.size();) {
         Pending &pending = m_pending[i];
         if (pending.dueMs > now) {
@@ -110,6 +128,7 @@ void CommandDelivery::resendDue()
             qCInfo(lcDelivery) << "no answer from" << pending.ip << "to" << pending.command;
             if (!givenUp.contains(pending.ip))
                 givenUp.append(pending.ip);
+            settledNow.append({pending.ip, pending.number});
             m_pending.removeAt(i);
             continue;
         }
@@ -121,6 +140,8 @@ void CommandDelivery::resendDue()
         ++i;
     }
     scheduleWake();
+    for (const auto &[ip, number] : settledNow)
+        Q_EMIT settled(ip, number, false);
     for (const QString &ip : givenUp)
         Q_EMIT unreachable(ip);
 }

@@ -44,13 +44,16 @@ public:
     void noteAcknowledging(const QString &ip);
     bool acknowledges(const QString &ip) const;
 
-    // Sends `command` numbered to an acknowledging station and keeps it until its answer.
-    // False when the first send did not leave (it is still sent again).
-    bool send(const QString &ip, const QByteArray &command);
+    // Sends `command` numbered to an acknowledging station and keeps it until its answer;
+    // its number goes to *number. False when the first send did not leave (it is still sent
+    // again).
+    bool send(const QString &ip, const QByteArray &command, qint64 *number = nullptr);
     // The station answered `number`: that command is delivered. False when none waited.
     bool acknowledge(const QString &ip, qint64 number);
     // Whether a command to the station still waits for its answer.
     bool hasPending(const QString &ip) const;
+    // The command numbered `number` is sent no more (Abort Connecting); nothing is settled.
+    void cancel(qint64 number);
 
     // Sends again every command whose wait is over and gives up those past their last resend.
     void resendDue();
@@ -58,6 +61,9 @@ public:
 Q_SIGNALS:
     // A command to the station went unanswered through its last resend.
     void unreachable(const QString &ip);
+    // The command numbered `number` waits no more: answered, or not (given up after its last
+    // resend, or dropped for a newer lifecycle command to the same station).
+    void settled(const QString &ip, qint64 number, bool answered);
 
 private:
     struct Pending {

@@ -90,6 +90,23 @@ RemoteCommands::RemoteCommands(ServerContext &context, ClientChannel &channel,
 
 StationWalk *RemoteCommands::SendControl(int index, WalkScope scope, const QString &selectedName)
 {
+    return startControl(index, scope == WalkScope::All ? u"All"_s : selectedName,
+                        [&](const WalkCommand &command) {
+                            return startConsoleWalk(m_context, m_channel, command, scope, selectedName);
+                        });
+}
+
+StationWalk *RemoteCommands::SendControlTo(int index, const QList<StationAddress> &stations,
+                                           const QString &toWhom)
+{
+    return startControl(index, toWhom, [&](const WalkCommand &command) {
+        return m_channel.WalkStations(stations, command);
+    });
+}
+
+StationWalk *RemoteCommands::startControl(int index, const QString &toWhom,
+                                          const std::function<StationWalk *(const WalkCommand &)> &start)
+{
     if (index < 0 || index >= controlEntries().size() || m_channel.walkRunning())
         return nullptr;
     const ControlEntry &entry = controlEntries().at(index);
@@ -97,11 +114,8 @@ StationWalk *RemoteCommands::SendControl(int index, WalkScope scope, const QStri
     // Only the walk's own datagrams go to the entry's port: a start or a lock sent by a web
     // request while the walk runs still reaches the station program.
     if (requiredFileExists(entry)) {
-        m_context.log->LogWindow(u"Send Control -> "_s + entry.listText + u" -> "_s
-                                 + (scope == WalkScope::All ? u"All"_s : selectedName));
-        const WalkCommand command{entry.command, entry.statusLabel,
-                                  WalkCommand::DEFAULT_STEP_SECONDS, entry.port};
-        walk = startConsoleWalk(m_context, m_channel, command, scope, selectedName);
+        m_context.log->LogWindow(u"Send Control -> "_s + entry.listText + u" -> "_s + toWhom);
+        walk = start(WalkCommand{entry.command, entry.statusLabel, entry.port});
     }
     m_channel.setRemotePort(PortId::ClientCommand);
     return walk;
@@ -150,8 +164,7 @@ StationWalk *RemoteCommands::SendMessage(const QString &text, WalkScope scope,
     if (!datagram || m_channel.walkRunning())
         return nullptr;
     m_context.log->LogWindow(u"Send Message -> "_s + (scope == WalkScope::All ? u"All"_s : selectedName));
-    const WalkCommand command{*datagram, u"Sending message"_s, WalkCommand::DEFAULT_STEP_SECONDS,
-                              PortId::ClientCommand};
+    const WalkCommand command{*datagram, u"Sending message"_s, PortId::ClientCommand};
     return startConsoleWalk(m_context, m_channel, command, scope, selectedName);
 }
 

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace kuv {
 
 class StationOperations;
@@ -48,6 +50,8 @@ public:
     // Datagrams sent by others go to the station program. Null when nothing started: no such
     // entry, the file missing, or another walk running.
     StationWalk *SendControl(int index, WalkScope scope, const QString &selectedName);
+    // The same to exactly `stations`; the log names them as `toWhom` ("All" or their names).
+    StationWalk *SendControlTo(int index, const QList<StationAddress> &stations, const QString &toWhom);
 
     // A quick-access item for the station `stationId`. Enable Login, Restart and Refresh do
     // nothing while the station has a usage; Shutdown stops and charges it first.
@@ -68,6 +72,9 @@ Q_SIGNALS:
 
 private:
     bool requiredFileExists(const ControlEntry &entry);
+    // Entry `index` logged for `toWhom`, then walked by `start`.
+    StationWalk *startControl(int index, const QString &toWhom,
+                              const std::function<StationWalk *(const WalkCommand &)> &start);
 
     ServerContext &m_context;
     ClientChannel &m_channel;

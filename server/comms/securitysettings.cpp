@@ -56,11 +56,11 @@ StationWalk *SecuritySettings::SendSetting(int index, SettingChoice choice, Walk
     if (index < 0 || index >= securitySettings().size())
         return nullptr;
     const SecuritySetting &setting = securitySettings().at(index);
-    WalkCommand sent{{}, {}, STEP_SECONDS};
+    WalkCommand sent;
     if (choice == SettingChoice::Enable)
-        sent = {setting.enableCommand, setting.enableLabel, STEP_SECONDS};
+        sent = {setting.enableCommand, setting.enableLabel};
     else if (choice == SettingChoice::Disable)
-        sent = {setting.disableCommand, setting.disableLabel, STEP_SECONDS};
+        sent = {setting.disableCommand, setting.disableLabel};
     return startConsoleWalk(m_context, m_channel, sent, scope, selectedName);
 }
 

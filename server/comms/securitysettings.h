@@ -27,17 +27,15 @@ const QList<SecuritySetting> &securitySettings();
 enum class SettingChoice { None, Enable, Disable };
 
 // Send Setting: switches one of the stations' Windows restrictions on or off, on the selected
-// station or on every station in turn, two seconds apart. Nothing is stored: a station that
-// is off keeps what it had.
+// station or on every station at once. Nothing is stored: a station that is off keeps what
+// it had.
 class SecuritySettings
 {
 public:
-    static constexpr double STEP_SECONDS = 2.0;
-
     SecuritySettings(ServerContext &context, ClientChannel &channel);
 
     // Starts the walk for entry `index` with the chosen option and returns it at once. With
-    // neither option chosen the walk only stays its two seconds at each station. Null, and
+    // neither option chosen the walk sends nothing and ends at once. Null, and
     // nothing sent, for no entry (-1: none selected) or while another walk runs.
     StationWalk *SendSetting(int index, SettingChoice choice, WalkScope scope,
                              const QString &selectedName);

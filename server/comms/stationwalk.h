@@ -4,10 +4,10 @@
 #include "server/comms/stationaddress.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <optional>
 
@@ -20,23 +20,22 @@ class ClientChannel;
 enum class WalkScope { SelectedOnly, All };
 
 // One command of a walk over the stations: what each station is sent, what the status bar
-// shows after the station's name, how long the walk stays at each station before the next,
-// and where it goes (unset: the channel's remote port). An empty datagram sends nothing and
-// only stays.
+// shows while the walk waits for the answers, and where it goes (unset: the channel's remote
+// port). An empty datagram sends nothing.
 struct WalkCommand {
-    static constexpr double DEFAULT_STEP_SECONDS = 1.0;
-
     QByteArray datagram;
     QString statusLabel;
-    double stepSeconds = DEFAULT_STEP_SECONDS;
     std::optional<PortId> target = std::nullopt;
 };
 
-// A walk over a snapshot of the stations as a job: one station per step, a timer between
-// the stations, so that the tick, station requests and web requests go on meanwhile. It
-// starts in the next turn of the event loop, so a caller always sees its signals. "Abort
-// Connecting" (abort()) lets the current station's step run out and then ends the walk.
-// The client channel makes and owns walks, one at a time (ClientChannel::WalkStations).
+// A walk over the chosen stations as a job: the command goes to every station at once, in
+// their stored order, in the walk's first turn of the event loop; then the walk waits for the
+// answers of the stations that acknowledge (numbered delivery, with its resends) and ends when
+// every one has answered or been given up. A station that does not acknowledge (or the updater
+// port) is sent the command once and has nothing to answer. The tick, station requests and
+// web requests go on meanwhile. "Abort Connecting" (abort()) ends the wait at once and stops
+// the resends of the commands still unanswered. The client channel makes and owns walks, one
+// at a time (ClientChannel::WalkStations).
 class StationWalk : public QObject
 {
     Q_OBJECT
@@ -45,33 +44,37 @@ public:
     Q_ENUM(Result)
 
     StationWalk(ClientChannel &channel, QList<StationAddress> stations, WalkCommand command,
-                WalkScope scope, QString selectedName, QObject *parent = nullptr);
+                QObject *parent = nullptr);
 
-    // Stops the walk after the station it is at.
-    void abort() { m_abortRequested = true; }
-    bool abortRequested() const { return m_abortRequested; }
+    // Ends the walk now; the commands not answered yet are sent no more.
+    void abort();
     bool isRunning() const { return !m_finished; }
 
+    int stationCount() const { return int(m_stations.size()); }
+    // Of the stations that acknowledge: how many the walk waits for, and how many answered.
+    int awaitedCount() const { return m_awaitedCount; }
+    int answeredCount() const { return m_answered; }
+
 Q_SIGNALS:
-    // A station was reached (and sent the command): its name, its place in the walk's
-    // stations (from 0) and how many stations the walk goes over.
-    void progress(const QString &station, int index, int count);
+    // The command has gone to every station (`sent`), then again each time one of the awaited
+    // stations answered or was given up: `answered` of `awaited` have answered.
+    void progress(int answered, int awaited, int sent);
     void finished(kuv::StationWalk::Result result);
 
 private:
-    void visitNext();
-    void stepOver();
+    void sendToAll();
+    void settle(const QString &ip, qint64 number, bool answered);
+    void showProgress();
     void finish(Result result);
-    bool chosen(const StationAddress &station) const;
 
     ClientChannel &m_channel;
     QList<StationAddress> m_stations;
     WalkCommand m_command;
-    WalkScope m_scope;
-    QString m_selectedName;
-    qsizetype m_next = 0;
-    QTimer m_step;
-    bool m_abortRequested = false;
+    // The numbered commands still unanswered: number -> station address.
+    QHash<qint64, QString> m_awaiting;
+    int m_awaitedCount = 0;
+    int m_answered = 0;
+    int m_sent = 0;
     bool m_finished = false;
 };
 

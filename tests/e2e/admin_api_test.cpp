@@ -235,6 +235,10 @@ TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
 
     // A remote command, the settings, the activity log and a report.
     EXPECT_STATUS(post(admin, "/api/v1/stations/PC02/command", {{u"command"_s, u"freeze"_s}}), 200);
+    const HttpAnswer listed = post(admin, "/api/v1/stations/command",
+                                   {{u"command"_s, u"unfreeze"_s}, {u"stations"_s, QJsonArray{u"PC03"_s, u" PC02"_s}}});
+    EXPECT_STATUS(listed, 202);
+    EXPECT_EQ(listed.json().object().value(u"stations"_s).toArray(), (QJsonArray{u"PC02"_s, u"PC03"_s}));
     answer = post(admin, "/api/v1/charges-list", {{u"description"_s, u"Printing"_s}, {u"unit_price"_s, 2}});
     EXPECT_STATUS(answer, 200);
     EXPECT_TRUE(answer.body.contains("Printing"));
@@ -323,6 +327,12 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
         {"a transfer to nowhere", "/api/v1/stations/PC01/transfer", R"({"to": "PC99"})", 404},
         {"a transfer of an idle station", "/api/v1/stations/PC01/transfer", R"({"to": "PC02"})", 409},
         {"an unknown command", "/api/v1/stations/PC01/command", R"({"command": "format-disk"})", 400},
+        {"an unknown command to all", "/api/v1/stations/command", R"({"command": "format-disk", "stations": "all"})", 400},
+        {"a command to some stations", "/api/v1/stations/command", R"({"command": "freeze", "stations": "some"})", 400},
+        {"a command to an empty list", "/api/v1/stations/command", R"({"command": "freeze", "stations": []})", 400},
+        {"a command to a number", "/api/v1/stations/command", R"({"command": "freeze", "stations": [1]})", 400},
+        {"a command to an unknown station", "/api/v1/stations/command",
+         R"({"command": "shutdown", "stations": ["PC01", "PC99"]})", 404},
         {"a charge without price", "/api/v1/stations/PC01/charges", R"({"description": "Tea", "qty": 1})", 400},
         {"a charge with a control character", "/api/v1/stations/PC01/charges",
          "{\"description\": \"Tea\\u0007\\u001b[2J\", \"qty\": 1, \"unit_price\": 2}", 400},

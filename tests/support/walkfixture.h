@@ -1,9 +1,9 @@
 #pragma once
 
 // Three stations on 127.0.0.61-63, each with a station program socket (5163) and a station
-// updater socket (5167), and a client channel on 127.0.0.1 whose delays (walk steps, a send's
-// status text, End Task) are noted and last only `delayMs`: for the console operations that
-// walk over the stations.
+// updater socket (5167), and a client channel on 127.0.0.1 whose delays (a send's status text,
+// End Task) are noted and last only `delayMs`: for the console operations that walk over the
+// stations.
 
 #include "server/comms/channelstationsender.h"
 #include "server/comms/clientchannel.h"
@@ -43,6 +43,10 @@ struct WalkFixture : StationFixture {
         });
         if (!channel->bind(SERVER_ADDRESS))
             return false;
+        QObject::connect(&status, &kuv::StatusText::changed, [this](const QString &text) {
+            if (!text.isEmpty())
+                statusSeen.append(text);
+        });
         channelSender = std::make_unique<kuv::ChannelStationSender>(*channel);
         channelOperations = std::make_unique<kuv::StationOperations>(context, *channelSender);
         for (int i = 0; i < NAMES.size(); ++i)
@@ -58,6 +62,7 @@ struct WalkFixture : StationFixture {
         updaters.clear();
         waited.clear();
         statusDuringWaits.clear();
+        statusSeen.clear();
         bool bound = true;
         for (const QString &ip : ADDRESSES) {
             programs.push_back(std::make_unique<StationSocket>(ip));
@@ -110,6 +115,8 @@ struct WalkFixture : StationFixture {
     QList<double> waited;
     QStringList statusDuringWaits;
     std::function<void(int waitNumber)> duringWait;
+    // Every text the status bar showed, in order (its clearing left out).
+    QStringList statusSeen;
     int delayMs = 1;
     std::unique_ptr<kuv::ClientChannel> channel;
     std::unique_ptr<kuv::ChannelStationSender> channelSender;

@@ -10,8 +10,11 @@
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
+#include "server/web/api/remotecommandname.h"
 #include "server/web/api/stationattention.h"
 #include "server/web/api/stationjson.h"
+#include "server/web/api/stationscommand.h"
+#include "server/web/api/webinputs.h"
 #include "server/web/stationlistcache.h"
 
 #include <QJsonArray>
@@ -39,13 +42,6 @@ HttpResponse queued(const QString &pcNo)
 {
     return HttpResponse::json(
         QJsonObject{{QStringLiteral("queued"), queuedBehindTransferText(pcNo)}}, 202);
-}
-
-ConsoleInputs webInputs(const AdminApiServices &services, const QString &user)
-{
-    ConsoleInputs inputs = services.stations.currentInputs();
-    inputs.userName = user;
-    return inputs;
 }
 
 HttpResponse listStations(const AdminApiServices &services, StationListCache &cache)
@@ -173,34 +169,6 @@ HttpResponse transfer(AdminApiServices &services, const ApiCall &call)
     return HttpResponse::error(500, QStringLiteral("The usage could not be moved."));
 }
 
-// The commands of the quick-access menu, and those of the Send Control list by its text.
-struct CommandName {
-    const char *name;
-    std::optional<QuickCommand> quick;
-    const char *controlText;
-};
-
-const CommandName COMMANDS[] = {
-    {"shutdown", QuickCommand::Shutdown, nullptr},
-    {"restart", QuickCommand::Restart, nullptr},
-    {"refresh", QuickCommand::Refresh, nullptr},
-    {"enable-login", QuickCommand::EnableLogin, nullptr},
-    {"freeze", std::nullopt, "Freeze client computer"},
-    {"unfreeze", std::nullopt, "UnFreeze client computer"},
-    {"restart-program", std::nullopt, "Restart client program"},
-    {"start-program", std::nullopt, "Start client program"},
-};
-
-int controlIndex(const char *text)
-{
-    const QList<ControlEntry> &entries = controlEntries();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).listText == QLatin1String(text))
-            return int(i);
-    }
-    return -1;
-}
-
 HttpResponse command(AdminApiServices &services, const ApiCall &call)
 {
     const std::optional<PcRow> row = stationNamed(services.context.cafe, call.param(0));
@@ -212,17 +180,14 @@ HttpResponse command(AdminApiServices &services, const ApiCall &call)
         return HttpResponse::error(400, input.error());
     if (!services.commands)
         return HttpResponse::error(409, QStringLiteral("Remote commands are not available."));
-    for (const CommandName &known : COMMANDS) {
-        if (name != QLatin1String(known.name))
-            continue;
-        if (known.quick)
-            services.commands->Send(*known.quick, row->id, webInputs(services, call.user));
-        else if (!services.commands->SendControl(controlIndex(known.controlText), WalkScope::SelectedOnly,
-                                                 row->pcNo.trimmed()))
-            return HttpResponse::error(409, QStringLiteral("Another walk over the stations is running."));
-        return stateOf(services, row->id);
-    }
-    return HttpResponse::error(400, QStringLiteral("There is no command \"%1\".").arg(name));
+    const std::optional<RemoteCommandName> known = remoteCommandNamed(name);
+    if (!known)
+        return HttpResponse::error(400, QStringLiteral("There is no command \"%1\".").arg(name));
+    if (known->quick)
+        services.commands->Send(*known->quick, row->id, webInputs(services, call.user));
+    else if (!services.commands->SendControl(known->controlIndex, WalkScope::SelectedOnly, row->pcNo.trimmed()))
+        return HttpResponse::error(409, QStringLiteral("Another walk over the stations is running."));
+    return stateOf(services, row->id);
 }
 
 // The staff have seen to a calling station: its mark goes, as at the console.
@@ -248,6 +213,12 @@ void addStationRoutes(ApiRouter &router, AdminApiServices &services, QObject &ow
         QObject::connect(services.links, &StationLinks::changed, cache, &StationListCache::forget);
     router.add("GET", QStringLiteral("/api/v1/stations"), RouteAccess::LoggedIn,
                Sync([s, cache](const ApiCall &) { return listStations(*s, *cache); }));
+    router.add("POST", QStringLiteral("/api/v1/stations/command"), RouteAccess::LoggedIn,
+               Sync([s, cache](const ApiCall &call) {
+                   const HttpResponse response = commandStations(*s, call);
+                   cache->forget();
+                   return response;
+               }));
     const std::pair<const char *, HttpResponse (*)(AdminApiServices &, const ApiCall &)> actions[] = {
         {"/start", start},       {"/stop", stop},         {"/pause", pause},
         {"/continue", resume},   {"/transfer", transfer}, {"/command", command},

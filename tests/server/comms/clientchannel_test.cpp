@@ -5,6 +5,9 @@
 #include "server/console/abortconnectingbutton.h"
 #include "server/comms/channelstationsender.h"
 #include "server/comms/clientchannel.h"
+#include "server/comms/commanddelivery.h"
+#include "common/protocolnumberedcommand.h"
+#include "support/manualclock.h"
 #include "server/comms/stationaddress.h"
 #include "server/comms/stationwalk.h"
 #include "server/core/db/sqlrunner.h"
@@ -15,6 +18,7 @@
 #include "support/tempcafe.h"
 
 #include <QElapsedTimer>
+#include <QTimeZone>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -165,13 +170,14 @@ struct WalkCase {
     const char *name;
     WalkScope scope;
     QString selectedName;
-    int abortDuringWait; // 0: Abort Connecting is not pressed
-    QList<int> sentTo;   // indexes into WALK_STATIONS
+    QByteArray datagram;
+    QList<int> sentTo; // indexes into WALK_STATIONS
     QString currentAddressAfter;
-    StationWalk::Result result;
 };
 
-TEST_F(ClientChannelTest, WalkSendsInStoredOrderToTheChosenStationsUntilAborted)
+// Stations that do not acknowledge are sent the command once, all in the walk's first turn:
+// the walk ends without a single wait.
+TEST_F(ClientChannelTest, WalkSendsToTheChosenStationsAtOnce)
 {
     TempCafe cafe;
     for (const StationAddress &station : WALK_STATIONS) {
@@ -187,14 +193,10 @@ TEST_F(ClientChannelTest, WalkSendsInStoredOrderToTheChosenStationsUntilAborted)
     console.show();
 
     const WalkCase cases[] = {
-        {"all", WalkScope::All, u"PC5"_s, 0, {0, 1, 2, 3, 4}, u"127.0.0.35"_s,
-         StationWalk::Result::Completed},
-        {"selected only", WalkScope::SelectedOnly, u"PC5"_s, 0, {2}, u"127.0.0.33"_s,
-         StationWalk::Result::Completed},
-        {"selected name of no station", WalkScope::SelectedOnly, u"PC9"_s, 0, {}, u"127.0.0.35"_s,
-         StationWalk::Result::Completed},
-        {"aborted at the third", WalkScope::All, QString(), 3, {0, 1, 2}, u"127.0.0.33"_s,
-         StationWalk::Result::Aborted},
+        {"all", WalkScope::All, u"PC5"_s, "REFRESH", {0, 1, 2, 3, 4}, u"127.0.0.35"_s},
+        {"selected only", WalkScope::SelectedOnly, u"PC5"_s, "REFRESH", {2}, u"127.0.0.33"_s},
+        {"selected name of no station", WalkScope::SelectedOnly, u"PC9"_s, "REFRESH", {}, u"127.0.0.35"_s},
+        {"nothing to send", WalkScope::All, QString(), QByteArray(), {}, u"127.0.0.35"_s},
     };
     for (const WalkCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,28 +207,17 @@ TEST_F(ClientChannelTest, WalkSendsInStoredOrderToTheChosenStationsUntilAborted)
             ASSERT_TRUE(sockets.back()->bound());
             all.append(sockets.back().get());
         }
+        channel->setCurrentStationAddress(QString());
         waits.clear();
-        duringWait = [&](qsizetype waitNumber) {
-            if (waitNumber == c.abortDuringWait)
-                QTest::mouseClick(&abort, Qt::LeftButton);
-        };
         tick.switchOn();
 
-        StationWalk *walk = channel->WalkStations(*stations, {"REFRESH", u" Refreshing"_s, 1.0},
-                                                  c.scope, c.selectedName);
+        StationWalk *walk = channel->WalkStations(*stations, {c.datagram, u" Refreshing"_s}, c.scope,
+                                                  c.selectedName);
         ASSERT_TRUE(walk);
         EXPECT_TRUE(abort.isVisible());
-        EXPECT_EQ(walkResult(walk), c.result);
+        EXPECT_EQ(walkResult(walk), StationWalk::Result::Completed);
 
-        QList<WaitSeen> expectedWaits;
-        for (int index : c.sentTo)
-            expectedWaits.append({1.0, WALK_STATIONS[index].pcno + u" Refreshing"_s, true});
-        ASSERT_EQ(waits.size(), expectedWaits.size());
-        for (qsizetype i = 0; i < waits.size(); ++i) {
-            EXPECT_EQ(waits[i].seconds, expectedWaits[i].seconds);
-            EXPECT_EQ(waits[i].status, expectedWaits[i].status);
-            EXPECT_EQ(waits[i].tickOn, expectedWaits[i].tickOn);
-        }
+        EXPECT_TRUE(waits.isEmpty());
         EXPECT_TRUE(tick.isOn());
         EXPECT_FALSE(channel->walkRunning());
         EXPECT_TRUE(status.text().isEmpty());
@@ -234,78 +225,156 @@ TEST_F(ClientChannelTest, WalkSendsInStoredOrderToTheChosenStationsUntilAborted)
         EXPECT_EQ(channel->currentStationAddress(), c.currentAddressAfter);
         endTraffic(all);
         for (qsizetype i = 0; i < all.size(); ++i) {
-            const QList<QByteArray> expected = c.sentTo.contains(int(i)) ? QList<QByteArray>{"REFRESH"}
+            const QList<QByteArray> expected = c.sentTo.contains(int(i)) ? QList<QByteArray>{c.datagram}
                                                                           : QList<QByteArray>{};
             EXPECT_EQ(all[i]->receivedUntilEnd(), expected) << all[i]->ip().toStdString();
         }
     }
 }
 
-// A walk step that sends nothing (Send Setting with neither Enable nor Disable chosen)
-// still stays at each station.
-TEST_F(ClientChannelTest, WalkWithoutADatagramOnlyWaits)
+// A station program that acknowledges: it counts the numbered commands it receives and
+// answers each with its ACK, unless it stays silent.
+class AnsweringStation
 {
-    StationSocket station(u"127.0.0.36"_s);
-    ASSERT_TRUE(station.bound());
-    StationWalk *walk = channel->WalkStations({{u"PC6"_s, station.ip()}, {u"PC7"_s, u"127.0.0.37"_s}},
-                                              {QByteArray(), u" Proxy"_s, 2.0}, WalkScope::All, QString());
-    EXPECT_EQ(walkResult(walk), StationWalk::Result::Completed);
-    ASSERT_EQ(waits.size(), 2);
-    EXPECT_EQ(waits[0].seconds, 2.0);
-    EXPECT_TRUE(waits[0].status.isEmpty());
-    endTraffic({&station});
-    EXPECT_TRUE(station.receivedUntilEnd().isEmpty());
+public:
+    AnsweringStation(const QString &ip, bool answers)
+        : m_ip(ip)
+        , m_answers(answers)
+    {
+        m_bound = m_socket.bind(QHostAddress(ip), port(PortId::ClientCommand));
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] {
+            while (m_socket.hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = m_socket.receiveDatagram();
+                const std::optional<NumberedCommand> numbered = NumberedCommand::parse(datagram.data());
+                if (!numbered)
+                    continue;
+                m_received.append(numbered->command);
+                if (m_answers)
+                    m_socket.writeDatagram(CommandAcknowledgement{numbered->number}.build(),
+                                           datagram.senderAddress(), quint16(datagram.senderPort()));
+            }
+        });
+    }
+
+    bool bound() const { return m_bound; }
+    QString ip() const { return m_ip; }
+    const QList<QByteArray> &received() const { return m_received; }
+
+private:
+    QString m_ip;
+    bool m_answers;
+    QUdpSocket m_socket;
+    bool m_bound = false;
+    QList<QByteArray> m_received;
+};
+
+struct AnswerCase {
+    const char *name;
+    bool abortWhileWaiting;
+    StationWalk::Result result;
+    int sendsToTheSilentStation; // the first send and its resends
+};
+
+// Stations that acknowledge get the walk's command numbered: the walk waits for their
+// answers, shows how many came, and ends when the silent one is given up after its last
+// resend, or at once at Abort Connecting, after which nothing more is sent.
+TEST_F(ClientChannelTest, AWalkWaitsForTheAnswersAndAbortEndsTheResends)
+{
+    const AnswerCase cases[] = {
+        {"waits out the silent station", false, StationWalk::Result::Completed,
+         1 + int(CommandDelivery::RESEND_WAITS_MS.size())},
+        {"aborted while waiting", true, StationWalk::Result::Aborted, 1},
+    };
+    ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(10, 0), Qt::UTC));
+    QWidget console;
+    AbortConnectingButton abort(*channel, &console);
+    console.show();
+    for (const AnswerCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        channel->startDelivery(clock);
+        std::vector<std::unique_ptr<AnsweringStation>> answering;
+        QList<StationAddress> stations;
+        for (int i = 0; i < 3; ++i) {
+            answering.push_back(std::make_unique<AnsweringStation>(u"127.0.0.%1"_s.arg(51 + i), i != 2));
+            ASSERT_TRUE(answering.back()->bound());
+            channel->delivery()->noteAcknowledging(answering.back()->ip());
+            stations.append({u"PC%1"_s.arg(i + 1), answering.back()->ip()});
+        }
+        StationSocket plain(u"127.0.0.54"_s);
+        ASSERT_TRUE(plain.bound());
+        stations.append({u"PC4"_s, plain.ip()});
+        QList<std::array<int, 3>> progress;
+
+        StationWalk *walk = channel->WalkStations(stations, {"REFRESH", u" Refreshing"_s}, WalkScope::All,
+                                                  QString());
+        ASSERT_TRUE(walk);
+        QObject::connect(walk, &StationWalk::progress, [&](int answered, int awaited, int sent) {
+            progress.append({answered, awaited, sent});
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return walk->answeredCount() == 2; }, 5000));
+        EXPECT_TRUE(walk->isRunning());
+        EXPECT_EQ(status.text(), u"Refreshing: 2 of 3 stations answered"_s);
+        EXPECT_EQ(progress, (QList<std::array<int, 3>>{{0, 3, 4}, {1, 3, 4}, {2, 3, 4}}));
+
+        QSignalSpy finished(walk, &StationWalk::finished);
+        if (c.abortWhileWaiting)
+            QTest::mouseClick(&abort, Qt::LeftButton);
+        for (qint64 wait : CommandDelivery::RESEND_WAITS_MS) {
+            clock.advanceMilliseconds(wait);
+            channel->delivery()->resendDue();
+        }
+        clock.advanceMilliseconds(CommandDelivery::LAST_ANSWER_WAIT_MS);
+        channel->delivery()->resendDue();
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(WALK_END_WAIT_MS));
+        EXPECT_EQ(finished.at(0).at(0).value<StationWalk::Result>(), c.result);
+        EXPECT_EQ(walk->answeredCount(), 2);
+        EXPECT_FALSE(channel->delivery()->hasPending(answering[2]->ip()));
+
+        endTraffic({&plain});
+        EXPECT_EQ(plain.receivedUntilEnd(), QList<QByteArray>{"REFRESH"});
+        QTest::qWait(50);
+        EXPECT_EQ(answering[0]->received(), QList<QByteArray>{"REFRESH"});
+        EXPECT_EQ(answering[2]->received(), QList<QByteArray>(c.sendsToTheSilentStation, "REFRESH"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !channel->walkRunning(); }, 1000));
+    }
 }
 
-// A walk does not hold the console: while it stays at a station the tick stays on, other
+// A walk does not hold the console: while it waits for an answer the tick stays on, other
 // events are handled (here a station operation's command goes out), and a second walk is
-// refused until this one ends. Abort Connecting lets the current station's step run out and
-// then ends the walk.
-TEST_F(ClientChannelTest, TheConsoleWorksOnWhileAWalkRunsAndAbortEndsItAfterTheCurrentStation)
+// refused until this one ends.
+TEST_F(ClientChannelTest, TheConsoleWorksOnWhileAWalkWaitsForAnswers)
 {
-    std::vector<std::unique_ptr<StationSocket>> sockets;
-    QList<StationAddress> stations;
-    for (int i = 0; i < 4; ++i) {
-        const QString ip = u"127.0.0.%1"_s.arg(44 + i);
-        sockets.push_back(std::make_unique<StationSocket>(ip));
-        ASSERT_TRUE(sockets.back()->bound());
-        stations.append({u"PC%1"_s.arg(i + 1), ip});
-    }
+    ManualClock clock(QDateTime(QDate(2026, 1, 5), QTime(10, 0), Qt::UTC));
+    channel->startDelivery(clock);
+    AnsweringStation silent(u"127.0.0.44"_s, false);
+    ASSERT_TRUE(silent.bound());
+    channel->delivery()->noteAcknowledging(silent.ip());
     StationSocket other(u"127.0.0.49"_s);
     ASSERT_TRUE(other.bound());
     ChannelStationSender sender(*channel);
-    delayMs = 60;
     tick.switchOn();
-    QList<int> reached;
+    const QList<StationAddress> stations{{u"PC1"_s, silent.ip()}};
     bool handledDuringTheWalk = false;
 
-    StationWalk *walk = channel->WalkStations(stations, {"REFRESH", u" Refreshing"_s, 1.0},
-                                              WalkScope::All, QString());
+    StationWalk *walk = channel->WalkStations(stations, {"REFRESH", u" Refreshing"_s}, WalkScope::All,
+                                              QString());
     ASSERT_TRUE(walk);
-    EXPECT_FALSE(channel->WalkStations(stations, {"SHUTDOWN", u" Shutdown"_s, 1.0}, WalkScope::All,
-                                       QString()));
-    QObject::connect(walk, &StationWalk::progress, [&](const QString &, int index, int count) {
-        EXPECT_EQ(count, 4);
-        reached.append(index);
-        if (index == 1) {
-            // In a later turn of the event loop, while the walk stays at PC2.
-            QTimer::singleShot(0, [&] {
-                handledDuringTheWalk = channel->walkRunning() && tick.isOn();
-                sender.SendCommand(other.ip(), "LOCK");
-                channel->abortWalk();
-            });
-        }
+    EXPECT_FALSE(channel->WalkStations(stations, {"SHUTDOWN", u" Shutdown"_s}, WalkScope::All, QString()));
+    QObject::connect(walk, &StationWalk::progress, [&] {
+        QTimer::singleShot(0, [&] {
+            handledDuringTheWalk = channel->walkRunning() && tick.isOn();
+            sender.SendCommand(other.ip(), "LOCK");
+            channel->abortWalk();
+        });
     });
 
     EXPECT_EQ(walkResult(walk), StationWalk::Result::Aborted);
     EXPECT_TRUE(handledDuringTheWalk);
-    EXPECT_EQ(reached, (QList<int>{0, 1}));
     EXPECT_FALSE(channel->walkRunning());
     EXPECT_TRUE(tick.isOn());
-    endTraffic({sockets[1].get(), sockets[2].get(), &other});
-    EXPECT_EQ(sockets[1]->receivedUntilEnd(), QList<QByteArray>{"REFRESH"});
-    EXPECT_TRUE(sockets[2]->receivedUntilEnd().isEmpty());
+    endTraffic({&other});
     EXPECT_EQ(other.receivedUntilEnd(), QList<QByteArray>{"LOCK"});
+    EXPECT_EQ(silent.received(), QList<QByteArray>{"REFRESH"});
 }
 
 TEST_F(ClientChannelTest, RemotePortChoosesStationProgramOrStationUpdater)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kuv;
 using namespace Qt::StringLiterals;
 
@@ -170,3 +172,62 @@ TEST_F(CommandDeliveryTest, OnlyStationsThatReportedAreDeliveredNumbered)
 }
 
 } // namespace
+
+struct SettleCase {
+    const char *name;
+    std::function<void(qint64 number)> then;
+    QList<bool> settledAnswered; // one entry per `settled` of the command's number
+    int sends;                   // of the command: the first and its resends
+};
+
+// Whoever waits for a command (a walk over the stations) hears once how it ended: answered,
+// given up after the last resend, dropped for a newer lifecycle command; a cancelled one is
+// sent no more and settles nothing.
+TEST_F(CommandDeliveryTest, ACommandSettlesOnceAnsweredGivenUpOrDroppedAndACancelledOneGoesNoMore)
+{
+    constexpr qint64 PAST_THE_LAST_RESEND_MS = 60000;
+    const SettleCase cases[] = {
+        {"answered", [this](qint64 n) { delivery.acknowledge(PC01, n); }, {true}, 1},
+        {"answered twice", [this](qint64 n) {
+             delivery.acknowledge(PC01, n);
+             delivery.acknowledge(PC01, n);
+         }, {true}, 1},
+        {"given up", [this](qint64) {
+             for (qint64 ms = 1000; ms <= PAST_THE_LAST_RESEND_MS; ms += 1000)
+                 at(ms);
+         }, {false}, 1 + int(CommandDelivery::RESEND_WAITS_MS.size())},
+        {"dropped for a newer lock", [this](qint64) { delivery.send(PC01, "LOCK"); },
+         {false}, 1},
+        {"cancelled", [this](qint64 n) {
+             delivery.cancel(n);
+             at(PAST_THE_LAST_RESEND_MS);
+         }, {}, 1},
+    };
+    for (const SettleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        delivery.noteAcknowledging(PC01);
+        clock.setNow(START_OF_TEST);
+        sent.clear();
+        qint64 number = 0;
+        QList<bool> settled;
+        const QMetaObject::Connection watch = QObject::connect(
+            &delivery, &CommandDelivery::settled, [&](const QString &ip, qint64 n, bool answered) {
+                if (n == number) {
+                    EXPECT_EQ(ip, PC01);
+                    settled.append(answered);
+                }
+            });
+        ASSERT_TRUE(delivery.send(PC01, "FREEZEALLWINDOW", &number));
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.front().command.number, number);
+
+        c.then(number);
+
+        EXPECT_EQ(settled, c.settledAnswered);
+        EXPECT_EQ(commandsTo(PC01).count("FREEZEALLWINDOW"), c.sends);
+        QObject::disconnect(watch);
+        // What the case left waiting (the newer lock) goes before the next.
+        at(PAST_THE_LAST_RESEND_MS * 2);
+        at(PAST_THE_LAST_RESEND_MS * 3);
+    }
+}

@@ -51,7 +51,6 @@ struct ControlCase {
     int index;
     WalkScope scope;
     QString selected;
-    int abortAfter; // 0: Abort Connecting is not pressed
     const char *fileBeside; // a file put beside the server program first, or null
     Received programsGet;
     Received updatersGet;
@@ -62,27 +61,24 @@ struct ControlCase {
 TEST_F(RemoteCommandsTest, SendControlReachesTheChosenStationsOnTheItemsPort)
 {
     const ControlCase cases[] = {
-        {"restart all, aborted after the second", 1, WalkScope::All, u"PC3"_s, 2, nullptr,
-         {{"RESTART"}, {"RESTART"}, {}}, {{}, {}, {}}, {u"PC1Restart"_s, u"PC2Restart"_s}, {}},
-        {"freeze the selected one", 2, WalkScope::SelectedOnly, u"PC2"_s, 0, nullptr,
-         {{}, {"FREEZEALLWINDOW"}, {}}, {{}, {}, {}}, {u"PC2Freeze"_s}, {}},
-        {"shut down all", 0, WalkScope::All, u"PC1"_s, 0, nullptr,
-         {{"SHUTDOWN"}, {"SHUTDOWN"}, {"SHUTDOWN"}}, {{}, {}, {}},
-         {u"PC1Shutdown"_s, u"PC2Shutdown"_s, u"PC3Shutdown"_s}, {}},
-        {"unfreeze, selected name matches no station", 3, WalkScope::SelectedOnly, u"PC9"_s, 0,
+        {"restart all", 1, WalkScope::All, u"PC3"_s, nullptr,
+         {{"RESTART"}, {"RESTART"}, {"RESTART"}}, {{}, {}, {}}, {u"Restart: sent to 3 stations"_s}, {}},
+        {"freeze the selected one", 2, WalkScope::SelectedOnly, u"PC2"_s, nullptr,
+         {{}, {"FREEZEALLWINDOW"}, {}}, {{}, {}, {}}, {u"Freeze: sent to 1 station"_s}, {}},
+        {"unfreeze, selected name matches no station", 3, WalkScope::SelectedOnly, u"PC9"_s,
          nullptr, {{}, {}, {}}, {{}, {}, {}}, {}, {}},
-        {"restart client program all, aborted after the second", 4, WalkScope::All, u"PC1"_s, 2,
-         nullptr, {{}, {}, {}}, {{"RESTARTCLIENTPROG"}, {"RESTARTCLIENTPROG"}, {}},
-         {u"PC1Restarting client program"_s, u"PC2Restarting client program"_s}, {}},
-        {"start client program on the selected one", 5, WalkScope::SelectedOnly, u"PC3"_s, 0,
-         nullptr, {{}, {}, {}}, {{}, {}, {"STARTCLIENTPROG"}}, {u"PC3Starting client program"_s}, {}},
-        {"update client program without client.exe", 6, WalkScope::All, u"PC1"_s, 0, nullptr,
+        {"restart client program all", 4, WalkScope::All, u"PC1"_s, nullptr, {{}, {}, {}},
+         {{"RESTARTCLIENTPROG"}, {"RESTARTCLIENTPROG"}, {"RESTARTCLIENTPROG"}},
+         {u"Restarting client program: sent to 3 stations"_s}, {}},
+        {"start client program on the selected one", 5, WalkScope::SelectedOnly, u"PC3"_s,
+         nullptr, {{}, {}, {}}, {{}, {}, {"STARTCLIENTPROG"}},
+         {u"Starting client program: sent to 1 station"_s}, {}},
+        {"update client program without client.exe", 6, WalkScope::All, u"PC1"_s, nullptr,
          {{}, {}, {}}, {{}, {}, {}}, {}, {u"File client.exe does not exist!"_s}},
-        {"update screensaver with bg.jpg", 7, WalkScope::All, u"PC1"_s, 0, "bg.jpg",
+        {"update screensaver with bg.jpg", 7, WalkScope::All, u"PC1"_s, "bg.jpg",
          {{}, {}, {}}, {{"UPDATECLIENTSCREEN"}, {"UPDATECLIENTSCREEN"}, {"UPDATECLIENTSCREEN"}},
-         {u"PC1Updating client screensaver"_s, u"PC2Updating client screensaver"_s,
-          u"PC3Updating client screensaver"_s}, {}},
-        {"update animation without flash.swf", 8, WalkScope::SelectedOnly, u"PC1"_s, 0, nullptr,
+         {u"Updating client screensaver: sent to 3 stations"_s}, {}},
+        {"update animation without flash.swf", 8, WalkScope::SelectedOnly, u"PC1"_s, nullptr,
          {{}, {}, {}}, {{}, {}, {}}, {}, {u"File flash.swf does not exist!"_s}},
     };
     for (const ControlCase &c : cases) {
@@ -91,11 +87,6 @@ TEST_F(RemoteCommandsTest, SendControlReachesTheChosenStationsOnTheItemsPort)
         if (c.fileBeside)
             writeFile(cafe.folder() + u'/' + QString::fromLatin1(c.fileBeside), "picture");
         const qsizetype messagesBefore = prompter.messages().size();
-        duringWait = [&](int waitNumber) {
-            EXPECT_TRUE(channel->walkRunning());
-            if (waitNumber == c.abortAfter)
-                channel->abortWalk();
-        };
 
         StationWalk *walk = commands->SendControl(c.index, c.scope, c.selected);
 
@@ -105,9 +96,10 @@ TEST_F(RemoteCommandsTest, SendControlReachesTheChosenStationsOnTheItemsPort)
         if (walk) {
             StationWalk::Result result{};
             ASSERT_TRUE(walkEnds(walk, &result));
-            EXPECT_EQ(result, c.abortAfter ? StationWalk::Result::Aborted : StationWalk::Result::Completed);
+            EXPECT_EQ(result, StationWalk::Result::Completed);
         }
-        EXPECT_EQ(statusDuringWaits, c.statusTexts);
+        EXPECT_EQ(statusSeen, c.statusTexts);
+        EXPECT_TRUE(waited.isEmpty());
         EXPECT_TRUE(tick.isOn());
         EXPECT_FALSE(channel->walkRunning());
         EXPECT_TRUE(status.text().isEmpty());
@@ -117,9 +109,10 @@ TEST_F(RemoteCommandsTest, SendControlReachesTheChosenStationsOnTheItemsPort)
     }
 }
 
-// Through the tab as the operator uses it: "All" ticked, "Abort Connecting" pressed while the
-// second station is waited for; the next single-station send goes to the station program.
-TEST_F(RemoteCommandsTest, TabSendsToAllUntilAbortConnectingAndThePortGoesBack)
+// Through the tab as the operator uses it: "All" ticked, the tab locked while the walk runs,
+// "Abort Connecting" pressed once every station has been sent the command (it ends the wait
+// for answers); the next single-station send goes to the station program.
+TEST_F(RemoteCommandsTest, TabSendsToAllAtOnceAndThePortGoesBack)
 {
     StationGridModel stations(cafe.db());
     ASSERT_TRUE(stations.refresh());
@@ -147,32 +140,35 @@ TEST_F(RemoteCommandsTest, TabSendsToAllUntilAbortConnectingAndThePortGoesBack)
     list->setCurrentRow(4);
     all->setChecked(true);
     bool lockedDuringWalk = false;
-    duringWait = [&](int waitNumber) {
-        lockedDuringWalk = !send->isEnabled() && !console.tabBar()->isEnabled() && abort->isVisible()
-                           && abort->isEnabled();
-        if (waitNumber == 2)
-            QTest::mouseClick(abort, Qt::LeftButton);
-    };
 
     QTest::mouseClick(send, Qt::LeftButton);
 
+    StationWalk *walk = channel->runningWalk();
+    ASSERT_TRUE(walk);
+    QObject::connect(walk, &StationWalk::progress, [&] {
+        lockedDuringWalk = !send->isEnabled() && !console.tabBar()->isEnabled() && abort->isVisible()
+                           && abort->isEnabled();
+        QTest::mouseClick(abort, Qt::LeftButton);
+    });
+    StationWalk::Result result{};
+    EXPECT_TRUE(walkEnds(walk, &result));
+    EXPECT_EQ(result, StationWalk::Result::Aborted);
     EXPECT_TRUE(logMessages().contains(u"Send Control -> Restart client program -> All"_s));
-    EXPECT_TRUE(walkEnds(channel->runningWalk()));
     EXPECT_TRUE(lockedDuringWalk);
     EXPECT_TRUE(send->isEnabled());
     EXPECT_TRUE(console.tabBar()->isEnabled());
     EXPECT_FALSE(abort->isVisible());
-    EXPECT_EQ(waited, (QList<double>{1.0, 1.0}));
-    duringWait = nullptr;
+    EXPECT_TRUE(waited.isEmpty());
     channel->SendCommand(ADDRESSES[2], "REFRESH");
-    EXPECT_EQ(receivedByUpdaters(), (Received{{"RESTARTCLIENTPROG"}, {"RESTARTCLIENTPROG"}, {}}));
+    EXPECT_EQ(receivedByUpdaters(),
+              (Received{{"RESTARTCLIENTPROG"}, {"RESTARTCLIENTPROG"}, {"RESTARTCLIENTPROG"}}));
     EXPECT_EQ(receivedByPrograms(), (Received{{}, {}, {"REFRESH"}}));
 }
 
-// A stop that a web request runs, or a tick that finds the usage's time up, while the walk is
-// at its first station ends that usage; the stop's LOCK goes through the station program,
-// even while the walk itself talks to the station updaters (a station whose time is up locks
-// itself). The walk goes on to the end.
+// A stop that a web request runs, or a tick that finds the usage's time up, while the walk
+// runs ends that usage; the stop's LOCK goes through the station program, even while the walk
+// itself talks to the station updaters (a station whose time is up locks itself). The walk
+// goes on to the end.
 TEST_F(RemoteCommandsTest, AStopOrATickDuringAnUpdaterWalkStillLocksThroughTheStationProgram)
 {
     const struct {
@@ -196,12 +192,9 @@ TEST_F(RemoteCommandsTest, AStopOrATickDuringAnUpdaterWalkStillLocksThroughTheSt
         bool handled = false;
         StationWalk *walk = commands->SendControl(5, WalkScope::All, QString());
         ASSERT_TRUE(walk);
-        QObject::connect(walk, &StationWalk::progress, [&](const QString &, int index) {
-            if (index == 0)
-                QTimer::singleShot(0, [&] {
-                    c.duringTheWalk();
-                    handled = channel->walkRunning();
-                });
+        QObject::connect(walk, &StationWalk::progress, [&] {
+            c.duringTheWalk();
+            handled = channel->walkRunning();
         });
 
         StationWalk::Result result{};

@@ -60,38 +60,27 @@ struct SettingCase {
     SettingChoice choice;
     WalkScope scope;
     QString selected;
-    int abortAfter;
     Received stationsGet;
     QStringList statusTexts;
-    int waits;
 };
 
-TEST_F(SecuritySettingsTest, SendSettingWalksTheChosenStationsTwoSecondsApart)
+TEST_F(SecuritySettingsTest, SendSettingGoesToTheChosenStationsAtOnce)
 {
     const SettingCase cases[] = {
-        {"printers disabled on all, aborted after the second", 6, SettingChoice::Disable,
-         WalkScope::All, u"PC3"_s, 2, {{"DISABLEPRINTERCONTROL"}, {"DISABLEPRINTERCONTROL"}, {}},
-         {u"PC1Disable Printers Control Panel Icon"_s, u"PC2Disable Printers Control Panel Icon"_s}, 2},
+        {"printers disabled on all", 6, SettingChoice::Disable, WalkScope::All, u"PC3"_s,
+         {{"DISABLEPRINTERCONTROL"}, {"DISABLEPRINTERCONTROL"}, {"DISABLEPRINTERCONTROL"}},
+         {u"Disable Printers Control Panel Icon: sent to 3 stations"_s}},
         {"no-save desktop enabled on the selected one", 5, SettingChoice::Enable,
-         WalkScope::SelectedOnly, u"PC2"_s, 0, {{}, {"ENABLENOSAVEDESKTOP"}, {}},
-         {u"PC2Enable Don't Save Desktop Settings at Exit"_s}, 1},
-        {"proxy enabled on all", 0, SettingChoice::Enable, WalkScope::All, u"PC1"_s, 0,
-         {{"PROXYENABLE"}, {"PROXYENABLE"}, {"PROXYENABLE"}},
-         {u"PC1Enable Internet Explorer Proxy Server"_s, u"PC2Enable Internet Explorer Proxy Server"_s,
-          u"PC3Enable Internet Explorer Proxy Server"_s}, 3},
-        {"neither option: only the waits", 1, SettingChoice::None, WalkScope::All, u"PC1"_s, 0,
-         {{}, {}, {}}, {{}, {}, {}}, 3},
-        {"nothing selected", -1, SettingChoice::Enable, WalkScope::All, u"PC1"_s, 0, {{}, {}, {}}, {}, 0},
+         WalkScope::SelectedOnly, u"PC2"_s, {{}, {"ENABLENOSAVEDESKTOP"}, {}},
+         {u"Enable Don't Save Desktop Settings at Exit: sent to 1 station"_s}},
+        {"neither option: nothing sent", 1, SettingChoice::None, WalkScope::All, u"PC1"_s,
+         {{}, {}, {}}, {}},
+        {"nothing selected", -1, SettingChoice::Enable, WalkScope::All, u"PC1"_s, {{}, {}, {}}, {}},
     };
     for (const SettingCase &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(renewStationSockets());
         SecuritySettings settings(context, *channel);
-        duringWait = [&](int waitNumber) {
-            EXPECT_TRUE(channel->walkRunning());
-            if (waitNumber == c.abortAfter)
-                channel->abortWalk();
-        };
 
         StationWalk *walk = settings.SendSetting(c.index, c.choice, c.scope, c.selected);
 
@@ -99,15 +88,9 @@ TEST_F(SecuritySettingsTest, SendSettingWalksTheChosenStationsTwoSecondsApart)
         if (walk) {
             StationWalk::Result result{};
             ASSERT_TRUE(walkEnds(walk, &result));
-            EXPECT_EQ(result, c.abortAfter ? StationWalk::Result::Aborted : StationWalk::Result::Completed);
+            EXPECT_EQ(result, StationWalk::Result::Completed);
         }
-
-        // As vectors: Qt 6.4 compares two empty QList<double>s with memcmp on null pointers,
-        // which the undefined-behaviour sanitizer stops.
-        EXPECT_EQ(std::vector<double>(waited.cbegin(), waited.cend()), std::vector<double>(c.waits, 2.0));
-        if (c.choice != SettingChoice::None) {
-            EXPECT_EQ(statusDuringWaits, c.statusTexts);
-        }
+        EXPECT_EQ(statusSeen, c.statusTexts);
         EXPECT_TRUE(tick.isOn());
         EXPECT_FALSE(channel->walkRunning());
         EXPECT_TRUE(status.text().isEmpty());

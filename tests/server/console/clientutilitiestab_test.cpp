@@ -84,30 +84,32 @@ TEST_F(ClientUtilitiesTabTest, ShowsTheSelectedComputer)
     EXPECT_EQ(child<QLabel>(u"lblMiscHostName"_s)->text(), u"PC2"_s);
 }
 
-TEST_F(ClientUtilitiesTabTest, SendSettingWithAllUntilAbortConnecting)
+TEST_F(ClientUtilitiesTabTest, SendSettingWithAllGoesToEveryStationAndAbortConnectingEndsTheWalk)
 {
     child<QListWidget>(u"lstSecuritySetting"_s)->setCurrentRow(6);
     child<QRadioButton>(u"optDisable"_s)->setChecked(true);
     child<QCheckBox>(u"chkSecurityAllClient"_s)->setChecked(true);
     auto *send = child<QPushButton>(u"cmdSecuritySend"_s);
     auto *abort = child<QPushButton>(u"cmdInterruptNow"_s);
-    bool lockedDuringWalk = true;
-    duringWait = [&](int waitNumber) {
-        lockedDuringWalk = lockedDuringWalk && !send->isEnabled() && !console.tabBar()->isEnabled()
-                           && abort->isVisible();
-        if (waitNumber == 2)
-            QTest::mouseClick(abort, Qt::LeftButton);
-    };
+    bool lockedDuringWalk = false;
 
     QTest::mouseClick(send, Qt::LeftButton);
 
-    EXPECT_TRUE(walkEnds(channel->runningWalk()));
+    StationWalk *walk = channel->runningWalk();
+    ASSERT_TRUE(walk);
+    QObject::connect(walk, &StationWalk::progress, [&] {
+        lockedDuringWalk = !send->isEnabled() && !console.tabBar()->isEnabled() && abort->isVisible();
+        QTest::mouseClick(abort, Qt::LeftButton);
+    });
+    StationWalk::Result result{};
+    EXPECT_TRUE(walkEnds(walk, &result));
+    EXPECT_EQ(result, StationWalk::Result::Aborted);
     EXPECT_TRUE(lockedDuringWalk);
-    EXPECT_EQ(waited, (QList<double>{2.0, 2.0}));
     EXPECT_TRUE(send->isEnabled());
     EXPECT_TRUE(console.tabBar()->isEnabled());
     EXPECT_FALSE(abort->isVisible());
-    EXPECT_EQ(receivedByPrograms(), (Received{{"DISABLEPRINTERCONTROL"}, {"DISABLEPRINTERCONTROL"}, {}}));
+    EXPECT_EQ(receivedByPrograms(),
+              (Received{{"DISABLEPRINTERCONTROL"}, {"DISABLEPRINTERCONTROL"}, {"DISABLEPRINTERCONTROL"}}));
 }
 
 TEST_F(ClientUtilitiesTabTest, ProgramListButtonsSendToTheSelectedStation)
