@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/billing/money.h"
+#include "common/money.h"
 
 #include <QDateTime>
 #include <QList>
