@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 
 class QCheckBox;
@@ -80,6 +81,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window manager's frame around the console, as it last was, or room for one.
+    QMargins frameMargins() const;
+
     QWidget *buildHeader();
     QWidget *buildButtonRow();
     void buildTabs();
