@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kuv {
 
@@ -488,12 +489,11 @@ void frmMain::placeWithin(const QRect &screenArea)
 
 QMargins frmMain::frameMargins() const
 {
-    // The frame the window manager put around the console when it last showed it.
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    if (outer != inner && outer.contains(inner))
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                        outer.bottom() - inner.bottom());
+    // The window manager's frame around the console as it is now: the window's own margins,
+    // asked of the window system, where the widget's may still be those of before the frame.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull())
+        return frame;
     return QMargins(FRAME_MARGIN, TITLE_BAR_HEIGHT, FRAME_MARGIN, FRAME_MARGIN);
 }
 

@@ -81,7 +81,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The window manager's frame around the console, as it last was, or room for one.
+    // The window manager's frame around the console, or room for one where it has none yet.
     QMargins frameMargins() const;
 
     QWidget *buildHeader();

@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,12 @@ bool logIn(ServerStartup &startup)
     return attempted.wait(WAIT_MS) && QTest::qWaitForWindowExposed(startup.console(), WAIT_MS);
 }
 
+// The console's frame as the window system has it now (a widget's may be older).
+QRect frameOf(frmMain &console)
+{
+    return console.windowHandle()->frameGeometry();
+}
+
 // Whether the window manager has framed and placed the console, and left it there.
 bool placedByTheWindowManager(frmMain &console)
 {
@@ -108,8 +115,8 @@ bool placedByTheWindowManager(frmMain &console)
     int steady = 0;
     return QTest::qWaitFor(
         [&] {
-            const QRect now = console.frameGeometry();
-            steady = now == last && now != console.geometry() ? steady + 1 : 0;
+            const QRect now = frameOf(console);
+            steady = now == last && now != console.windowHandle()->geometry() ? steady + 1 : 0;
             last = now;
             return steady >= 5;
         },
@@ -207,11 +214,11 @@ TEST(ConsoleOnAScreenWithAPanel, DISABLED_InTheChildOnTheXServer)
         ASSERT_TRUE(logIn(startup));
         frmMain *console = startup.console();
         ASSERT_TRUE(placedByTheWindowManager(*console))
-            << "frame " << text(console->frameGeometry()) << ", window " << text(console->geometry());
+            << "frame " << text(frameOf(*console)) << ", window " << text(console->geometry());
         console->statusBar()->showMessage(u"Wait starting computer ..... 127.0.0.4"_s);
         QApplication::processEvents();
 
-        EXPECT_TRUE(FREE_AREA.contains(console->frameGeometry())) << text(console->frameGeometry());
+        EXPECT_TRUE(FREE_AREA.contains(frameOf(*console))) << text(frameOf(*console));
         expectWholeInTheFreeArea(console->findChild<QWidget *>(u"cmdClose"_s), "cmdClose");
         expectWholeInTheFreeArea(console->statusBar(), "myStatusbar");
         EXPECT_EQ(console->statusBar()->objectName(), u"myStatusbar"_s);
