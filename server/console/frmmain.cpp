@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kuv {
 
@@ -61,9 +62,12 @@ const char *const TAB_NAMES[] = {
     "tabReports", "tabClientUtilities", "tabAbout", "tabLogWindow", "tabMembers",
 };
 
-// The console's size where nothing is stored, and the frame a window manager puts around it.
-const QSize PREFERRED_SIZE(1100, 760);
-constexpr int FRAME_MARGIN = 4;
+// The console's size where nothing is stored, cut to the screen's free area: a counter
+// computer's 1366x768 screen, filled, shows the station grid's columns without scrolling.
+const QSize PREFERRED_SIZE(1366, 768);
+// Until a window manager has framed the console, room for the common frames: openbox's
+// bottom edge, for one, is 5 pixels.
+constexpr int FRAME_MARGIN = 8;
 constexpr int TITLE_BAR_HEIGHT = 32;
 const QString GEOMETRY_VALUE = QStringLiteral("ConsoleGeometry");
 
@@ -478,9 +482,19 @@ void frmMain::placeWithin(const QRect &screenArea)
         m_context.registry ? geometryFromText(ServerRegistry::read(*m_context.registry, GEOMETRY_VALUE))
                            : QRect();
     // The window manager's frame goes around the window: leave room for it.
-    const QRect available = screenArea.adjusted(FRAME_MARGIN, TITLE_BAR_HEIGHT, -FRAME_MARGIN,
-                                                -FRAME_MARGIN);
+    const QMargins frame = frameMargins();
+    const QRect available = screenArea.adjusted(frame.left(), frame.top(), -frame.right(), -frame.bottom());
     setGeometry(openingGeometry(stored, PREFERRED_SIZE, available));
+}
+
+QMargins frmMain::frameMargins() const
+{
+    // The window manager's frame around the console as it is now: the window's own margins,
+    // asked of the window system, where the widget's may still be those of before the frame.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!frame.isNull())
+        return frame;
+    return QMargins(FRAME_MARGIN, TITLE_BAR_HEIGHT, FRAME_MARGIN, FRAME_MARGIN);
 }
 
 void frmMain::rememberPlace()

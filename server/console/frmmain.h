@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 
 class QCheckBox;
@@ -80,6 +81,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window manager's frame around the console, or room for one where it has none yet.
+    QMargins frameMargins() const;
+
     QWidget *buildHeader();
     QWidget *buildButtonRow();
     void buildTabs();

@@ -1,6 +1,6 @@
 #pragma once
 
-// An X server of the test's own (Xvfb, 1024x768, no TCP), optionally with a window manager,
+// An X server of the test's own (Xvfb, 1024x768 unless told, no TCP), optionally with a window manager,
 // for tests of the station's X11 shell. The display number is the first free one from :99.
 
 #include <QFile>
@@ -29,7 +29,9 @@ public:
     static constexpr int WIDTH = 1024;
     static constexpr int HEIGHT = 768;
 
-    explicit XvfbDisplay(WindowManager manager = WindowManager::None)
+    explicit XvfbDisplay(WindowManager manager = WindowManager::None, int width = WIDTH, int height = HEIGHT)
+        : m_width(width)
+        , m_height(height)
     {
         for (int number = FIRST_DISPLAY; number <= LAST_DISPLAY && m_name.isEmpty(); ++number) {
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
@@ -90,7 +92,7 @@ private:
         m_server->start(QStringLiteral("Xvfb"),
                         {QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"), QStringLiteral("1"),
                          QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("%1x%2x24").arg(WIDTH).arg(HEIGHT), QStringLiteral("-nolisten"),
+                         QStringLiteral("%1x%2x24").arg(m_width).arg(m_height), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_server->waitForStarted(START_WAIT_MS)) {
             m_server.reset();
@@ -172,6 +174,8 @@ private:
             && managerMapsWindows();
     }
 
+    int m_width;
+    int m_height;
     QString m_name;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_manager;

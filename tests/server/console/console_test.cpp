@@ -275,7 +275,7 @@ TEST(Console, OpensWhereItWasLeftOrFitsTheScreen)
         frmMain console(fixture.context);
         console.placeOnScreen();
         EXPECT_TRUE(screen.contains(console.geometry().topLeft()));
-        EXPECT_LE(console.width(), 1100);
+        EXPECT_LE(console.width(), 1366);
         console.setGeometry(QRect(screen.topLeft() + QPoint(20, 40), QSize(600, 500)));
         console.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));

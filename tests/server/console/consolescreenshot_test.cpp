@@ -160,7 +160,8 @@ TEST_F(ConsoleScreenshot, AdministratorSeesTheStationsAndEveryTab)
 
 // A 1366x768 screen with a 26-pixel panel leaves 742 pixels: the console, its Close button
 // and its status bar lie inside them at first start and after a place left on a taller
-// screen.
+// screen. (The picture of it comes from the console on a real X server with a panel:
+// tests/e2e/console_screen_x11_test.cpp.)
 TEST_F(ConsoleScreenshot, TheConsoleFitsA1366x768ScreenUnderAPanel)
 {
     const QRect available(0, 26, WIDTH, HEIGHT - 26);
@@ -190,9 +191,5 @@ TEST_F(ConsoleScreenshot, TheConsoleFitsA1366x768ScreenUnderAPanel)
             const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
             EXPECT_TRUE(available.contains(onScreen)) << name << " " << text(onScreen);
         }
-        QImage picture(WIDTH, HEIGHT, QImage::Format_RGB32);
-        picture.fill(Qt::darkGray);
-        console->render(&picture, console->geometry().topLeft());
-        saveForDocs(picture, u"console-1366x768.png"_s);
     }
 }
