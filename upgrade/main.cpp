@@ -2,25 +2,21 @@
 #include "common/clock.h"
 #include "common/ctlreg.h"
 #include "common/programfolder.h"
+#include "common/programhandover.h"
 #include "common/singleinstance.h"
 #include "common/standardoptions.h"
 #include "server/core/webcertificate.h"
 #include "upgrade/cafecreator.h"
-#include "upgrade/cafeupgrade.h"
-#include "upgrade/frmupgrade.h"
 #include "upgrade/headlessupgrade.h"
-#include "upgrade/upgradedatabasechoice.h"
+#include "upgrade/upgradecommandline.h"
 #include "upgrade/upgradeexitcode.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QTextStream>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -29,11 +25,7 @@ using namespace kuvupgrade;
 
 namespace {
 
-const QString PROGRAM_NAME = QStringLiteral("kuvupgrade");
 const QString VERSION = QStringLiteral(KUVUPGRADE_VERSION);
-
-// The pause before the window appears, during which the event loop keeps running.
-constexpr int WINDOW_START_DELAY_MS = 1000;
 
 enum class Mode { Create, Run, Window, Usage };
 
@@ -63,31 +55,6 @@ struct Options {
         parser.addOptions({create, run, home, adminPassword});
     }
 };
-
-CommandLineShape commandLine()
-{
-    CommandLineShape shape;
-    shape.program = PROGRAM_NAME;
-    shape.version = VERSION;
-    shape.usage = QStringLiteral(
-        "usage: kuvupgrade --create [--home DIR] [--admin-password PASSWORD]\n"
-        "       kuvupgrade --run [--home DIR]\n"
-        "       kuvupgrade [--home DIR]         (with a display: the upgrade window)\n"
-        "       kuvupgrade --help | --version\n"
-        "The café database tool.\n"
-        "  --create         create a new, empty café database and its admin account\n"
-        "  --run            upgrade the café database without a window, printing each step\n"
-        "  --home DIR       the program folder holding var.ini; default: env KUV_HOME, else\n"
-        "                   the folder of kuvupgrade itself\n"
-        "  --admin-password PASSWORD\n"
-        "                   the admin account's password (seen by other users in the process\n"
-        "                   list: prefer env %1); generated and printed when not given\n")
-                      .arg(QLatin1String(ADMIN_PASSWORD_ENV));
-    shape.flags = {QStringLiteral("--create"), QStringLiteral("--run")};
-    shape.valued = {QStringLiteral("--home"), QStringLiteral("--admin-password")};
-    shape.takesQtOptions = true;
-    return shape;
-}
 
 // A window can be shown: a display is named and Qt is not told to draw off screen.
 bool hasDisplay()
@@ -172,17 +139,6 @@ int createDatabase(const QCommandLineParser &parser, const Options &options)
     return EXIT_OK;
 }
 
-// A folder without var.ini holds no café to upgrade: it is named, and left without a lock.
-bool holdsCafe(const QString &folder)
-{
-    if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("var.ini"))))
-        return true;
-    QTextStream(stderr) << "kuvupgrade: no café in " << folder
-                        << " (it holds no var.ini); name the café's folder with --home DIR or KUV_HOME"
-                        << Qt::endl;
-    return false;
-}
-
 int runWithoutWindow(const QString &folder)
 {
     QTextStream out(stdout);
@@ -202,65 +158,23 @@ int runWithoutWindow(const QString &folder)
     return runHeadlessUpgrade(folder, developmentFolder(), clock, out, err);
 }
 
-void showMessage(const kuv::CollectingPrompter::Message &message)
-{
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    if (message.icon == kuv::Prompter::Icon::Critical)
-        icon = QMessageBox::Critical;
-    QMessageBox(icon, message.title.isEmpty() ? PROGRAM_NAME : message.title, message.text,
-                QMessageBox::Ok)
-        .exec();
-}
-
-// Finds and opens the database, then shows the window; false when the program must end.
-bool openWindow(const QString &folder, CafeUpgrade &upgrade, std::unique_ptr<frmUpgrade> &window)
-{
-    const UpgradeDatabaseChoice choice = chooseUpgradeDatabase(folder, developmentFolder());
-    for (const kuv::CollectingPrompter::Message &message : choice.messages)
-        showMessage(message);
-    if (!choice.path)
-        return false;
-    QString error;
-    if (!upgrade.open(*choice.path, &error, folder)) {
-        showMessage({error, QString(), kuv::Prompter::Icon::Critical});
-        return false;
-    }
-    window = std::make_unique<frmUpgrade>(upgrade, VERSION);
-    QObject::connect(window.get(), &frmUpgrade::finished, qApp, &QCoreApplication::exit);
-    window->show();
-    return true;
-}
-
-int runWindow(QApplication &app, const QString &folder)
-{
-    if (!holdsCafe(folder))
-        return EXIT_FAILED;
-    SingleInstance instance(folder, PROGRAM_NAME);
-    if (!instance.acquire())
-        return EXIT_ALREADY_RUNNING;
-    const SystemClock clock;
-    CafeUpgrade upgrade(clock);
-    std::unique_ptr<frmUpgrade> window;
-    QTimer::singleShot(WINDOW_START_DELAY_MS, &app, [&] {
-        if (!openWindow(folder, upgrade, window))
-            QCoreApplication::exit(EXIT_FAILED);
-    });
-    return app.exec();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const QStringList arguments = argumentsOf(argc, argv);
-    if (const auto answered = answerStandardOptions(arguments, commandLine()))
+    if (const auto answered = answerStandardOptions(arguments, upgradeCommandLine(VERSION)))
         return *answered;
     const Mode mode = chooseMode(arguments);
-    std::unique_ptr<QCoreApplication> app;
-    if (mode == Mode::Window)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    if (mode == Mode::Window) {
+        // The window is a program of its own, so that kuvupgrade loads no widget library.
+        return ProgramHandover::handOver(
+            WINDOW_PROGRAM_NAME, argv, programFolder(arguments),
+            QStringLiteral("kuvupgrade: the upgrade window %1 is not installed (package kuv-console); "
+                           "kuvupgrade --run upgrades without a window")
+                .arg(WINDOW_PROGRAM_NAME));
+    }
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(PROGRAM_NAME);
     QCoreApplication::setApplicationVersion(VERSION);
 
@@ -275,8 +189,6 @@ int main(int argc, char *argv[])
     case Mode::Run:
         return runWithoutWindow(programFolder(QCoreApplication::arguments()));
     case Mode::Window:
-        return runWindow(*static_cast<QApplication *>(app.get()),
-                         programFolder(QCoreApplication::arguments()));
     case Mode::Usage:
         break;
     }

@@ -30,20 +30,8 @@ password_line="$(grep -m1 '^admin password: ' "$CAFE/first-login.txt")" || fail 
   || fail "a second set-up did not leave the café alone"
 [ "$(grep -c '^ALLOWEDHOSTS=' "$CAFE/var.ini")" = 1 ] || fail "a second set-up changed var.ini"
 
-# Ports of their own, so the test runs beside others; a taken offset is tried again.
-for attempt in 1 2 3 4 5; do
-  export KUV_PORT_OFFSET=$((10000 + RANDOM % 20000))
-  "$BUILD_DIR/server/kuv" --headless --home "$CAFE" >"$WORK/kuv.log" 2>&1 &
-  server=$!
-  if KUV_WELCOME_WAIT=120 "$BIN/kuv-welcome" "$CAFE" --pid "$server" >"$WORK/welcome.log" 2>&1; then
-    break
-  fi
-  wait "$server" 2>/dev/null || true
-  server=""
-  grep -q 'cannot listen' "$WORK/kuv.log" || { cat "$WORK/kuv.log" "$WORK/welcome.log" >&2; exit 1; }
-done
-[ -n "$server" ] || { echo "no free ports found" >&2; exit 1; }
-port=$((5161 + KUV_PORT_OFFSET))
+source "$(dirname "$0")/serve_cafe.sh"
+serve_cafe "$WORK" "$CAFE" "$BIN/kuv-welcome" "$BUILD_DIR/server/kuv" --headless --home "$CAFE" || exit 1
 cat "$WORK/welcome.log"
 
 admin_url="$(sed -n 's/^kuv: administration pages: //p' "$WORK/welcome.log")"

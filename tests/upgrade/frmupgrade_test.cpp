@@ -4,7 +4,7 @@
 #include "support/manualclock.h"
 #include "server/core/db/sqldialect.h"
 #include "upgrade/cafeupgrade.h"
-#include "upgrade/frmupgrade.h"
+#include "upgrade/window/frmupgrade.h"
 
 #include "support/oldcafe.h"
 

@@ -1,4 +1,4 @@
-#include "upgrade/frmupgrade.h"
+#include "upgrade/window/frmupgrade.h"
 
 #include "upgrade/cafeupgrade.h"
 #include "upgrade/upgradeexitcode.h"
