@@ -23,6 +23,7 @@
 # as every customer program had it before the session narrowed its authority (to compare);
 # without it the command has the customer's untrusted authority only.
 # "env" prints the state folder, the station's log and the trusted authority file.
+# KUV_PORT_OFFSET in the environment moves the station's ports, as the tests' servers do.
 set -euo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -142,7 +143,7 @@ station_unit() {
       env DISPLAY="$DISPLAY_NAME" KUV_HOME="$STATION_HOME" HOME="$STATION_HOME" \
       KUV_CLIENT_DEFAULTS="$STATE/kuv-client.default" KUV_CLIENT_PROGRAM="$CLIENT" \
       INVOCATION_ID="sandbox-$DISPLAY_NUMBER-$number" PATH=/usr/bin:/bin QT_QPA_PLATFORM=xcb \
-      DBUS_SESSION_BUS_ADDRESS=disabled: \
+      DBUS_SESSION_BUS_ADDRESS=disabled: KUV_PORT_OFFSET="${KUV_PORT_OFFSET:-}" \
       sh "$SESSION_BIN/kuv-client-session" >>"$STATE/station.log" 2>&1 &
     echo "$!" >"$STATE/station.pid"
     wait "$!" || true
@@ -223,15 +224,18 @@ down() {
       kill -TERM -- "-$pid" 2>/dev/null || true
     fi
   done
-  # Every process of the customer on this display's session, then the station program.
+  # The station program and the customer's session went with their supervisors' process
+  # groups; what a customer's program took out of its group (setsid) goes by its user.
   for name in customer-session station; do
     if [ -s "$STATE/$name.pid" ]; then
-      pid="$(cat "$STATE/$name.pid")"
-      pkill -KILL -s "$(ps -o sid= -p "$pid" 2>/dev/null | tr -d ' ' || echo 0)" 2>/dev/null || true
+      kill -KILL "$(cat "$STATE/$name.pid")" 2>/dev/null || true
+    fi
+  done
+  for pid in $(pgrep -u "$CUSTOMER" || true); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY_NAME"; then
       kill -KILL "$pid" 2>/dev/null || true
     fi
   done
-  pkill -KILL -u "$CUSTOMER" 2>/dev/null || true
   if [ -s "$STATE/xvfb.pid" ]; then
     pid="$(cat "$STATE/xvfb.pid")"
     kill -TERM "$pid" 2>/dev/null || true
