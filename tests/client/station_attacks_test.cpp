@@ -131,7 +131,8 @@ TEST_P(StationAttacksTest, TheCustomersProgramsCannotEndMoveOrUnmapTheLock)
 {
     for (const LockAttack &attack : LOCK_ATTACKS) {
         SCOPED_TRACE(attack.name);
-        m_sandbox->customer(QString::fromLatin1(attack.command).arg(hex(m_lock)));
+        const QString command = QString::fromLatin1(attack.command);
+        m_sandbox->customer(command.contains(u"%1"_s) ? command.arg(hex(m_lock)) : command);
         m_probe->sync();
         EXPECT_TRUE(lockIntact());
         EXPECT_EQ(m_sandbox->stationStarts(), 1) << m_sandbox->stationLog().toStdString();

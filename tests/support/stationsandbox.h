@@ -154,22 +154,26 @@ public:
     Result restartStation() const { return sandbox({QStringLiteral("restart-station")}); }
 
     // A signed command from the café server; true once the station has carried it out (it
-    // answers the PROGLISTRUNNING that follows only after).
+    // answers the PROGLISTRUNNING that follows only after). An empty one: that alone.
     bool command(const QByteArray &text)
     {
         while (m_server.hasPendingDatagrams())
             m_server.receiveDatagram();
-        for (const QByteArray &datagram : {text, QByteArray("PROGLISTRUNNING")}) {
+        QList<QByteArray> datagrams{QByteArray("PROGLISTRUNNING")};
+        if (!text.isEmpty())
+            datagrams.prepend(text);
+        for (const QByteArray &datagram : std::as_const(datagrams)) {
             const QByteArray signedDatagram = m_signer.sign(datagram, SignedMessage::Direction::Command, m_station);
             m_server.writeDatagram(signedDatagram, m_station, port(PortId::ClientCommand));
         }
         return nextStationAnswer(m_server, WAIT_MS).has_value();
     }
 
-    // Waits until the station answers commands (it has read its key and bound its socket).
+    // Waits until the station answers commands (it has read its key and bound its socket);
+    // asks for nothing that changes the station.
     bool waitForStation()
     {
-        return ProgramProcess::waitUntil([&] { return command("REFRESH"); }, START_WAIT_MS);
+        return ProgramProcess::waitUntil([&] { return command({}); }, START_WAIT_MS);
     }
 
     QString stationLog() const { return readFile(QStringLiteral("station.log")); }
