@@ -72,6 +72,9 @@ SERVER_AUTH="$STATE/server.xauth"
 CUSTOMER_AUTH="$STATE/customer/xauthority"
 CUSTOMER_HOME="$STATE/home"
 STATION_HOME="$STATE/station"
+# The programs the two users run, copied where both can reach them (a checkout under /root
+# is closed to them).
+STATE_BIN="$STATE/bin"
 
 need_root() { [ "$(id -u)" -eq 0 ] || die "runs as root (it makes users, mounts the customer's home)"; }
 need_programs() {
@@ -122,7 +125,7 @@ customer_sessions() {
     setpriv --reuid="$uid" --regid="$gid" --init-groups --reset-env \
       env DISPLAY="$DISPLAY_NAME" XAUTHORITY="$CUSTOMER_AUTH" HOME="$CUSTOMER_HOME" USER="$CUSTOMER" \
       LOGNAME="$CUSTOMER" SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin KUV_WINDOW_MANAGER="$manager" \
-      sh -c 'cd "$HOME" && exec "$0"' "$SESSION_BIN/kuv-customer-session" \
+      sh -c 'cd "$HOME" && exec "$0"' "$STATE_BIN/kuv-customer-session" \
       >>"$STATE/customer.log" 2>&1 &
     echo "$!" >"$STATE/customer-session.pid"
     wait "$!" || true
@@ -144,7 +147,7 @@ station_unit() {
       KUV_CLIENT_DEFAULTS="$STATE/kuv-client.default" KUV_CLIENT_PROGRAM="$CLIENT" \
       INVOCATION_ID="sandbox-$DISPLAY_NUMBER-$number" PATH=/usr/bin:/bin QT_QPA_PLATFORM=xcb \
       DBUS_SESSION_BUS_ADDRESS=disabled: KUV_PORT_OFFSET="${KUV_PORT_OFFSET:-}" \
-      sh "$SESSION_BIN/kuv-client-session" >>"$STATE/station.log" 2>&1 &
+      sh "$STATE_BIN/kuv-client-session" >>"$STATE/station.log" 2>&1 &
     echo "$!" >"$STATE/station.pid"
     wait "$!" || true
     sleep "$RESTART_SECONDS"
@@ -164,6 +167,10 @@ up() {
   chown "$CUSTOMER:$CUSTOMER" "$STATE/customer"
   chown "$STATION_USER:$STATION_USER" "$STATION_HOME"
   chmod 0700 "$STATE/customer" "$STATION_HOME"
+  mkdir -p "$STATE_BIN"
+  install -m 0755 "$CLIENT" "$STATE_BIN/client"
+  install -m 0755 "$SESSION_BIN/kuv-client-session" "$SESSION_BIN/kuv-customer-session" "$STATE_BIN/"
+  CLIENT="$STATE_BIN/client"
   [ -n "$SKELETON" ] || SKELETON="$(make_skeleton)"
   if [ -z "$KEY_FILE" ]; then
     KEY_FILE="$STATION_HOME/station.key"
