@@ -23,6 +23,7 @@
 # as every customer program had it before the session narrowed its authority (to compare);
 # without it the command has the customer's untrusted authority only.
 # "env" prints the state folder, the station's log and the trusted authority file.
+# KUV_PORT_OFFSET in the environment moves the station's ports, as the tests' servers do.
 set -euo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -71,6 +72,9 @@ SERVER_AUTH="$STATE/server.xauth"
 CUSTOMER_AUTH="$STATE/customer/xauthority"
 CUSTOMER_HOME="$STATE/home"
 STATION_HOME="$STATE/station"
+# The programs the two users run, copied where both can reach them (a checkout under /root
+# is closed to them).
+STATE_BIN="$STATE/bin"
 
 need_root() { [ "$(id -u)" -eq 0 ] || die "runs as root (it makes users, mounts the customer's home)"; }
 need_programs() {
@@ -121,7 +125,7 @@ customer_sessions() {
     setpriv --reuid="$uid" --regid="$gid" --init-groups --reset-env \
       env DISPLAY="$DISPLAY_NAME" XAUTHORITY="$CUSTOMER_AUTH" HOME="$CUSTOMER_HOME" USER="$CUSTOMER" \
       LOGNAME="$CUSTOMER" SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin KUV_WINDOW_MANAGER="$manager" \
-      sh -c 'cd "$HOME" && exec "$0"' "$SESSION_BIN/kuv-customer-session" \
+      sh -c 'cd "$HOME" && exec "$0"' "$STATE_BIN/kuv-customer-session" \
       >>"$STATE/customer.log" 2>&1 &
     echo "$!" >"$STATE/customer-session.pid"
     wait "$!" || true
@@ -142,8 +146,8 @@ station_unit() {
       env DISPLAY="$DISPLAY_NAME" KUV_HOME="$STATION_HOME" HOME="$STATION_HOME" \
       KUV_CLIENT_DEFAULTS="$STATE/kuv-client.default" KUV_CLIENT_PROGRAM="$CLIENT" \
       INVOCATION_ID="sandbox-$DISPLAY_NUMBER-$number" PATH=/usr/bin:/bin QT_QPA_PLATFORM=xcb \
-      DBUS_SESSION_BUS_ADDRESS=disabled: \
-      sh "$SESSION_BIN/kuv-client-session" >>"$STATE/station.log" 2>&1 &
+      DBUS_SESSION_BUS_ADDRESS=disabled: KUV_PORT_OFFSET="${KUV_PORT_OFFSET:-}" \
+      sh "$STATE_BIN/kuv-client-session" >>"$STATE/station.log" 2>&1 &
     echo "$!" >"$STATE/station.pid"
     wait "$!" || true
     sleep "$RESTART_SECONDS"
@@ -163,6 +167,10 @@ up() {
   chown "$CUSTOMER:$CUSTOMER" "$STATE/customer"
   chown "$STATION_USER:$STATION_USER" "$STATION_HOME"
   chmod 0700 "$STATE/customer" "$STATION_HOME"
+  mkdir -p "$STATE_BIN"
+  install -m 0755 "$CLIENT" "$STATE_BIN/client"
+  install -m 0755 "$SESSION_BIN/kuv-client-session" "$SESSION_BIN/kuv-customer-session" "$STATE_BIN/"
+  CLIENT="$STATE_BIN/client"
   [ -n "$SKELETON" ] || SKELETON="$(make_skeleton)"
   if [ -z "$KEY_FILE" ]; then
     KEY_FILE="$STATION_HOME/station.key"
@@ -223,15 +231,18 @@ down() {
       kill -TERM -- "-$pid" 2>/dev/null || true
     fi
   done
-  # Every process of the customer on this display's session, then the station program.
+  # The station program and the customer's session went with their supervisors' process
+  # groups; what a customer's program took out of its group (setsid) goes by its user.
   for name in customer-session station; do
     if [ -s "$STATE/$name.pid" ]; then
-      pid="$(cat "$STATE/$name.pid")"
-      pkill -KILL -s "$(ps -o sid= -p "$pid" 2>/dev/null | tr -d ' ' || echo 0)" 2>/dev/null || true
+      kill -KILL "$(cat "$STATE/$name.pid")" 2>/dev/null || true
+    fi
+  done
+  for pid in $(pgrep -u "$CUSTOMER" || true); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "DISPLAY=$DISPLAY_NAME"; then
       kill -KILL "$pid" 2>/dev/null || true
     fi
   done
-  pkill -KILL -u "$CUSTOMER" 2>/dev/null || true
   if [ -s "$STATE/xvfb.pid" ]; then
     pid="$(cat "$STATE/xvfb.pid")"
     kill -TERM "$pid" 2>/dev/null || true

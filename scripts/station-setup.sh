@@ -120,6 +120,9 @@ section "Kernel: the SysRq keys off"
 write_file /etc/sysctl.d/50-kuv-station.conf 0644 <<'EOF'
 # KUV station: Alt-SysRq combinations do nothing.
 kernel.sysrq = 0
+# A customer's program may not trace the session's window manager (a trusted X client of
+# the same user) to use its connection.
+kernel.yama.ptrace_scope = 1
 EOF
 run sysctl --load=/etc/sysctl.d/50-kuv-station.conf
 
@@ -170,6 +173,10 @@ autologin-session=$SESSION
 user-session=$SESSION
 # The station program runs as its own user kuv-station, started for the display here.
 display-setup-script=/usr/lib/kuv/kuv-station-display
+# Every customer's session starts on a fresh home from /etc/kuv-client/skel; the X cookie
+# is kept outside the home.
+session-setup-script=/usr/lib/kuv/kuv-customer-home
+user-authority-in-system-dir=true
 EOF
 write_file /etc/X11/default-display-manager 0644 <<'EOF'
 /usr/sbin/lightdm
@@ -196,6 +203,8 @@ KUV_SERVER="$SERVER"
 KUV_BIND="$BIND"
 KUV_KEY_FILE="/var/lib/kuv-client/station.key"
 KUV_USE_UPDATER="no"
+# Between two customers every process of this user ends.
+KUV_CUSTOMER_USER="$STATION_USER"
 KUV_CLIENT_OPTIONS=""
 EOF
   echo "next: copy the café key (kuv --station-key on the server) to /var/lib/kuv-client/station.key,"

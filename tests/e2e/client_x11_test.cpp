@@ -391,7 +391,7 @@ TEST_P(ClientX11Test, ACustomerWindowHoldingTheKeyboardIsClosedAndTheLockTakesIt
     EXPECT_FALSE(keyReaches(m_notepad));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientX11Test, ::testing::Values(Manager::None, Manager::Icewm),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ClientX11Test, ::testing::Values(Manager::None, Manager::Icewm, Manager::Openbox),
                          [](const ::testing::TestParamInfo<Manager> &info) {
                              return std::string(XvfbDisplay::managerName(info.param));
                          });

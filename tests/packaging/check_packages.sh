@@ -93,7 +93,7 @@ fi
 expect_field "$KUV_DEB" Depends 'libsodium'
 
 client_files=(usr/bin/client usr/lib/kuv/kuv-client-session usr/lib/kuv/kuv-station-display
-  usr/lib/kuv/kuv-customer-session usr/lib/kuv/kuv-customer-home
+  usr/lib/kuv/kuv-customer-session usr/lib/kuv/kuv-customer-home etc/X11/Xsession.d/95kuv-customer-session
   etc/default/kuv-client usr/lib/systemd/system/kuv-station@.service
   usr/share/doc/kuv-client/station-setup.md usr/share/doc/kuv-client/examples/station-setup.sh
   etc/xdg/autostart/kuv-client.desktop usr/lib/systemd/user/kuv-client.service
@@ -184,8 +184,8 @@ for line in 'User=kuv-station' 'Environment=DISPLAY=:%i' 'Environment=KUV_HOME=/
   grep -qxF "$line" "$station_unit" || fail "kuv-station@.service: no $line"
 done
 sh -n "$OUT/client.root/usr/lib/kuv/kuv-station-display" || fail "kuv-station-display is not valid sh"
-for script in kuv-customer-session kuv-customer-home; do
-  sh -n "$OUT/client.root/usr/lib/kuv/$script" || fail "$script is not valid sh"
+for script in usr/lib/kuv/kuv-customer-session usr/lib/kuv/kuv-customer-home etc/X11/Xsession.d/95kuv-customer-session; do
+  sh -n "$OUT/client.root/$script" || fail "$script is not valid sh"
 done
 # Without a server address or a readable key the station does not start, and says why.
 session="$OUT/client.root/usr/lib/kuv/kuv-client-session"

@@ -38,6 +38,8 @@ expect_in "$output" \
   'display-setup-script=/usr/lib/kuv/kuv-station-display' \
   'if (subject.user == "kuv-station" &&' \
   'KUV_SERVER="10.0.0.1"' 'KUV_BIND="10.0.0.21"' \
+  'KUV_CUSTOMER_USER="kiosk"' 'session-setup-script=/usr/lib/kuv/kuv-customer-home' \
+  'kernel.yama.ptrace_scope = 1' \
   'station-setup: dry run done; nothing was changed'
 if grep -Eq '^(wrote|running:) ' <<<"$output"; then fail "the dry run changed something"; fi
 [ ! -e "$WORK/called" ] || fail "the dry run ran: $(cat "$WORK/called")"
