@@ -78,6 +78,17 @@ TEST(PasswordSealTest, TheSameSecretSealsDifferentlyAndItsLengthShowsOnlyRoughly
     EXPECT_LT(sealedLength("fifteen letters"), sealedLength("sixteen letters!"));
 }
 
+TEST(PasswordSealTest, TheExampleOfTheProtocolGuideHolds)
+{
+    // docs/protocol.md, "Sealed passwords": the café key 00 01 ... 1f, the nonce 5a ... 5a.
+    const PasswordSeal seal(KEY);
+    const QByteArray nonce(24, '\x5a');
+    const QByteArray wire = "LOGINmaria,COMPUTERIP10.0.0.5,PASSWORD"
+                            "6a07c65cf4876e76d89f9a6f80080efc6fe9cc80cb724923945efa575172070b";
+    EXPECT_EQ(seal.sealRequest("LOGINmaria,COMPUTERIP10.0.0.5,PASSWORDsecret", nonce), wire);
+    EXPECT_EQ(seal.openRequest(wire, nonce), QByteArray("LOGINmaria,COMPUTERIP10.0.0.5,PASSWORDsecret"));
+}
+
 TEST(PasswordSealTest, WhatIsSealed)
 {
     EXPECT_TRUE(PasswordSeal::sealsRequest("LOGINmaria,COMPUTERIP10.0.0.5,PASSWORDx"));
