@@ -28,12 +28,18 @@ ServerSignatures::ServerSignatures(std::optional<CafeKey> key, const Clock &cloc
     if (key) {
         m_signer = std::make_unique<MessageSigner>(*key, clock);
         m_verifier = std::make_unique<MessageVerifier>(*key, clock);
+        m_seal = std::make_unique<PasswordSeal>(*key);
     }
 }
 
 QByteArray ServerSignatures::signRequest(const QByteArray &request, const QHostAddress &station)
 {
-    return isOn() ? m_signer->sign(request, Direction::Request, station) : request;
+    if (!isOn())
+        return request;
+    if (!PasswordSeal::sealsRequest(request))
+        return m_signer->sign(request, Direction::Request, station);
+    const QByteArray nonce = PasswordSeal::newNonce();
+    return m_signer->sign(m_seal->sealRequest(request, nonce), Direction::Request, station, nonce);
 }
 
 QByteArray ServerSignatures::signStationReply(const QByteArray &reply, const QHostAddress &station)
@@ -58,7 +64,12 @@ std::optional<QByteArray> ServerSignatures::acceptReply(const QByteArray &reply,
     MessageVerifier::Result result = accept(reply, Direction::Reply, {station}, server, u"reply"_s);
     if (result.verdict != MessageVerifier::Verdict::Valid)
         return std::nullopt;
-    return std::move(result.text);
+    if (result.nonce.isEmpty())
+        return std::move(result.text);
+    std::optional<QByteArray> opened = m_seal->openReply(result.text, result.nonce);
+    if (!opened)
+        m_log(u"reply from "_s + server.toString() + u" refused: its sealed password does not open"_s);
+    return opened;
 }
 
 ServerSignatures::Refusal ServerSignatures::refusalOf(MessageVerifier::Verdict verdict)

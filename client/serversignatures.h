@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/cafekey.h"
+#include "common/passwordseal.h"
 #include "common/protocolstatereport.h"
 #include "common/signedmessage.h"
 
@@ -18,7 +19,8 @@ class Clock;
 namespace kuvclient {
 
 // The station's side of the café key: its requests and answers to commands go out signed, and only commands and
-// replies signed by the café server are taken. A station without a key speaks as stations
+// replies signed by the café server are taken. The password of a member's login or logout
+// goes sealed, and the server's echo of it is opened. A station without a key speaks as stations
 // always have and takes what comes unsigned.
 class ServerSignatures
 {
@@ -56,6 +58,7 @@ private:
 
     std::unique_ptr<MessageSigner> m_signer;
     std::unique_ptr<MessageVerifier> m_verifier;
+    std::unique_ptr<PasswordSeal> m_seal;
     Logger m_log;
     // Sender and reason of the refusals logged so far: a flood is not logged line by line.
     QSet<QString> m_noted;

@@ -11,6 +11,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype MAC_HEX_DIGITS = 2 * crypto_auth_BYTES;
+static_assert(SignedMessage::NONCE_BYTES == crypto_secretbox_NONCEBYTES);
+
+// The stamp as the signature line gives it, with the nonce where there is one.
+QByteArray stampField(qint64 stamp, const QByteArray &nonce)
+{
+    return QByteArray::number(stamp) + (nonce.isEmpty() ? QByteArray() : ' ' + nonce.toHex());
+}
 
 qint64 millisecondsOf(const Clock &clock)
 {
@@ -45,10 +52,10 @@ qint64 MessageSigner::nextStamp()
 }
 
 QByteArray MessageSigner::mac(QByteArrayView text, SignedMessage::Direction direction,
-                              const QHostAddress &station, qint64 stamp) const
+                              const QHostAddress &station, qint64 stamp, const QByteArray &nonce) const
 {
     const QByteArray signedPart = SignedMessage::PREFIX.toString().toLatin1() + char(direction) + '\n'
-        + station.toString().toLatin1() + '\n' + QByteArray::number(stamp) + '\n' + text.toByteArray();
+        + station.toString().toLatin1() + '\n' + stampField(stamp, nonce) + '\n' + text.toByteArray();
     unsigned char out[crypto_auth_BYTES];
     crypto_auth(out, reinterpret_cast<const unsigned char *>(signedPart.constData()),
                 quint64(signedPart.size()), reinterpret_cast<const unsigned char *>(m_key.bytes().constData()));
@@ -56,17 +63,18 @@ QByteArray MessageSigner::mac(QByteArrayView text, SignedMessage::Direction dire
 }
 
 QByteArray MessageSigner::signature(QByteArrayView text, SignedMessage::Direction direction,
-                                    const QHostAddress &station)
+                                    const QHostAddress &station, const QByteArray &nonce)
 {
     const qint64 stamp = nextStamp();
     return SignedMessage::PREFIX.toString().toLatin1() + QByteArray::number(stamp) + ' '
-        + mac(text, direction, station, stamp) + '\n';
+        + mac(text, direction, station, stamp, nonce)
+        + (nonce.isEmpty() ? QByteArray() : ' ' + nonce.toHex()) + '\n';
 }
 
 QByteArray MessageSigner::sign(QByteArrayView text, SignedMessage::Direction direction,
-                               const QHostAddress &station)
+                               const QHostAddress &station, const QByteArray &nonce)
 {
-    return signature(text, direction, station) + text.toByteArray();
+    return signature(text, direction, station, nonce) + text.toByteArray();
 }
 
 MessageVerifier::MessageVerifier(CafeKey key, const Clock &clock)
@@ -89,11 +97,14 @@ MessageVerifier::Result MessageVerifier::verify(QByteArrayView message,
         message.sliced(SignedMessage::PREFIX.size(), lineEnd - SignedMessage::PREFIX.size()).toByteArray().split(' ');
     bool stampRead = false;
     const qint64 stamp = fields.value(0).toLongLong(&stampRead);
-    if (fields.size() != 2 || !stampRead || fields.at(1).size() != MAC_HEX_DIGITS)
+    if (fields.size() < 2 || fields.size() > 3 || !stampRead || fields.at(1).size() != MAC_HEX_DIGITS)
+        return {Verdict::Malformed, {}};
+    const QByteArray nonce = fields.size() == 3 ? QByteArray::fromHex(fields.at(2)) : QByteArray();
+    if (fields.size() == 3 && (nonce.size() != SignedMessage::NONCE_BYTES || nonce.toHex() != fields.at(2).toLower()))
         return {Verdict::Malformed, {}};
     const QByteArrayView text = message.sliced(lineEnd + 1);
     const bool signedForAStation = std::any_of(stations.cbegin(), stations.cend(), [&](const QHostAddress &station) {
-        const QByteArray expected = m_macs.mac(text, direction, station, stamp);
+        const QByteArray expected = m_macs.mac(text, direction, station, stamp, nonce);
         return sodium_memcmp(expected.constData(), fields.at(1).toLower().constData(), size_t(MAC_HEX_DIGITS)) == 0;
     });
     if (!signedForAStation)
@@ -105,7 +116,7 @@ MessageVerifier::Result MessageVerifier::verify(QByteArrayView message,
     if (stamp <= m_lastStamps.value(senderKey, 0))
         return {Verdict::Replayed, {}};
     m_lastStamps.insert(senderKey, stamp);
-    return {Verdict::Valid, text.toByteArray(), stamp};
+    return {Verdict::Valid, text.toByteArray(), stamp, nonce};
 }
 
 QString MessageVerifier::describe(Verdict verdict)

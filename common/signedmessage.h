@@ -16,6 +16,10 @@ class Clock;
 // A message between the server and a station, signed with the café key:
 //
 //     KUVSIG1 <stamp> <mac>\n<text>
+//     KUVSIG1 <stamp> <mac> <nonce>\n<text>
+//
+// The second form carries a nonce (48 hex digits) for a part of the text sealed with the key
+// (see PasswordSeal); the MAC covers it too.
 //
 // The signature stands in front of the text, so a peer that knows no key reads an unknown
 // keyword and ignores the message as a whole, and never takes the signature for part of a
@@ -26,6 +30,8 @@ class Clock;
 namespace SignedMessage {
 
 inline constexpr QLatin1String PREFIX{"KUVSIG1 "};
+// The nonce of a sealed part: crypto_secretbox's.
+inline constexpr qsizetype NONCE_BYTES = 24;
 // A message is taken within this much of the receiver's clock, either way.
 inline constexpr qint64 FRESH_MS = 30000;
 
@@ -49,15 +55,16 @@ class MessageSigner
 public:
     MessageSigner(CafeKey key, const Clock &clock);
 
+    // `nonce` (NONCE_BYTES, or empty for none) goes into the signature line.
     QByteArray sign(QByteArrayView text, SignedMessage::Direction direction,
-                    const QHostAddress &station);
+                    const QHostAddress &station, const QByteArray &nonce = {});
     // The signature line alone ("KUVSIG1 <stamp> <mac>\n"), for a text sent apart from it:
     // that line followed by the text is a signed message.
     QByteArray signature(QByteArrayView text, SignedMessage::Direction direction,
-                         const QHostAddress &station);
+                         const QHostAddress &station, const QByteArray &nonce = {});
     // The bare check of a text (for a file: its whole contents), in hex.
     QByteArray mac(QByteArrayView text, SignedMessage::Direction direction,
-                   const QHostAddress &station, qint64 stamp) const;
+                   const QHostAddress &station, qint64 stamp, const QByteArray &nonce = {}) const;
 
 private:
     qint64 nextStamp();
@@ -79,6 +86,7 @@ public:
         Verdict verdict = Verdict::Malformed;
         QByteArray text; // the message without its signature (when Valid)
         qint64 stamp = 0; // the stamp its MAC vouches for (when Valid or Stale)
+        QByteArray nonce; // the nonce of its sealed part, empty for none (when Valid)
     };
 
     MessageVerifier(CafeKey key, const Clock &clock);

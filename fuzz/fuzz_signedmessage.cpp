@@ -1,11 +1,13 @@
 // The check of a signed message, on both ends, and the readers behind it: any bytes are
 // checked as every direction's message; a message signed here must verify once, give its
 // text back whole and then be refused as sent before; a file's check line, sent apart from
-// the file, must verify the file it was made for and no other.
+// the file, must verify the file it was made for and no other; any bytes sealed as a request
+// or a reply open back to themselves, and any bytes opened as sealed give nothing or a text.
 #include "tests/support/manualclock.h"
 #include "common/protocolcommand.h"
 #include "common/protocolreply.h"
 #include "common/protocolrequest.h"
+#include "common/passwordseal.h"
 #include "common/signedmessage.h"
 
 #include <QTimeZone>
@@ -49,6 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     if (verifier.verify(check + input, Direction::File, {STATION}, QStringLiteral("f")).verdict
         != MessageVerifier::Verdict::Valid)
+        __builtin_trap();
+    const PasswordSeal seal(key());
+    const QByteArray nonce(SignedMessage::NONCE_BYTES, '\x11');
+    (void)seal.openRequest(input, nonce);
+    (void)seal.openReply(input, nonce);
+    const QByteArray sealedRequest = seal.sealRequest(input, nonce);
+    if (sealedRequest != input && seal.openRequest(sealedRequest, nonce) != input)
+        __builtin_trap();
+    const QByteArray sealedReply = seal.sealReply(input, nonce);
+    if (sealedReply != input && seal.openReply(sealedReply, nonce) != input)
+        __builtin_trap();
+    const MessageVerifier::Result sealed = verifier.verify(signer.sign(sealedRequest, Direction::Request, STATION, nonce),
+                                                           Direction::Request, {STATION}, QStringLiteral("r"));
+    if (sealed.verdict != MessageVerifier::Verdict::Valid || sealed.nonce != nonce || sealed.text != sealedRequest)
         __builtin_trap();
     (void)ProtocolCommand::parse(first.text);
     (void)ProtocolRequest::parse(first.text);

@@ -22,12 +22,39 @@ StationSigning::StationSigning(std::optional<CafeKey> key, const Clock &clock,
     if (key) {
         m_signer = std::make_unique<MessageSigner>(*key, clock);
         m_verifier = std::make_unique<MessageVerifier>(*key, clock);
+        m_seal = std::make_unique<PasswordSeal>(*key);
     }
 }
 
 std::optional<QByteArray> StationSigning::acceptRequest(const QByteArray &data, const QString &stationIp)
 {
     return accept(data, Direction::Request, stationIp, u"request"_s);
+}
+
+std::optional<QByteArray> StationSigning::opened(const MessageVerifier::Result &result, const QString &stationIp)
+{
+    const bool wasSigned = result.stamp != 0; // unsigned ones carry no stamp
+    if (result.nonce.isEmpty()) {
+        if (wasSigned && PasswordSeal::sealsRequest(result.text)) {
+            QMutexLocker lock(&m_mutex);
+            m_sealing.remove(stationIp);
+        }
+        return result.text;
+    }
+    std::optional<QByteArray> text = m_seal->openRequest(result.text, result.nonce);
+    if (!text) {
+        m_log(u"request from "_s + logText(stationIp) + u" refused: its sealed password does not open"_s);
+        return std::nullopt;
+    }
+    QMutexLocker lock(&m_mutex);
+    m_sealing.insert(stationIp);
+    return text;
+}
+
+bool StationSigning::seals(const QString &stationIp) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sealing.contains(stationIp);
 }
 
 // Valid also for an unsigned message the café allows; the verdict of the check otherwise.
@@ -55,7 +82,7 @@ std::optional<QByteArray> StationSigning::accept(const QByteArray &data, Directi
 {
     const MessageVerifier::Result result = verifyAllowingUnsigned(data, direction, stationIp);
     if (result.verdict == MessageVerifier::Verdict::Valid)
-        return result.text;
+        return opened(result, stationIp);
     m_log(what + u" from "_s + logText(stationIp) + u" refused: "_s
           + MessageVerifier::describe(result.verdict));
     return std::nullopt;
@@ -83,6 +110,10 @@ StationSigning::CheckedStationDatagram StationSigning::checkStationDatagram(cons
 
 QByteArray StationSigning::signReply(const QByteArray &reply, const QString &stationIp)
 {
+    if (isOn() && PasswordSeal::sealsReply(reply) && seals(stationIp)) {
+        const QByteArray nonce = PasswordSeal::newNonce();
+        return m_signer->sign(m_seal->sealReply(reply, nonce), Direction::Reply, QHostAddress(stationIp), nonce);
+    }
     if (!isOn() || spokeUnsigned(stationIp))
         return reply;
     return m_signer->sign(reply, Direction::Reply, QHostAddress(stationIp));

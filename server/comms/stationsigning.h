@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/cafekey.h"
+#include "common/passwordseal.h"
 #include "common/ports.h"
 #include "common/signedmessage.h"
 
@@ -28,6 +29,11 @@ namespace kuv {
 // station last heard unsigned also gets its commands unsigned, for it could not read them
 // otherwise. Every refusal is logged with its sender and reason, and each station heard
 // unsigned once.
+//
+// A station that seals its members' passwords (see PasswordSeal) gets the echo of a password
+// sealed as well, signed whatever else it was last heard to speak; only a signed request
+// that comes unsealed (an older station program with the key) makes its echoes go as they
+// are, for it could not open them.
 class StationSigning
 {
 public:
@@ -69,15 +75,21 @@ private:
                                                    SignedMessage::Direction direction,
                                                    const QString &stationIp);
     void noteSigned(const QString &stationIp, bool isSigned);
+    // The request's text with its sealed part opened; nothing when that does not open.
+    std::optional<QByteArray> opened(const MessageVerifier::Result &result, const QString &stationIp);
+    bool seals(const QString &stationIp) const;
     bool spokeUnsigned(const QString &stationIp) const;
 
     const Clock &m_clock;
     std::unique_ptr<MessageSigner> m_signer;
     std::unique_ptr<MessageVerifier> m_verifier;
+    std::unique_ptr<PasswordSeal> m_seal;
     AllowUnsigned m_allowUnsigned;
     Logger m_log;
     mutable QMutex m_mutex;
     QSet<QString> m_unsigned;
+    // The stations whose last signed login or logout came sealed.
+    QSet<QString> m_sealing;
 };
 
 } // namespace kuv

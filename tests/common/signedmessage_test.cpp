@@ -21,6 +21,8 @@ const QHostAddress STATION(u"192.168.1.21"_s);
 const QHostAddress OTHER_STATION(u"192.168.1.22"_s);
 const QString SERVER = u"192.168.1.2"_s;
 const CafeKey KEY = *CafeKey::fromText("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+const QByteArray NONCE(SignedMessage::NONCE_BYTES, '\x5a');
+const QByteArray OTHER_NONCE(SignedMessage::NONCE_BYTES, '\x5b');
 
 class SignedMessageTest : public ::testing::Test
 {
@@ -48,6 +50,18 @@ TEST_F(SignedMessageTest, ASignedMessageVerifiesOnceAndGivesItsTextBack)
     EXPECT_EQ(m_verifier.verify(m_signer.sign("LOGIN,a\nb,", Direction::Request, STATION), Direction::Request,
                                 {STATION}, SERVER).text,
               QByteArray("LOGIN,a\nb,"));
+}
+
+TEST_F(SignedMessageTest, ANonceTravelsInTheSignatureLine)
+{
+    const QByteArray message = m_signer.sign("LOGINa,COMPUTERIP1,PASSWORDxx", Direction::Request, STATION, NONCE);
+    EXPECT_EQ(message.left(message.indexOf('\n')).split(' ').value(3), NONCE.toHex());
+    const MessageVerifier::Result result = m_verifier.verify(message, Direction::Request, {STATION}, SERVER);
+    EXPECT_EQ(result.verdict, Verdict::Valid);
+    EXPECT_EQ(result.nonce, NONCE);
+    EXPECT_EQ(result.text, QByteArray("LOGINa,COMPUTERIP1,PASSWORDxx"));
+    EXPECT_TRUE(m_verifier.verify(m_signer.sign("START30", Direction::Command, STATION), Direction::Command,
+                                  {STATION}, SERVER).nonce.isEmpty());
 }
 
 struct Forgery
@@ -100,6 +114,33 @@ TEST_F(SignedMessageTest, ForgedChangedMisdirectedStaleAndUnsignedMessagesAreRef
          [](MessageSigner &s, ManualClock &) {
              QByteArray m = s.sign("START30", Direction::Command, STATION);
              return m.replace(8, m.indexOf(' ', 8) - 8, "x");
+         },
+         Verdict::Malformed},
+        {"nonce changed",
+         [](MessageSigner &s, ManualClock &) {
+             return s.sign("START30", Direction::Command, STATION, NONCE).replace(NONCE.toHex(), OTHER_NONCE.toHex());
+         },
+         Verdict::WrongSignature},
+        {"nonce taken off",
+         [](MessageSigner &s, ManualClock &) {
+             return s.sign("START30", Direction::Command, STATION, NONCE).replace(' ' + NONCE.toHex(), "");
+         },
+         Verdict::WrongSignature},
+        {"nonce put in",
+         [](MessageSigner &s, ManualClock &) {
+             QByteArray m = s.sign("START30", Direction::Command, STATION);
+             return m.insert(m.indexOf('\n'), ' ' + NONCE.toHex());
+         },
+         Verdict::WrongSignature},
+        {"short nonce",
+         [](MessageSigner &s, ManualClock &) {
+             return s.sign("START30", Direction::Command, STATION, NONCE).replace(NONCE.toHex(), "abcd");
+         },
+         Verdict::Malformed},
+        {"a fourth field",
+         [](MessageSigner &s, ManualClock &) {
+             QByteArray m = s.sign("START30", Direction::Command, STATION, NONCE);
+             return m.insert(m.indexOf('\n'), " 00");
          },
          Verdict::Malformed},
     };

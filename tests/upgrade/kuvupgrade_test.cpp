@@ -3,6 +3,7 @@
 #include "common/passwordhash.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/sqlrunner.h"
+#include "server/core/webcertificate.h"
 #include "support/testpaths.h"
 
 #include <QDir>
@@ -83,12 +84,21 @@ TEST_F(KuvUpgradeProgram, CreatesWithGivenPasswordAndPrintsNoPassword)
                                 QStringLiteral("--admin-password"), QStringLiteral(" given pw ")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString registry = m_home.filePath(QStringLiteral("registry.reg"));
+    // The web certificate made for the café, with the fingerprints a browser is checked by.
+    const Result<std::optional<kuv::WebCertificate>> certificate = kuv::WebCertificate::readFrom(m_home.path());
+    ASSERT_TRUE(certificate.ok() && certificate->has_value()) << certificate.error().toStdString();
     EXPECT_EQ(run.out, QStringLiteral("Created café database %1\ncafé key kept in %2; print it for the "
-                                      "stations with kuv --station-key\n")
-                           .arg(databasePath(), registry));
+                                      "stations with kuv --station-key\nweb certificate kept in %3\n"
+                                      "web certificate SHA-256: %4\nweb authority SHA-256: %5\n")
+                           .arg(databasePath(), registry, m_home.filePath(kuv::WebCertificate::CERTIFICATE_FILE),
+                                (*certificate)->fingerprint(),
+                                kuv::WebCertificate::fingerprintOf((*certificate)->authority())));
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     EXPECT_TRUE(verifyPassword(storedAdminPassword(databasePath()), QStringLiteral("given pw")));
-    // The new café's key, for its owner's eyes only.
+    // The new café's key and the certificate's, for their owner's eyes only.
+    EXPECT_EQ(QFileInfo(m_home.filePath(kuv::WebCertificate::KEY_FILE)).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
     EXPECT_TRUE(CafeKey::fromRegistry(ctlReg(registry), CafeKey::SERVER_KEY_PATH));
     EXPECT_EQ(QFileInfo(registry).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
