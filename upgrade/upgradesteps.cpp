@@ -281,6 +281,7 @@ QList<UpgradeStep> buildSteps()
         addColumnIfMissing(36, "BILLOTHERS", "SHIFT"),
         UpgradeStep{37, QStringLiteral("CASH and BILLOTHERS rows from before shifts"),
                     OnFailure::StopUpgrade, markRowsBeforeShifts},
+        addColumnIfMissing(38, "PC", "MAC"),
     };
 }
 

@@ -5,6 +5,7 @@
 #include "server/console/clientutilitiestab.h"
 #include "server/console/frmmain.h"
 #include "server/console/remotecommandsmenu.h"
+#include "server/console/wakemenu.h"
 #include "server/stations/stationgridmodel.h"
 
 namespace kuv {
@@ -21,6 +22,7 @@ void installClientUtilities(frmMain &console, CafeCore &cafe)
                                        page);
     console.addPanel(ConsoleTab::ClientUtilities, tab);
     connectQuickAccess(*stations, cafe.remoteCommands(), [tab] { return tab->remoteControlScope(); });
+    connectWakeItems(*stations, cafe.waker(), *cafe.context().prompter);
 }
 
 } // namespace kuv

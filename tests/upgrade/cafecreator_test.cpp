@@ -134,6 +134,7 @@ const ExpectedColumn EXPECTED_LAYOUT[] = {
     {"SHIFTS", "EXPECTED", "REAL", "0"},
     {"SHIFTS", "COUNTED", "REAL", nullptr},
     {"SHIFTS", "CARRIEDIN", "REAL", "0"},
+    {"PC", "MAC", "TEXT", nullptr},
 };
 
 std::string describe(const QString &table, const QString &column, const QString &type,

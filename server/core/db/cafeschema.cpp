@@ -28,7 +28,9 @@ QList<CafeTable> buildLayout()
           col("REMAIN", T::Number), col("MEMBER", T::Text), col("STATUS", T::Text),
           zeroed("RATEPERHOUR", T::Number), zeroed("MEMBERFLAG", T::Number),
           zeroed("ADVPAY", T::Currency), zeroed("FREEMIN", T::Number),
-          zeroed("PAUSEMIN", T::Number), col("PAUSEDT", T::DateTime), col("PAUSES", T::Text)},
+          zeroed("PAUSEMIN", T::Number), col("PAUSEDT", T::DateTime), col("PAUSES", T::Text),
+          // The station's hardware address for Wake-on-LAN, "aa:bb:cc:dd:ee:ff".
+          col("MAC", T::Text)},
          {}},
         {QStringLiteral("ACCOUNTING"),
          {col("ID", T::Counter), col("PCNO", T::Text), col("START", T::DateTime),

@@ -457,6 +457,12 @@ function wire() {
       run(async () => { await post(station(button.dataset.action)); say(selected + ': ' + button.dataset.action); await refreshBoard(); });
     });
   }
+  $('wake-all').addEventListener('click', () => run(async () => {
+    const woken = await post('wake');
+    const sent = woken.filter((w) => w.sent).length;
+    say('Wake sent to ' + sent + ' of ' + woken.length + ' stations'
+      + (sent < woken.length ? ' (the others have no hardware address)' : ''));
+  }));
   $('transfer-form').addEventListener('submit', (event) => {
     event.preventDefault();
     const to = $('transfer-to').value;
