@@ -18,6 +18,7 @@
 #include "server/stations/rates.h"
 #include "server/stations/rateschedule.h"
 #include "server/stations/stationcommandsender.h"
+#include "server/stations/stationrateterms.h"
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
 #include "server/stations/stationtablecheck.h"
@@ -110,6 +111,15 @@ StartOutcome StationOperations::StartStation(qint64 stationId, qint16 rateArgume
     return startNow(stationId, rateArgument, inputs);
 }
 
+double StationOperations::rateWithoutOwn(qint64 stationId) const
+{
+    const double cafeDefault = Val(Rates::DefaultRatePerHr(m_context.cafe));
+    const Result<StationRateTerms> rates = stationRateTerms(m_context.cafe, stationId, cafeDefault);
+    if (!rates)
+        warn("zone not read, the default rate holds:", rates.error());
+    return rates ? rates->fallbackRate : cafeDefault;
+}
+
 StartOutcome StationOperations::startNow(qint64 stationId, qint16 rateArgument,
                                          const ConsoleInputs &inputs)
 {
@@ -137,8 +147,7 @@ void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
     const double box = Val(inputs.minutesBox);
     PcFields chosen;
     if (!(row.ratePerHour > 0)) {
-        row.ratePerHour = rateArgument >= 1 ? double(rateArgument)
-                                            : Val(Rates::DefaultRatePerHr(m_context.cafe));
+        row.ratePerHour = rateArgument >= 1 ? double(rateArgument) : rateWithoutOwn(row.id);
         chosen.append({PcColumn::RATEPERHOUR, row.ratePerHour});
     }
     if (row.setMin == 0 && box == 0) {
@@ -458,11 +467,14 @@ UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QStrin
     terms.settlement = inputs.settlement;
     terms.admin = inputs.userName;
     QString error;
-    // A schedule that cannot be read charges the station's own rate, as before there was one.
-    if (const auto schedule = RateSchedule::read(m_context.cafe, &error))
-        terms.schedule = *schedule;
-    else
-        warn("rate schedule not read, the station's rate holds:", error);
+    // Terms that cannot be read charge the station's own rate or the default, as before there
+    // were schedules and zones.
+    if (const Result<StationRateTerms> rates = stationRateTerms(m_context.cafe, row.id, terms.defaultRate)) {
+        terms.defaultRate = rates->fallbackRate;
+        terms.schedule = rates->schedule;
+    } else {
+        warn("rate schedule and zone not read, the station's rate holds:", rates.error());
+    }
     if (terms.admin.trimmed().isEmpty()) {
         terms.admin = ConsoleSession::NOBODY;
         if (m_context.session && m_context.session->userName.trimmed().isEmpty())
