@@ -3,6 +3,7 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
 #include "server/core/db/tablekeys.h"
+#include "server/stations/rateschedule.h"
 
 #include <QSqlQuery>
 
@@ -113,6 +114,23 @@ Result<void> remove(const QSqlDatabase &cafe, qint64 id)
     if (!transaction.commit())
         return Failure{transaction.error()};
     return {};
+}
+
+Result<void> addScheduleLine(const QSqlDatabase &cafe, qint64 zoneId, const QString &days,
+                             const QString &from, const QString &to, double ratePerHour)
+{
+    const auto dayList = parseDays(days.trimmed());
+    const auto fromTime = parseTimeOfDay(from.trimmed());
+    const auto toTime = parseTimeOfDay(to.trimmed());
+    if (!dayList || !fromTime || !toTime)
+        return Failure{QStringLiteral("A schedule line has days as digits 1 (Monday) to 7 (Sunday) and "
+                                      "times as HH:MM.")};
+    if (Result<void> rate = checkRate(ratePerHour); !rate)
+        return rate;
+    return runStatement(cafe,
+                        QStringLiteral("INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE, ZONE) "
+                                       "VALUES (?, ?, ?, ?, ?)"),
+                        {daysText(*dayList), timeOfDayText(*fromTime), timeOfDayText(*toTime), ratePerHour, zoneId});
 }
 
 Result<void> assign(const QSqlDatabase &cafe, const QString &pcNo, std::optional<qint64> zoneId)

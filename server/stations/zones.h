@@ -40,6 +40,9 @@ Result<Zone> add(const QSqlDatabase &cafe, const QString &name, double ratePerHo
 Result<void> setRate(const QSqlDatabase &cafe, qint64 id, double ratePerHour);
 // Removes a zone: its stations belong to none and its schedule lines go, in one transaction.
 Result<void> remove(const QSqlDatabase &cafe, qint64 id);
+// Adds a schedule line of the zone: `days` as DAYS stores them ("67"), times 'HH:MM'.
+Result<void> addScheduleLine(const QSqlDatabase &cafe, qint64 zoneId, const QString &days,
+                             const QString &from, const QString &to, double ratePerHour);
 // Puts the station named `pcNo` into the zone, or into none.
 Result<void> assign(const QSqlDatabase &cafe, const QString &pcNo, std::optional<qint64> zoneId);
 
