@@ -6,6 +6,7 @@
 #include "server/console/frmmain.h"
 #include "server/console/remotecommandsmenu.h"
 #include "server/console/wakemenu.h"
+#include "server/console/zonespanel.h"
 #include "server/stations/stationgridmodel.h"
 
 namespace kuv {
@@ -23,6 +24,8 @@ void installClientUtilities(frmMain &console, CafeCore &cafe)
     console.addPanel(ConsoleTab::ClientUtilities, tab);
     connectQuickAccess(*stations, cafe.remoteCommands(), [tab] { return tab->remoteControlScope(); });
     connectWakeItems(*stations, cafe.waker(), *cafe.context().prompter);
+    console.addPanel(ConsoleTab::Administration,
+                     new ZonesPanel(cafe.context(), &cafe.waker(), console.tab(ConsoleTab::Administration)));
 }
 
 } // namespace kuv
