@@ -281,6 +281,10 @@ QList<UpgradeStep> buildSteps()
         addColumnIfMissing(36, "BILLOTHERS", "SHIFT"),
         UpgradeStep{37, QStringLiteral("CASH and BILLOTHERS rows from before shifts"),
                     OnFailure::StopUpgrade, markRowsBeforeShifts},
+        addColumnIfMissing(38, "PC", "MAC"),
+        createTable(39, "ZONES"),
+        addColumnIfMissing(40, "PC", "ZONE"),
+        addColumnIfMissing(41, "RATESCHEDULE", "ZONE"),
     };
 }
 

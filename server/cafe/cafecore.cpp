@@ -18,6 +18,7 @@
 #include "server/comms/server/listeners.h"
 #include "server/comms/server/server.h"
 #include "server/comms/stationsigning.h"
+#include "server/comms/stationwaker.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/cafedatabaselocator.h"
@@ -222,10 +223,14 @@ void CafeCore::prepareCommandSocket()
     m_channel = std::make_unique<ClientChannel>(*m_status);
     m_channel->setSigning(m_signing.get());
     m_channel->startDelivery(*m_context.clock);
-    m_channel->bind(listenerAddress(ServerRegistry::read(*m_registry, ServerRegistry::SERVER_IP)));
+    const QHostAddress serverAddress = listenerAddress(ServerRegistry::read(*m_registry, ServerRegistry::SERVER_IP));
+    m_channel->bind(serverAddress);
     m_stationSender = std::make_unique<ChannelStationSender>(*m_channel);
     m_reports = std::make_unique<StationReports>(*m_channel, *m_links, m_context.cafe,
                                                  *m_context.clock, *m_log);
+    m_waker = std::make_unique<StationWaker>(m_context.cafe, *m_context.clock, *m_log, serverAddress);
+    connect(m_channel.get(), &ClientChannel::stateReported, m_waker.get(),
+            [waker = m_waker.get()](const QString &ip) { waker->stationHeard(ip); });
 }
 
 // The request, file and web listeners start on the ServerIP setting (or the machine's
@@ -240,7 +245,7 @@ std::optional<StartupError> CafeCore::startListeners()
     m_web = new WebConsole(m_listeners->web(), m_context, *m_stations, m_listeners);
     // The administration pages and API answer on the same listener, with the same services.
     m_web->setAdminApi(new AdminApi(
-        AdminApiServices{m_context, *m_stations, m_remoteCommands.get(), m_links.get()}, m_web));
+        AdminApiServices{m_context, *m_stations, m_remoteCommands.get(), m_links.get(), m_waker.get()}, m_web));
     secureWebConsole();
     connect(m_requests, &RequestHandler::stationsChanged, m_stations.get(),
             &StationOperations::stationsChanged);

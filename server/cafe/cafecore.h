@@ -31,6 +31,7 @@ class StationCalls;
 class StationLinks;
 class StationOperations;
 class StationReports;
+class StationWaker;
 class StationSigning;
 class StatusText;
 class TickTimer;
@@ -68,6 +69,7 @@ public:
     ProgramLists &programLists() { return *m_programLists; }
     // What the server hears from each station: its link and what it shows.
     StationLinks &links() { return *m_links; }
+    StationWaker &waker() { return *m_waker; }
     int tickIntervalMs() const { return m_tickIntervalMs; }
     // Stations in use plus member logins being served: what a close must ask about.
     int busyCount() const;
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<ChannelStationSender> m_stationSender;
     std::unique_ptr<StationLinks> m_links;
     std::unique_ptr<StationReports> m_reports;
+    std::unique_ptr<StationWaker> m_waker;
     std::unique_ptr<StationOperations> m_stations;
     std::unique_ptr<RemoteCommands> m_remoteCommands;
     std::unique_ptr<SecuritySettings> m_securitySettings;

@@ -55,6 +55,8 @@ const LaterMenuItem LATER_ITEMS_AFTER_SEPARATOR[] = {
     {{"mnuRefresh", "Refresh"}, QuickAccessItem::Refresh},
     {{"mnuSendMessage", "Send Message..."}, QuickAccessItem::SendMessage},
     {{"mnuAcknowledgeCall", "Acknowledge Call"}, QuickAccessItem::AcknowledgeCall},
+    {{"mnuWake", "Wake"}, QuickAccessItem::Wake},
+    {{"mnuHardwareAddress", "Hardware Address..."}, QuickAccessItem::HardwareAddress},
 };
 // Shown to the chief administrator only.
 const MenuItem REMOVE_ITEM{"mnuRemoveStation", "Remove Station"};

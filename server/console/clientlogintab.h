@@ -39,6 +39,8 @@ enum class QuickAccessItem {
     Refresh,
     SendMessage,
     AcknowledgeCall,
+    Wake,
+    HardwareAddress,
 };
 
 // The console's "Client Login" tab: the station grid with its quick-access menu, the minutes

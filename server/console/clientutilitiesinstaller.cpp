@@ -5,6 +5,8 @@
 #include "server/console/clientutilitiestab.h"
 #include "server/console/frmmain.h"
 #include "server/console/remotecommandsmenu.h"
+#include "server/console/wakemenu.h"
+#include "server/console/zonespanel.h"
 #include "server/stations/stationgridmodel.h"
 
 namespace kuv {
@@ -21,6 +23,9 @@ void installClientUtilities(frmMain &console, CafeCore &cafe)
                                        page);
     console.addPanel(ConsoleTab::ClientUtilities, tab);
     connectQuickAccess(*stations, cafe.remoteCommands(), [tab] { return tab->remoteControlScope(); });
+    connectWakeItems(*stations, cafe.waker(), *cafe.context().prompter);
+    console.addPanel(ConsoleTab::Administration,
+                     new ZonesPanel(cafe.context(), &cafe.waker(), console.tab(ConsoleTab::Administration)));
 }
 
 } // namespace kuv

@@ -79,6 +79,13 @@ QList<ReportDefinition> buildDefinitions()
           column("CHANGE/BALANCE:", "CHANGE", F::Money)},
          {{QStringLiteral("TOTALAMT"), NumberMask::MoneyPhp, NumberMask::MoneyPHP},
           {QStringLiteral("CASHRECV"), NumberMask::Thousands2, NumberMask::Thousands2}}},
+        {ReportLayoutId::PrtZone, QStringLiteral("frmPrtZone"), QStringLiteral("Income Per Zone -"),
+         QStringLiteral("ZONES"), QStringLiteral("NAME"), QStringLiteral("Zone"), QStringLiteral("ACCOUNTING"),
+         QStringLiteral("PCNO"), QStringLiteral("ID"), MomentKind::DateTime,
+         {column("PCNO:", "PCNO", F::Text), column("MEMBER:", "MEMBER", F::Text),
+          column("AMOUNT:", "AMOUNT", F::Money), column("USED MINS:", "USEDMINS", F::WholeMinutes),
+          column("START:", "START", F::DateTime), column("RATE/HR:", "RATEPERHOUR", F::Money)},
+         {{amount, NumberMask::MoneyPHP, NumberMask::MoneyPhp}}},
     };
 }
 

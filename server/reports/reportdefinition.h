@@ -9,8 +9,9 @@ namespace kuv {
 
 // The four income report layouts. Each reads one table, groups its rows per station or per
 // administrator and prints them in its own banded layout. The shift report prints the cash
-// records of each shift with the shift's float, expected and counted cash.
-enum class ReportLayoutId { PrtDay, PrtAdmin, PrtOthersAdmin, PrtCash, PrtShift };
+// records of each shift with the shift's float, expected and counted cash; the zone report
+// prints the usage records per zone of their stations.
+enum class ReportLayoutId { PrtDay, PrtAdmin, PrtOthersAdmin, PrtCash, PrtShift, PrtZone };
 
 // How a detail field is printed.
 enum class FieldFormat {

@@ -78,11 +78,26 @@ std::optional<Money> RateSchedule::rateAt(const QDateTime &moment) const
 
 std::optional<RateSchedule> RateSchedule::read(const QSqlDatabase &cafe, QString *error)
 {
+    // A database from before zones has only the café's lines.
+    if (!columnExists(cafe, QStringLiteral("RATESCHEDULE"), QStringLiteral("ZONE")))
+        return readLines(cafe, QString(), {}, error);
+    return readLines(cafe, QStringLiteral("WHERE ZONE IS NULL OR ZONE = 0 "), {}, error);
+}
+
+std::optional<RateSchedule> RateSchedule::readZone(const QSqlDatabase &cafe, qint64 zoneId, QString *error)
+{
+    return readLines(cafe, QStringLiteral("WHERE ZONE = ? "), {zoneId}, error);
+}
+
+std::optional<RateSchedule> RateSchedule::readLines(const QSqlDatabase &cafe, const QString &where,
+                                                    const QVariantList &values, QString *error)
+{
     if (!tableExists(cafe, QStringLiteral("RATESCHEDULE")))
         return RateSchedule();
     auto query = runQuery(cafe,
-                          QStringLiteral("SELECT DAYS, FROMTIME, TOTIME, RATE FROM RATESCHEDULE "
-                                         "ORDER BY ID"));
+                          QStringLiteral("SELECT DAYS, FROMTIME, TOTIME, RATE FROM RATESCHEDULE ")
+                              + where + QStringLiteral("ORDER BY ID"),
+                          values);
     if (!succeeded(query, error))
         return std::nullopt;
     QList<RatePeriod> periods;

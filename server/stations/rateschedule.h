@@ -57,9 +57,15 @@ public:
     // The schedule of the café database in ID order. A line that cannot be read (days or
     // times not in their form) is left out and logged. Nothing with *error set when the
     // table cannot be read; an empty schedule when the database has no such table.
+    // The café's own lines only: a zone's lines (RATESCHEDULE.ZONE) are read by readZone.
     static std::optional<RateSchedule> read(const QSqlDatabase &cafe, QString *error = nullptr);
+    static std::optional<RateSchedule> readZone(const QSqlDatabase &cafe, qint64 zoneId,
+                                                QString *error = nullptr);
 
 private:
+    static std::optional<RateSchedule> readLines(const QSqlDatabase &cafe, const QString &where,
+                                                 const QVariantList &values, QString *error);
+
     QList<RatePeriod> m_periods;
 };
 

@@ -4,6 +4,7 @@
 #include "common/numbertext.h"
 #include "common/rounding.h"
 #include "server/core/activitylog.h"
+#include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/stations/rateschedule.h"
 #include "server/stations/stationslog.h"
@@ -53,9 +54,14 @@ RateScheduleModel::RateScheduleModel(const QSqlDatabase &cafe, QObject *parent)
 
 bool RateScheduleModel::refresh(QString *error)
 {
+    // The café's own lines; a zone's lines are its own (a database from before zones has
+    // only the café's).
+    const QString cafeLines = columnExists(m_cafe, QStringLiteral("RATESCHEDULE"), QStringLiteral("ZONE"))
+        ? QStringLiteral("WHERE ZONE IS NULL OR ZONE = 0 ")
+        : QString();
     auto query = runQuery(m_cafe,
-                          QStringLiteral("SELECT ID, DAYS, FROMTIME, TOTIME, RATE FROM RATESCHEDULE "
-                                         "ORDER BY ID"));
+                          QStringLiteral("SELECT ID, DAYS, FROMTIME, TOTIME, RATE FROM RATESCHEDULE ")
+                              + cafeLines + QStringLiteral("ORDER BY ID"));
     if (!succeeded(query, error))
         return false;
     QList<Line> lines;

@@ -28,7 +28,7 @@ namespace {
 const QString KUVUPGRADE = QStringLiteral("upgrade/kuvupgrade");
 const QString DONE = QStringLiteral("KUV DATABASE Upgrade DONE");
 const QString LEFT_AS_IT_WAS = QStringLiteral("The database was left as it was.");
-constexpr int LAST_STEP = 37;
+constexpr int LAST_STEP = 41;
 constexpr int RUN_TIMEOUT_MS = 60000;
 
 struct UpgradeRun {

@@ -134,6 +134,12 @@ const ExpectedColumn EXPECTED_LAYOUT[] = {
     {"SHIFTS", "EXPECTED", "REAL", "0"},
     {"SHIFTS", "COUNTED", "REAL", nullptr},
     {"SHIFTS", "CARRIEDIN", "REAL", "0"},
+    {"PC", "MAC", "TEXT", nullptr},
+    {"PC", "ZONE", "REAL", nullptr},
+    {"RATESCHEDULE", "ZONE", "REAL", nullptr},
+    {"ZONES", "ID", "INTEGER", nullptr},
+    {"ZONES", "NAME", "TEXT", nullptr},
+    {"ZONES", "RATE", "REAL", "0"},
 };
 
 std::string describe(const QString &table, const QString &column, const QString &type,

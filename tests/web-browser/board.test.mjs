@@ -16,7 +16,7 @@ const CAFE_NAME = 'Corner Cafe';
 const CAFE_DATE = /^\d{2}\/\d{2}\/\d{4} \d{1,2}:\d{2}:\d{2} [AP]M$/;
 const RAW_ISO = /\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/;
 // The views of the navigation, by their data-view.
-const VIEWS = ['board', 'billing', 'members', 'settings', 'reports', 'log'];
+const VIEWS = ['board', 'billing', 'members', 'settings', 'reports', 'shifts', 'log'];
 const screenshotDir = process.env.KUV_SCREENSHOT_DIR;
 
 // A local time `minutesAgo` minutes back, as the café database stores it.
@@ -202,6 +202,19 @@ for (const [size, viewport] of Object.entries(SIZES)) {
             const first = await text(page.locator('#log-rows li').first());
             assert.match(first, /^\d{2}\/\d{2}\/\d{4} \d{1,2}:\d{2}:\d{2} [AP]M  /);
             assert.doesNotMatch(await text(page.locator('main')), /\d\.\d{5,}/);
+        });
+
+        test('groups the board by zone once the café has zones, the stations in no zone last', async () => {
+            await page.click('#nav [data-view=board]');
+            assert.equal(await page.locator('#cards .zone-heading').count(), 0);
+            cafe.sql("INSERT INTO ZONES (NAME, RATE) VALUES ('VIP', 90)");
+            cafe.sql("UPDATE PC SET ZONE = (SELECT ID FROM ZONES WHERE NAME = 'VIP') WHERE PCNO IN ('PC02', 'PC04')");
+            await waitFor(async () => (await page.locator('#cards .zone-heading').count()) === 2, 'the zone headings');
+            const order = await page.locator('#cards > *').evaluateAll(
+                (items) => items.map((item) => item.dataset.pcno || '[' + item.textContent + ']'));
+            assert.deepEqual(order, ['[VIP]', 'PC02', 'PC04', '[No zone]', 'PC01', 'PC03', 'PC05']);
+            cafe.sql('UPDATE PC SET ZONE = NULL');
+            cafe.sql('DELETE FROM ZONES');
         });
     });
 }

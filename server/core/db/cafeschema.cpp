@@ -28,7 +28,11 @@ QList<CafeTable> buildLayout()
           col("REMAIN", T::Number), col("MEMBER", T::Text), col("STATUS", T::Text),
           zeroed("RATEPERHOUR", T::Number), zeroed("MEMBERFLAG", T::Number),
           zeroed("ADVPAY", T::Currency), zeroed("FREEMIN", T::Number),
-          zeroed("PAUSEMIN", T::Number), col("PAUSEDT", T::DateTime), col("PAUSES", T::Text)},
+          zeroed("PAUSEMIN", T::Number), col("PAUSEDT", T::DateTime), col("PAUSES", T::Text),
+          // The station's hardware address for Wake-on-LAN, "aa:bb:cc:dd:ee:ff".
+          col("MAC", T::Text),
+          // The ID of the station's zone; empty for none.
+          col("ZONE", T::Number)},
          {}},
         {QStringLiteral("ACCOUNTING"),
          {col("ID", T::Counter), col("PCNO", T::Text), col("START", T::DateTime),
@@ -80,7 +84,13 @@ QList<CafeTable> buildLayout()
         // after FROMTIME running past midnight into the next day.
         {QStringLiteral("RATESCHEDULE"),
          {col("ID", T::Counter), col("DAYS", T::Text), col("FROMTIME", T::Text),
-          col("TOTIME", T::Text), zeroed("RATE", T::Currency)},
+          col("TOTIME", T::Text), zeroed("RATE", T::Currency),
+          // The zone whose line it is; empty for the café's own lines.
+          col("ZONE", T::Number)},
+         {}},
+        // The café's zones, each with its rate per hour (0: the café's default).
+        {QStringLiteral("ZONES"),
+         {col("ID", T::Counter), col("NAME", T::Text), zeroed("RATE", T::Currency)},
          {}},
         // The counter's shifts: who opened one when with which float, and, once closed, the
         // cash it expected and the cash counted. CLOSED is empty while the shift is open; CARRIEDIN

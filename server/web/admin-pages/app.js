@@ -139,11 +139,28 @@ function card(station) {
   return button;
 }
 
+// The cards grouped by zone, each zone under its heading and the stations in no zone last; a
+// café without zones gets the cards alone, as before zones.
+function boardItems() {
+  if (!stations.some((s) => s.zone)) return stations.map(card);
+  const zones = [...new Set(stations.filter((s) => s.zone).map((s) => s.zone))].sort();
+  const items = [];
+  for (const zone of [...zones, null]) {
+    const members = stations.filter((s) => (s.zone || null) === zone);
+    if (!members.length) continue;
+    const heading = document.createElement('h3');
+    heading.className = 'zone-heading';
+    heading.textContent = zone === null ? 'No zone' : zone;
+    items.push(heading, ...members.map(card));
+  }
+  return items;
+}
+
 async function refreshBoard() {
   stations = await get('stations');
   const cards = $('cards');
   const focused = document.activeElement && document.activeElement.dataset ? document.activeElement.dataset.pcno : null;
-  cards.replaceChildren(...stations.map(card));
+  cards.replaceChildren(...boardItems());
   if (focused) {
     const again = cards.querySelector(`[data-pcno="${CSS.escape(focused)}"]`);
     if (again) again.focus();
@@ -457,6 +474,12 @@ function wire() {
       run(async () => { await post(station(button.dataset.action)); say(selected + ': ' + button.dataset.action); await refreshBoard(); });
     });
   }
+  $('wake-all').addEventListener('click', () => run(async () => {
+    const woken = await post('wake');
+    const sent = woken.filter((w) => w.sent).length;
+    say('Wake sent to ' + sent + ' of ' + woken.length + ' stations'
+      + (sent < woken.length ? ' (the others have no hardware address)' : ''));
+  }));
   $('transfer-form').addEventListener('submit', (event) => {
     event.preventDefault();
     const to = $('transfer-to').value;

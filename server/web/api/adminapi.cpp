@@ -16,6 +16,8 @@
 #include "server/web/api/membersapi.h"
 #include "server/web/api/settingsapi.h"
 #include "server/web/api/shiftsapi.h"
+#include "server/web/api/wakeapi.h"
+#include "server/web/api/zonesapi.h"
 #include "server/web/api/stationlistapi.h"
 #include "server/web/api/stationsapi.h"
 
@@ -68,6 +70,8 @@ AdminApi::AdminApi(const AdminApiServices &services, QObject *parent)
     addSettingsRoutes(m_router, m_services, *m_descriptions);
     addLogAndReportRoutes(m_router, m_services, *this);
     addShiftRoutes(m_router, m_services);
+    addWakeRoutes(m_router, m_services);
+    addZoneRoutes(m_router, m_services);
 }
 
 bool AdminApi::serves(const QString &path)

@@ -7,6 +7,7 @@ namespace kuv {
 class RemoteCommands;
 class StationLinks;
 class StationOperations;
+class StationWaker;
 struct ServerContext;
 
 // What the administration API works with: the server's long-lived services, handed in by
@@ -18,6 +19,8 @@ struct AdminApiServices {
     RemoteCommands *commands = nullptr;
     // What each station was last heard to show; none where nobody listens to the stations.
     const StationLinks *links = nullptr;
+    // Wakes switched-off stations; none where the server has no command channel.
+    StationWaker *waker = nullptr;
 };
 
 } // namespace kuv

@@ -141,7 +141,8 @@ TEST_F(ClientLoginTabTest, QuickAccessMenuOffersStartAndStopNowAndTheRestLater)
                                QStringLiteral("Ping"), QStringLiteral("Shutdown"),
                                QStringLiteral("Restart"), QStringLiteral("Enable Login"),
                                QStringLiteral("Refresh"), QStringLiteral("Send Message..."),
-                               QStringLiteral("Acknowledge Call"), QString(),
+                               QStringLiteral("Acknowledge Call"), QStringLiteral("Wake"),
+                               QStringLiteral("Hardware Address..."), QString(),
                                QStringLiteral("Remove Station")};
     QStringList texts;
     QStringList enabled;
