@@ -1,7 +1,13 @@
 // One figure for a usage's cost: while it runs, the console's Current Bill, the API's
 // current_bill and the quick bill show what its stop then charges, and the stop's usage
-// record holds it. Each case worked out by hand.
+// record holds it. Other charges are priced by one rule through the API and the console.
+// Each case worked out by hand.
 
+#include "server/billing/bill.h"
+#include "server/billing/billingsources.h"
+#include "server/billing/chargeedit.h"
+#include "server/billing/inventoryposting.h"
+#include "server/billing/othersdesclist.h"
 #include "server/billing/quickbill.h"
 #include "server/stations/chargeterms.h"
 #include "server/stations/currentbill.h"
@@ -126,5 +132,71 @@ const ChargeCase CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneCharge, ::testing::ValuesIn(CASES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct DoorCase {
+    double qty;
+    double unitPrice;
+    double amount; // the whole amount nearest to qty × price, halves to even
+    const char *logLine;
+};
+
+class ChargeDoors : public ::testing::TestWithParam<DoorCase>
+{
+protected:
+    StationFixture f;
+    AdminApi api{AdminApiServices{f.context, f.operations, nullptr}};
+};
+
+TEST_P(ChargeDoors, TheApiAndTheConsolePriceAndLogAChargeAlike)
+{
+    const DoorCase &c = GetParam();
+    f.addStation(u"PC01"_s, u"127.0.0.31"_s, {{PcColumn::STATUS, u"STOP"_s}});
+    const qint64 console = f.addStation(u"PC02"_s, u"127.0.0.32"_s, {{PcColumn::STATUS, u"STOP"_s}});
+
+    const QString path = u"/api/v1/stations/PC01/charges"_s;
+    const ApiRouter::Match match = api.router().match("POST", path);
+    ASSERT_NE(match.route, nullptr);
+    HttpRequest request;
+    request.method = "POST";
+    request.path = path;
+    const QJsonObject body{{u"description"_s, u"Coffee"_s}, {u"qty"_s, c.qty}, {u"unit_price"_s, c.unitPrice}};
+    HttpResponse answer;
+    match.route->handler(ApiCall{request, match.params, body, u"maria"_s, {}, {}},
+                         [&](const HttpResponse &response) { answer = response; });
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+
+    f.setVariable(u"RATEPERHR"_s, u"0"_s);
+    OthersDescList descriptions(f.cafe.db());
+    std::unique_ptr<InventoryPosting> posting = makeInventoryPosting(f.context);
+    Bill bill(f.context, descriptions, *posting);
+    bill.open(console);
+    ASSERT_TRUE(bill.addCharge(u"Coffee"_s));
+    OtherChargesModel &charges = bill.charges();
+    ASSERT_TRUE(charges.setData(charges.index(0, int(ChargeColumn::UnitPrice)), QString::number(c.unitPrice)));
+    ASSERT_TRUE(charges.setData(charges.index(0, int(ChargeColumn::Qty)), QString::number(c.qty)));
+
+    for (const char *pcNo : {"PC01", "PC02"}) {
+        SCOPED_TRACE(pcNo);
+        const auto rows = f.rowsOf(u"SELECT AMOUNT FROM BILLOTHERS WHERE PCNO = ?"_s, {QLatin1String(pcNo)});
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(Money::fromDouble(rows[0][u"AMOUNT"_s].toDouble()), money(c.amount));
+        EXPECT_TRUE(f.logMessages().contains(QStringLiteral("Other charge -> %1 %2").arg(QLatin1String(pcNo), QLatin1String(c.logLine))))
+            << f.logMessages().join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Charges, ChargeDoors,
+                         ::testing::Values(DoorCase{3, 2.5, 8, "Coffee 3 x 2.50 = 8.00"},
+                                           DoorCase{1, 2.5, 2, "Coffee 1 x 2.50 = 2.00"},
+                                           DoorCase{2, 15, 30, "Coffee 2 x 15.00 = 30.00"},
+                                           DoorCase{1.5, 3, 4, "Coffee 1.5 x 3.00 = 4.00"}));
+
+TEST(ChargeLimits, AQuantityOrPriceBeyondTheLimitsIsRefused)
+{
+    EXPECT_TRUE(ChargeEdit::withinLimits(ChargeEdit::MOST_QUANTITY, money(1e9)));
+    EXPECT_FALSE(ChargeEdit::withinLimits(ChargeEdit::MOST_QUANTITY + 1, money(1)));
+    EXPECT_FALSE(ChargeEdit::withinLimits(1, money(1e9 + 0.01)));
+    EXPECT_FALSE(ChargeEdit::withinLimits(-1, money(1)));
+}
 
 } // namespace
