@@ -77,13 +77,41 @@ protected:
     QString databasePath() const { return m_home.filePath(QStringLiteral("kuv.db")); }
 };
 
+// The default rate is taken from the command line as typed; one that is no rate creates
+// nothing.
+TEST_F(KuvUpgradeProgram, CreatesWithTheDefaultRatePerHourGiven)
+{
+    const ProgramRun refused = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"),
+                                           m_home.path(), QStringLiteral("--admin-password"),
+                                           QStringLiteral("pw"), QStringLiteral("--rate-per-hour"),
+                                           QStringLiteral("twenty")});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(databasePath()));
+
+    const ProgramRun run = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"), m_home.path(),
+                                       QStringLiteral("--admin-password"), QStringLiteral("pw"),
+                                       QStringLiteral("--rate-per-hour"), QStringLiteral("25.5")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("default rate per hour (RATEPERHR): 25.5\n")));
+    QString error;
+    {
+        const QSqlDatabase db = openSqliteDatabase(QStringLiteral("rate"), databasePath(), &error);
+        ASSERT_TRUE(db.isValid()) << error.toStdString();
+        auto rate = runQuery(db, QStringLiteral("SELECT VAL FROM INITVAR WHERE ID = 'RATEPERHR'"));
+        ASSERT_TRUE(rate && rate->next());
+        EXPECT_EQ(rate->value(0).toString(), QStringLiteral("25.5"));
+    }
+    closeDatabase(QStringLiteral("rate"));
+}
+
 TEST_F(KuvUpgradeProgram, CreatesWithGivenPasswordAndPrintsNoPassword)
 {
     const ProgramRun run = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"), m_home.path(),
                                 QStringLiteral("--admin-password"), QStringLiteral(" given pw ")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString registry = m_home.filePath(QStringLiteral("registry.reg"));
-    EXPECT_EQ(run.out, QStringLiteral("Created café database %1\ncafé key kept in %2; print it for the "
+    EXPECT_EQ(run.out, QStringLiteral("Created café database %1\ndefault rate per hour (RATEPERHR): 0\n"
+                                      "café key kept in %2; print it for the "
                                       "stations with kuv --station-key\n")
                            .arg(databasePath(), registry));
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
