@@ -22,6 +22,7 @@ constexpr const char *VAR_INI = "var.ini";
 constexpr const char *DATABASE_NAME_KEY = "DATABASENAME";
 constexpr const char *TIMER_INTERVAL_ID = "TIMERINTERVAL";
 constexpr const char *TIMER_INTERVAL_DEFAULT = "20000";
+constexpr const char *RATE_PER_HOUR_ID = "RATEPERHR";
 // A new café's Pause locks the station (the server's PAUSE_LOCKS_STATION); cafés upgraded
 // from before keep the pause they had.
 constexpr const char *PAUSE_LOCKS_STATION_ID = "PAUSE_LOCKS_STATION";
@@ -73,9 +74,13 @@ bool writeGlobalVariable(const QSqlDatabase &db, const char *id, const char *val
                      error);
 }
 
-bool fillFirstRows(const QSqlDatabase &db, const QString &passwordHash, QString *error)
+bool fillFirstRows(const QSqlDatabase &db, const QString &passwordHash, const QString &ratePerHour,
+                   QString *error)
 {
     return writeGlobalVariable(db, TIMER_INTERVAL_ID, TIMER_INTERVAL_DEFAULT, error)
+        && succeeded(kuv::runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
+                                       {QLatin1String(RATE_PER_HOUR_ID), ratePerHour}),
+                     error)
         && writeGlobalVariable(db, PAUSE_LOCKS_STATION_ID, PAUSE_LOCKS_STATION_NEW_CAFE, error)
         && succeeded(kuv::runStatement(
                          db, QStringLiteral("INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"),
@@ -92,7 +97,8 @@ QString newConnectionName()
 
 // Creates the file with layout and first rows. NotCreated leaves no file of ours behind
 // (one that appeared meanwhile is someone else's); HalfMade leaves one to remove.
-BuildOutcome buildDatabase(const QString &path, const QString &passwordHash, QString *error)
+BuildOutcome buildDatabase(const QString &path, const QString &passwordHash,
+                           const QString &ratePerHour, QString *error)
 {
     const QString connection = newConnectionName();
     bool built = false;
@@ -100,7 +106,7 @@ BuildOutcome buildDatabase(const QString &path, const QString &passwordHash, QSt
         const QSqlDatabase db = kuv::createSqliteDatabase(connection, path, error);
         if (!db.isValid())
             return BuildOutcome::NotCreated;
-        built = kuv::createCafeSchema(db, error) && fillFirstRows(db, passwordHash, error);
+        built = kuv::createCafeSchema(db, error) && fillFirstRows(db, passwordHash, ratePerHour, error);
     }
     kuv::closeDatabase(connection);
     return built ? BuildOutcome::Built : BuildOutcome::HalfMade;
@@ -118,7 +124,8 @@ bool holdsCafeTables(const QSqlDatabase &db)
 // The database on the PostgreSQL server exists already (its owner makes it); the tables go
 // into it only while it holds none of ours, and go again when the first rows fail.
 BuildOutcome buildOnPostgres(const QString &address, const QString &programFolder,
-                             const QString &passwordHash, QString *error)
+                             const QString &passwordHash, const QString &ratePerHour,
+                             QString *error)
 {
     const QString connection = newConnectionName();
     BuildOutcome outcome = BuildOutcome::NotCreated;
@@ -128,7 +135,7 @@ BuildOutcome buildOnPostgres(const QString &address, const QString &programFolde
             *error = QStringLiteral("Database %1 already holds café tables; it was left as it is")
                          .arg(address);
         else if (db.isValid() && kuv::createCafeSchema(db, error))
-            outcome = fillFirstRows(db, passwordHash, error) ? BuildOutcome::Built
+            outcome = fillFirstRows(db, passwordHash, ratePerHour, error) ? BuildOutcome::Built
                                                              : BuildOutcome::HalfMade;
         if (outcome == BuildOutcome::HalfMade)
             kuv::dropCafeSchema(db);
@@ -145,6 +152,13 @@ void removeDatabaseFiles(const QString &path)
 
 } // namespace
 
+bool ratePerHourValid(const QString &text)
+{
+    bool ok = false;
+    const double rate = text.trimmed().toDouble(&ok);
+    return ok && rate >= 0 && rate <= MOST_RATE_PER_HOUR;
+}
+
 QString generatePassword()
 {
     static const QString ALPHABET =
@@ -156,9 +170,13 @@ QString generatePassword()
 }
 
 CreateResult createCafeDatabase(const QString &programFolder,
-                                const std::optional<QString> &adminPassword)
+                                const std::optional<QString> &adminPassword,
+                                const QString &ratePerHour)
 {
     QString error;
+    if (!ratePerHourValid(ratePerHour))
+        return failure(QStringLiteral("The rate per hour must be a number from 0 to 32767, "
+                                      "like 20 or 25.50: %1").arg(ratePerHour));
     const QString iniPath = QDir(programFolder).filePath(QLatin1String(VAR_INI));
     const bool iniMissing = !QFileInfo::exists(iniPath);
     const QString path = databasePathFromVarIni(programFolder, iniPath, &error);
@@ -190,8 +208,8 @@ CreateResult createCafeDatabase(const QString &programFolder,
         return failure(error);
     }
     const BuildOutcome outcome = onPostgres
-        ? buildOnPostgres(path, programFolder, passwordHash, &error)
-        : buildDatabase(path, passwordHash, &error);
+        ? buildOnPostgres(path, programFolder, passwordHash, ratePerHour.trimmed(), &error)
+        : buildDatabase(path, passwordHash, ratePerHour.trimmed(), &error);
     if (outcome != BuildOutcome::Built) {
         if (outcome == BuildOutcome::HalfMade && !onPostgres)
             removeDatabaseFiles(path);

@@ -23,11 +23,17 @@ struct CreateResult
 
 // Reads DATABASENAME from var.ini in programFolder (writing a var.ini naming kuv.db when
 // there is none), creates that database file with the full layout, the TIMERINTERVAL
-// variable and the "admin" account. adminPassword is trimmed and must not be blank; when
+// variable, RATEPERHR holding `ratePerHour` (trimmed, as typed) and the "admin" account. adminPassword is trimmed and must not be blank; when
 // absent a random password is generated and returned. Never overwrites an existing file; a failure
 // removes the half-made file.
 CreateResult createCafeDatabase(const QString &programFolder,
-                                const std::optional<QString> &adminPassword);
+                                const std::optional<QString> &adminPassword,
+                                const QString &ratePerHour = QStringLiteral("0"));
+
+// The default rate per hour (RATEPERHR) a new café starts with: a number from 0 to
+// MOST_RATE_PER_HOUR, as typed.
+inline constexpr double MOST_RATE_PER_HOUR = 32767;
+bool ratePerHourValid(const QString &text);
 
 // A random password of GENERATED_PASSWORD_LENGTH characters from an alphabet without
 // look-alikes (no 0/O, 1/l/I).

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 
@@ -45,6 +47,12 @@ struct Options {
                        "neither is given.")
             .arg(QLatin1String(ADMIN_PASSWORD_ENV)),
         QStringLiteral("PASSWORD")};
+    QCommandLineOption ratePerHour{
+        QStringLiteral("rate-per-hour"),
+        QStringLiteral("With --create: the café's default rate per hour (RATEPERHR), charged to "
+                       "every station without a rate of its own. Asked for when --create runs "
+                       "at a terminal without it; 0 otherwise."),
+        QStringLiteral("N")};
 
     void addTo(QCommandLineParser &parser) const
     {
@@ -52,7 +60,7 @@ struct Options {
                                                         "option and with a display it shows "
                                                         "the upgrade window."));
         parser.addHelpOption();
-        parser.addOptions({create, run, home, adminPassword});
+        parser.addOptions({create, run, home, adminPassword, ratePerHour});
     }
 };
 
@@ -99,13 +107,35 @@ std::optional<QString> adminPasswordOption(const QCommandLineParser &parser,
     return std::nullopt;
 }
 
+// The default rate per hour: --rate-per-hour, else asked for at a terminal (an empty answer
+// keeps 0), else 0.
+QString ratePerHourOption(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    if (parser.isSet(option))
+        return parser.value(option);
+    if (!isatty(STDIN_FILENO))
+        return QStringLiteral("0");
+    QTextStream out(stdout);
+    QTextStream in(stdin);
+    for (;;) {
+        out << "Default rate per hour (RATEPERHR) [0]: " << Qt::flush;
+        const QString answer = in.readLine().trimmed();
+        if (answer.isEmpty())
+            return QStringLiteral("0");
+        if (ratePerHourValid(answer))
+            return answer;
+        out << "A number from 0 to 32767, like 20 or 25.50." << Qt::endl;
+    }
+}
+
 int createDatabase(const QCommandLineParser &parser, const Options &options)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    const QString rate = ratePerHourOption(parser, options.ratePerHour);
     const CreateResult result
         = createCafeDatabase(programFolder(QCoreApplication::arguments()),
-                             adminPasswordOption(parser, options.adminPassword));
+                             adminPasswordOption(parser, options.adminPassword), rate);
     if (!result.ok) {
         err << result.message << Qt::endl;
         return EXIT_FAILED;
@@ -113,6 +143,7 @@ int createDatabase(const QCommandLineParser &parser, const Options &options)
     out << result.message << Qt::endl;
     if (!result.generatedPassword.isEmpty())
         out << "admin password: " << result.generatedPassword << Qt::endl;
+    out << "default rate per hour (RATEPERHR): " << rate.trimmed() << Qt::endl;
     // A new café signs what it says to its stations from the start.
     ctlReg registry(ctlReg::defaultFilePath(programFolder(QCoreApplication::arguments())));
     if (!CafeKey::ensureIn(registry, CafeKey::SERVER_KEY_PATH)) {

@@ -26,6 +26,10 @@ Bill::Bill(ServerContext &context, ChargeDescriptions &descriptions, InventoryPo
     , m_charges(context.cafe, descriptions)
 {
     connect(&m_charges, &OtherChargesModel::figuresChanged, this, &Bill::recomputeOthersTotal);
+    connect(&m_charges, &OtherChargesModel::chargePriced, this, [this](const OtherCharge &charge) {
+        if (m_context.log)
+            m_context.log->LogWindow(OtherCharges::logLine(charge));
+    });
 }
 
 void Bill::open(std::optional<qint64> stationId)
@@ -139,6 +143,8 @@ bool Bill::addCharge(const QString &descriptionText, QString *error)
     charge.start = toDateSerial(m_context.clock->now());
     if (!OtherCharges::add(m_context.cafe, charge, error))
         return false;
+    if (m_context.log)
+        m_context.log->LogWindow(OtherCharges::logLine(charge));
     const bool read = m_charges.load(m_stationNumber, error);
     recomputeOthersTotal();
     return read;

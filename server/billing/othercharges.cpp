@@ -1,5 +1,6 @@
 #include "server/billing/othercharges.h"
 
+#include "common/numbermask.h"
 #include "common/rounding.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/tablekeys.h"
@@ -43,6 +44,13 @@ std::optional<QList<OtherCharge>> readOpen(const QSqlDatabase &cafe, const QStri
         charges.append(charge);
     }
     return charges;
+}
+
+QString logLine(const OtherCharge &charge)
+{
+    return QStringLiteral("Other charge -> %1 %2 %3 x %4 = %5")
+        .arg(charge.pcNo.trimmed(), charge.description, QString::number(charge.qty, 'g', 15),
+             charge.unitPrice.text(NumberMask::Fixed2), charge.amount.text(NumberMask::Fixed2));
 }
 
 bool add(const QSqlDatabase &cafe, const OtherCharge &charge, QString *error)

@@ -27,6 +27,10 @@ struct OtherCharge {
 
 namespace OtherCharges {
 
+// The activity log's line for a charge added or priced, whichever door it came in by:
+// "Other charge -> PC01 Coffee 2 x 15.00 = 30.00".
+QString logLine(const OtherCharge &charge);
+
 // The station's unpaid charges in the order they were added. Nothing with *error set when
 // the table cannot be read.
 std::optional<QList<OtherCharge>> readOpen(const QSqlDatabase &cafe, const QString &stationNumber,

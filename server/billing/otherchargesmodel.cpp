@@ -151,8 +151,10 @@ bool OtherChargesModel::setData(const QModelIndex &index, const QVariant &value,
     }
     m_rows[index.row()] = charge;
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), COLUMN_COUNT - 1));
-    if (column != ChargeColumn::Description)
+    if (column != ChargeColumn::Description) {
+        Q_EMIT chargePriced(charge);
         Q_EMIT figuresChanged();
+    }
     return true;
 }
 

@@ -51,6 +51,8 @@ public:
 Q_SIGNALS:
     // A charge's quantity, unit price or amount changed: the totals follow.
     void figuresChanged();
+    // The charge as written after its quantity, unit price or amount was typed.
+    void chargePriced(const OtherCharge &charge);
     // A typed value was not taken; the text tells the operator why.
     void refused(const QString &message);
 

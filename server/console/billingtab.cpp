@@ -3,6 +3,7 @@
 #include "common/numbermask.h"
 #include "common/val.h"
 #include "server/console/chargecelldelegate.h"
+#include "server/billing/billarithmetic.h"
 #include "server/billing/chargedescriptions.h"
 #include "server/billing/inventoryposting.h"
 #include "server/billing/keysound.h"
@@ -182,6 +183,10 @@ QWidget *BillingTab::buildPaymentPanel()
     form->addRow(QStringLiteral("Usage Total :"), m_usageTotal);
     m_othersTotal = amountLabel("lblOthersTotal", panel);
     form->addRow(QStringLiteral("Others Total :"), m_othersTotal);
+    // The rows' own amounts and this line add up to the total, which is a whole number.
+    m_rounding = amountLabel("lblRounding", panel);
+    m_roundingCaption = new QLabel(BillArithmetic::ROUNDING_LINE + QStringLiteral(" :"), panel);
+    form->addRow(m_roundingCaption, m_rounding);
     form->addRow(separator(panel));
     m_total = amountLabel("lblTotal", panel);
     emphasise(m_total, 6);
@@ -258,6 +263,10 @@ void BillingTab::showTotals()
     m_usageTotal->setText(amountText(m_bill.usageTotal(), NumberMask::Fixed2));
     m_othersTotal->setText(amountText(m_bill.othersTotal(), NumberMask::Fixed2));
     m_total->setText(amountText(m_bill.total(), NumberMask::Fixed2));
+    const Money rounding = m_bill.rounding().value_or(Money());
+    m_rounding->setText(rounding.text(NumberMask::Fixed2));
+    m_rounding->setVisible(rounding != Money());
+    m_roundingCaption->setVisible(rounding != Money());
     showChange();
 }
 

@@ -94,6 +94,8 @@ private:
     QLabel *m_usageTotal = nullptr;
     QLabel *m_othersTotal = nullptr;
     QLabel *m_total = nullptr;
+    QLabel *m_rounding = nullptr;
+    QLabel *m_roundingCaption = nullptr;
     QLabel *m_advancePayment = nullptr;
     QLineEdit *m_cashReceived = nullptr;
     QLabel *m_change = nullptr;

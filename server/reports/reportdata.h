@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -11,13 +13,13 @@ namespace kuv {
 struct ReportGroup {
     QString key;
     QList<QVariantList> rows; // each row's fields in the order of the definition's columns
-    QList<double> sums; // in the order of the definition's sums
+    QList<Money> sums; // in the order of the definition's sums
 };
 
 // A report's content, ready to be laid out: the groups in order and the grand sums.
 struct ReportData {
     QList<ReportGroup> groups;
-    QList<double> grandSums;
+    QList<Money> grandSums;
 };
 
 } // namespace kuv

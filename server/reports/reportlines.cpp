@@ -60,7 +60,7 @@ ReportLines::Line ReportLines::line(int index) const
 
 // The label fills the cells before the first summed column; each sum stands under its own
 // column.
-ReportLines::Line ReportLines::sums(const QString &label, const QList<double> &values, bool grand) const
+ReportLines::Line ReportLines::sums(const QString &label, const QList<Money> &values, bool grand) const
 {
     Line line{{}, grand ? Shade::Band : Shade::None, true};
     int firstSum = int(m_definition.columns.size());
@@ -73,7 +73,7 @@ ReportLines::Line ReportLines::sums(const QString &label, const QList<double> &v
         const ReportSum &sum = m_definition.sums[i];
         const int column = m_definition.columnOf(sum.field);
         summed[column] = true;
-        line.cells.append({formatNumber(values.value(i), grand ? sum.grandMask : sum.groupMask), column, 1,
+        line.cells.append({values.value(i).text(grand ? sum.grandMask : sum.groupMask), column, 1,
                            true, true});
     }
     // The columns after the first sum without one stay empty cells of the row.

@@ -42,7 +42,7 @@ public:
     QString text() const;
 
 private:
-    Line sums(const QString &label, const QList<double> &sums, bool grand) const;
+    Line sums(const QString &label, const QList<Money> &sums, bool grand) const;
 
     const ReportContent &m_report;
     const ReportDefinition &m_definition;

@@ -86,12 +86,12 @@ constexpr int ROWS_BETWEEN_CHECKS = 1024;
 // Money is summed in ten-thousandths, the unit it is stored in, so sums do not drift.
 qint64 tenThousandths(const QVariant &value)
 {
-    return std::llround(roundCurrency(value.toDouble()) * 10000.0);
+    return Money::fromStored(value.toDouble()).units();
 }
 
-double fromTenThousandths(qint64 units)
+Money fromTenThousandths(qint64 units)
 {
-    return double(units) / 10000.0;
+    return Money::fromUnits(units).value_or(Money());
 }
 
 class SumBuilder
@@ -115,9 +115,9 @@ public:
     }
 
     // The sums of the group so far; starts the next group at 0.
-    QList<double> takeGroup()
+    QList<Money> takeGroup()
     {
-        QList<double> sums;
+        QList<Money> sums;
         for (qint64 &units : m_group) {
             sums.append(fromTenThousandths(units));
             units = 0;
@@ -125,9 +125,9 @@ public:
         return sums;
     }
 
-    QList<double> grand() const
+    QList<Money> grand() const
     {
-        QList<double> sums;
+        QList<Money> sums;
         for (qint64 units : m_grand)
             sums.append(fromTenThousandths(units));
         return sums;

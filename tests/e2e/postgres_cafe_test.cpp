@@ -101,7 +101,8 @@ TEST_F(PostgresCafeTest, KuvupgradeCreatesAndUpgradesWithThePasswordFromTheRegis
     passwordInRegistryOnly(PostgresServer::PASSWORD);
     const ProgramRun created = create();
     ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
-    EXPECT_TRUE(created.out.startsWith(u"Created café database %1\ncafé key kept in "_s.arg(server().address(m_database))))
+    EXPECT_TRUE(created.out.startsWith(u"Created café database %1\ndefault rate per hour (RATEPERHR): 0\n"
+                                       "café key kept in "_s.arg(server().address(m_database))))
         << created.out.toStdString();
     EXPECT_TRUE(tables().contains(u"accounting"_s)) << tables().join(u' ').toStdString();
 

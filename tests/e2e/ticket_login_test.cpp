@@ -194,7 +194,7 @@ TEST_F(TicketAtStationTest, ATicketLogsInLosesTheMinutesUsedAndIsSoldInTheIncome
     }
     for (const Ticket &sold : tickets)
         EXPECT_TRUE(sales.contains(ticketSaleReference(sold.number) + u" 50"_s)) << sales.join(u", "_s).toStdString();
-    EXPECT_EQ(report->grandSums.value(0), 100.0);
+    EXPECT_EQ(report->grandSums.value(0), kuv::Money::fromWhole(100));
 }
 
 TEST_F(TicketAtStationTest, WrongNumbersAndPinsBlockTheStationsTicketLoginsForFiveMinutes)

@@ -228,6 +228,9 @@ TEST(CafeCreator, WritesTimerIntervalPauseLockAndHashedAdminPassword)
     EXPECT_EQ(vars->value(0).toString(), QStringLiteral("PAUSE_LOCKS_STATION"));
     EXPECT_EQ(vars->value(1).toString(), QStringLiteral("1"));
     ASSERT_TRUE(vars->next());
+    EXPECT_EQ(vars->value(0).toString(), QStringLiteral("RATEPERHR"));
+    EXPECT_EQ(vars->value(1).toString(), QStringLiteral("0"));
+    ASSERT_TRUE(vars->next());
     EXPECT_EQ(vars->value(0).toString(), QStringLiteral("TIMERINTERVAL"));
     EXPECT_EQ(vars->value(1).toString(), QStringLiteral("20000"));
     EXPECT_FALSE(vars->next());
@@ -241,6 +244,32 @@ TEST(CafeCreator, WritesTimerIntervalPauseLockAndHashedAdminPassword)
     EXPECT_TRUE(verifyPassword(stored, QStringLiteral("top secret")));
     EXPECT_FALSE(verifyPassword(stored, QStringLiteral("  top secret  ")));
     EXPECT_FALSE(users->next());
+}
+
+// A new café charges its default rate from the first usage on: RATEPERHR is there, as typed.
+TEST(CafeCreator, WritesTheDefaultRatePerHourAsTyped)
+{
+    const struct {
+        const char *typed;
+        const char *stored;
+    } cases[] = {{"0", "0"}, {"25.5", "25.5"}, {" 20 ", "20"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTemporaryDir dir;
+        const CreateResult created = createCafeDatabase(dir.path(), QStringLiteral("pw"),
+                                                        QLatin1String(c.typed));
+        ASSERT_TRUE(created.ok) << created.message.toStdString();
+        QString error;
+        {
+            const QSqlDatabase db = openSqliteDatabase(QStringLiteral("rate"), created.databasePath,
+                                                       &error);
+            ASSERT_TRUE(db.isValid()) << error.toStdString();
+            auto rate = runQuery(db, QStringLiteral("SELECT VAL FROM INITVAR WHERE ID = 'RATEPERHR'"));
+            ASSERT_TRUE(rate && rate->next());
+            EXPECT_EQ(rate->value(0).toString(), QLatin1String(c.stored));
+        }
+        closeDatabase(QStringLiteral("rate"));
+    }
 }
 
 TEST(CafeCreator, GeneratesAPasswordWhenNoneIsGiven)
@@ -309,6 +338,7 @@ struct RefusedCase
     const char *existingFile;  // a file already in the folder, or nullptr
     const char *adminPassword; // nullptr: generate
     const char *messagePart;
+    const char *ratePerHour = "0";
 };
 
 class CafeCreatorRefuses : public ::testing::TestWithParam<RefusedCase>
@@ -328,7 +358,8 @@ TEST_P(CafeCreatorRefuses, LeavesTheFolderAsItWas)
 
     const CreateResult created = createCafeDatabase(
         dir.path(), c.adminPassword ? std::optional<QString>(QLatin1String(c.adminPassword))
-                                    : std::nullopt);
+                                    : std::nullopt,
+        QLatin1String(c.ratePerHour));
     EXPECT_FALSE(created.ok);
     EXPECT_TRUE(created.message.contains(QLatin1String(c.messagePart)))
         << created.message.toStdString();
@@ -352,7 +383,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BlankDatabaseName", "DATABASENAME=   \n", nullptr, "pw",
                     "Database name not defined in VAR.INI!"},
         RefusedCase{"BlankAdminPassword", "DATABASENAME=kuv.db\n", nullptr, "   ",
-                    "admin password must not be empty"}),
+                    "admin password must not be empty"},
+        RefusedCase{"NegativeRate", nullptr, nullptr, "pw", "rate per hour must be a number", "-5"},
+        RefusedCase{"RateNotANumber", nullptr, nullptr, "pw", "rate per hour must be a number", "20/h"},
+        RefusedCase{"RateBeyondTheLimit", nullptr, nullptr, "pw", "rate per hour must be a number",
+                    "40000"}),
     [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
 
 TEST(CafeCreator, DatabaseThatCannotBeSetUpIsRemoved)

@@ -78,6 +78,33 @@ protected:
     QString databasePath() const { return m_home.filePath(QStringLiteral("kuv.db")); }
 };
 
+// The default rate is taken from the command line as typed; one that is no rate creates
+// nothing.
+TEST_F(KuvUpgradeProgram, CreatesWithTheDefaultRatePerHourGiven)
+{
+    const ProgramRun refused = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"),
+                                           m_home.path(), QStringLiteral("--admin-password"),
+                                           QStringLiteral("pw"), QStringLiteral("--rate-per-hour"),
+                                           QStringLiteral("twenty")});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(databasePath()));
+
+    const ProgramRun run = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"), m_home.path(),
+                                       QStringLiteral("--admin-password"), QStringLiteral("pw"),
+                                       QStringLiteral("--rate-per-hour"), QStringLiteral("25.5")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("default rate per hour (RATEPERHR): 25.5\n")));
+    QString error;
+    {
+        const QSqlDatabase db = openSqliteDatabase(QStringLiteral("rate"), databasePath(), &error);
+        ASSERT_TRUE(db.isValid()) << error.toStdString();
+        auto rate = runQuery(db, QStringLiteral("SELECT VAL FROM INITVAR WHERE ID = 'RATEPERHR'"));
+        ASSERT_TRUE(rate && rate->next());
+        EXPECT_EQ(rate->value(0).toString(), QStringLiteral("25.5"));
+    }
+    closeDatabase(QStringLiteral("rate"));
+}
+
 TEST_F(KuvUpgradeProgram, CreatesWithGivenPasswordAndPrintsNoPassword)
 {
     const ProgramRun run = runUpgrade({QStringLiteral("--create"), QStringLiteral("--home"), m_home.path(),
@@ -87,7 +114,7 @@ TEST_F(KuvUpgradeProgram, CreatesWithGivenPasswordAndPrintsNoPassword)
     // The web certificate made for the café, with the fingerprints a browser is checked by.
     const Result<std::optional<kuv::WebCertificate>> certificate = kuv::WebCertificate::readFrom(m_home.path());
     ASSERT_TRUE(certificate.ok() && certificate->has_value()) << certificate.error().toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("Created café database %1\ncafé key kept in %2; print it for the "
+    EXPECT_EQ(run.out, QStringLiteral("Created café database %1\ndefault rate per hour (RATEPERHR): 0\ncafé key kept in %2; print it for the "
                                       "stations with kuv --station-key\nweb certificate kept in %3\n"
                                       "web certificate SHA-256: %4\nweb authority SHA-256: %5\n")
                            .arg(databasePath(), registry, m_home.filePath(kuv::WebCertificate::CERTIFICATE_FILE),

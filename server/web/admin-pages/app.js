@@ -232,6 +232,15 @@ async function loadBill() {
     cell(tr, money(other.amount));
     rows.push(tr);
   }
+  // The total is a whole number: what rounding it added or took off is a line of its own,
+  // so the lines add up to the total.
+  if (bill.rounding) {
+    const tr = document.createElement('tr');
+    cell(tr, 'Rounding');
+    cell(tr, '');
+    cell(tr, money(bill.rounding));
+    rows.push(tr);
+  }
   $('bill-lines').replaceChildren(...rows);
   $('bill-usage').textContent = money(bill.usage_total);
   $('bill-others').textContent = money(bill.others_total);

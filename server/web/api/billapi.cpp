@@ -12,6 +12,7 @@
 #include "server/billing/unpaidusagemodel.h"
 #include "common/clock.h"
 #include "common/result.h"
+#include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
 #include "server/shifts/shiftdesk.h"
 #include "server/core/db/serverregistry.h"
@@ -172,6 +173,8 @@ HttpResponse chargeAdded(const AdminApiServices &services, ChargeDescriptions &d
     const Result<void> added = addCharge(services.context.cafe, charge);
     if (!added)
         return HttpResponse::error(500, QStringLiteral("The charge could not be added: ") + added.error());
+    if (services.context.log)
+        services.context.log->LogWindow(OtherCharges::logLine(charge));
     return readBill(services, descriptions, call);
 }
 

@@ -39,9 +39,12 @@ inline void PrintTo(const QueryCase &c, std::ostream *os)
     *os << c.name;
 }
 
-inline std::vector<double> toVector(const QList<double> &values)
+inline std::vector<double> toVector(const QList<kuv::Money> &values)
 {
-    return {values.begin(), values.end()};
+    std::vector<double> numbers;
+    for (const kuv::Money &value : values)
+        numbers.push_back(value.toDouble());
+    return numbers;
 }
 
 using P = kuv::PaidFilter;
