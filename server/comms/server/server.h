@@ -1,6 +1,10 @@
 #pragma once
 
+#include "server/core/refusalthrottle.h"
+
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -8,6 +12,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 
 class QTcpSocket;
@@ -22,8 +27,14 @@ namespace kuv {
 // listener.
 //
 // One host cannot crowd out the others: at most MAX_CONNECTIONS_PER_ADDRESS connections
-// from one address and MAX_CONNECTIONS in all are open at a time; one more is closed at once,
-// unannounced. A deadline (setDeadline) closes a connection that has taken too long, counted
+// from one address and MAX_CONNECTIONS in all are open at a time. Beyond that a connection
+// still waiting for its whole request gives way to the new one (ConnectionAdmission); only
+// when every connection has a request under way (markAnswering) is the new one closed at
+// once, unannounced. Addresses the handler does not serve (setStrangers) have slots of their
+// own, a few, so they never take one from those it serves. A connection that sends nothing
+// within SILENCE_LIMIT_MS is closed: stations and browsers send at once. When accepting
+// fails (out of descriptors) the listener logs it and tries again after ACCEPT_PAUSE_MS,
+// never giving up. A deadline (setDeadline) closes a connection that has taken too long, counted
 // from its accept or from its last piece of data in either direction, and raises SocketClosed
 // as if the peer had hung up.
 //
@@ -58,6 +69,11 @@ public:
     static constexpr int MAX_CONNECTIONS_PER_ADDRESS = 8;
     // Every station of a large café at once, with room to spare.
     static constexpr int MAX_CONNECTIONS = 1024;
+    // Addresses the handler does not serve get an answer that it does not, no more.
+    static constexpr int STRANGER_CONNECTIONS_PER_ADDRESS = 1;
+    static constexpr int MAX_STRANGER_CONNECTIONS = 16;
+    static constexpr int SILENCE_LIMIT_MS = 2000;
+    static constexpr int ACCEPT_PAUSE_MS = 500;
 
     // From when a connection's deadline runs.
     enum class DeadlineStart {
@@ -109,8 +125,15 @@ public:
     // Every connection accepted from now on is closed once `milliseconds` have passed since
     // `start` (0: never).
     void setDeadline(int milliseconds, DeadlineStart start);
-    // Tests lower the connection limits.
+    // The listeners lower them below the process's descriptor limit; tests lower them too.
     void setConnectionLimits(int perAddress, int overall);
+    int maxConnections() const { return m_maxConnections; }
+    // Peers for whom `isStranger` holds are kept to the stranger slots.
+    void setStrangers(std::function<bool(const QHostAddress &peer)> isStranger);
+    // Tests shorten it; 0: never.
+    void setSilenceLimit(int milliseconds) { m_silenceMs = milliseconds; }
+    // The connection has brought its whole request: it no longer gives way to new ones.
+    void markAnswering(qint16 index);
 
 Q_SIGNALS:
     void DataArrival(qint16 index, const QByteArray &data, qint32 bytesTotal,
@@ -127,13 +150,23 @@ Q_SIGNALS:
 private:
     struct Connection {
         QPointer<QTcpSocket> socket;
-        QHostAddress peer;
+        QHostAddress peer; // plain
         QTimer *deadline = nullptr; // a child of the socket
+        quint64 serial = 0;
+        bool stranger = false;
+        bool answering = false;
+        bool heard = false; // it has sent something
     };
 
     void acceptConnections();
+    void acceptFailed(QAbstractSocket::SocketError error);
     void accept(QTcpSocket *socket);
-    bool admits(const QHostAddress &peer) const;
+    // The slot for a new connection from `peer`, another connection closed for it when it
+    // must give way; false: none.
+    bool makeRoom(const QHostAddress &peer, bool stranger);
+    void refuseLogged(const QHostAddress &peer, const QString &why);
+    void startSilenceLimit(qint16 index, QTcpSocket *socket);
+    void closeAsHungUp(qint16 index, const char *why);
     void startDeadline(qint16 index, QTcpSocket *socket);
     void deadlinePassed(qint16 index);
     void readArrival(qint16 index);
@@ -152,6 +185,12 @@ private:
     DeadlineStart m_deadlineStart = DeadlineStart::Accept;
     int m_maxPerAddress = MAX_CONNECTIONS_PER_ADDRESS;
     int m_maxConnections = MAX_CONNECTIONS;
+    int m_silenceMs = SILENCE_LIMIT_MS;
+    std::function<bool(const QHostAddress &)> m_isStranger;
+    quint64 m_lastSerial = 0;
+    QTimer m_acceptPause;
+    RefusalThrottle m_refusals;
+    QElapsedTimer m_sinceStart;
     // The open connections by index.
     std::map<int, Connection> m_connections;
 };
