@@ -16,6 +16,7 @@
 #include "server/comms/securitysettings.h"
 #include "server/comms/stationreports.h"
 #include "server/comms/server/listeners.h"
+#include "server/core/descriptorlimit.h"
 #include "server/comms/server/server.h"
 #include "server/comms/stationsigning.h"
 #include "server/comms/stationwaker.h"
@@ -239,6 +240,7 @@ void CafeCore::prepareCommandSocket()
 std::optional<StartupError> CafeCore::startListeners()
 {
     m_listeners = new Listeners(m_context, this);
+    m_listeners->fitConnectionCaps(DescriptorLimit::raise());
     m_requests = new RequestHandler(m_context, *m_stations, m_administrators->rows(), m_listeners);
     auto *queue = new RequestHandlerQueue(m_listeners->request(), *m_requests, m_listeners);
     queue->setSigning(m_context.signing);

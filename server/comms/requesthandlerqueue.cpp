@@ -141,6 +141,7 @@ void RequestHandlerQueue::refuse(qint16 index, Connection &connection)
 void RequestHandlerQueue::take(qint16 index, Connection &connection)
 {
     connection.stage = Connection::Stage::Taken;
+    m_listener.markAnswering(index);
     if (connection.wait)
         connection.wait->stop();
     QByteArray data = std::exchange(connection.data, {});

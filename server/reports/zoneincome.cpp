@@ -22,7 +22,7 @@ ReportGroup &groupOf(QList<ReportGroup> &groups, const QString &key)
         if (group.key == key)
             return group;
     }
-    groups.append(ReportGroup{key, {}, {0}});
+    groups.append(ReportGroup{key, {}, {Money()}});
     return groups.last();
 }
 
@@ -44,20 +44,21 @@ Result<ReportContent> zoneIncomeReport(const QSqlDatabase &cafe, const QDate &fr
     QList<ReportGroup> &groups = report.data.groups;
     for (const Zone &zone : *zones)
         groupOf(groups, zone.name);
-    double total = 0;
+    Money total;
     while (query->next()) {
         const QString zone = query->value(6).toString();
         ReportGroup &group = groupOf(groups, zone.isEmpty() ? NO_ZONE : zone);
         group.rows.append({query->value(0), query->value(1), query->value(2), query->value(3),
                            query->value(4), query->value(5)});
-        group.sums[0] += query->value(2).toDouble();
-        total += query->value(2).toDouble();
+        const Money amount = Money::fromStored(query->value(2).toDouble());
+        group.sums[0] = group.sums[0].plus(amount).value_or(group.sums[0]);
+        total = total.plus(amount).value_or(total);
     }
     // The stations in no zone come after the zones.
     const auto none = std::find_if(groups.begin(), groups.end(), [](const ReportGroup &g) { return g.key == NO_ZONE; });
     if (none != groups.end())
         std::rotate(none, none + 1, groups.end());
-    report.data.grandSums = {total};
+    report.data.grandSums = QList<Money>{total};
     return report;
 }
 

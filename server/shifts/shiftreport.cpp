@@ -32,7 +32,7 @@ ReportGroup shiftGroup(const ShiftAccount &account)
     group.rows.append(figureRow(QStringLiteral("Expected cash"), figures.expected));
     group.rows.append(figureRow(QStringLiteral("Counted cash"), account.shift.counted));
     group.rows.append(figureRow(QStringLiteral("Difference"), account.difference()));
-    group.sums = {totals.toDouble(), received.toDouble()};
+    group.sums = QList<Money>{totals, received};
     return group;
 }
 
@@ -59,15 +59,15 @@ ReportContent shiftReport(const QList<ShiftAccount> &shifts, const QString &titl
     ReportContent report;
     report.layout = ReportLayoutId::PrtShift;
     report.title = title;
-    double totals = 0;
-    double received = 0;
+    Money totals;
+    Money received;
     for (const ShiftAccount &account : shifts) {
         ReportGroup group = shiftGroup(account);
-        totals += group.sums.value(0);
-        received += group.sums.value(1);
+        totals = totals.plus(group.sums.value(0)).value_or(totals);
+        received = received.plus(group.sums.value(1)).value_or(received);
         report.data.groups.append(group);
     }
-    report.data.grandSums = {totals, received};
+    report.data.grandSums = QList<Money>{totals, received};
     return report;
 }
 

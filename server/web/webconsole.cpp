@@ -45,6 +45,8 @@ WebConsole::WebConsole(Server &web, ServerContext &context, StationOperations &o
     , m_failures(*context.clock)
 {
     m_web.setReadLimit(WebRequestAssembler::MAX_BYTES);
+    // Checked at accept too: browsers not allowed have their few slots, apart from the others.
+    m_web.setStrangers([this](const QHostAddress &peer) { return !allowedHost(peer.toString()); });
     setRequestTimeout(REQUEST_TIMEOUT_MS);
     connect(&m_web, &Server::SocketOpened, this, [this](qint16 index) {
         forget(index);
@@ -89,6 +91,7 @@ void WebConsole::dataArrival(qint16 index, const QByteArray &data, const QString
     const QByteArray request = m_assembler.take(index);
     m_assembler.forget(index);
     m_answering.insert(index);
+    m_web.markAnswering(index);
     answer(index, request, remoteIp.trimmed());
 }
 

@@ -25,16 +25,23 @@ class ProgramProcess
 public:
     static constexpr int DEFAULT_WAIT_MS = 20000;
 
+    // `launcher`: a program and its arguments that run the built one (e.g. prlimit).
     ProgramProcess(const QString &relativePath, const QStringList &arguments,
-                   const QProcessEnvironment &extraEnvironment = {})
+                   const QProcessEnvironment &extraEnvironment = {},
+                   const QStringList &launcher = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         for (const QString &key : extraEnvironment.keys())
             env.insert(key, extraEnvironment.value(key));
         m_process.setProcessEnvironment(env);
-        m_process.setProgram(builtProgram(relativePath));
-        m_process.setArguments(arguments);
+        if (launcher.isEmpty()) {
+            m_process.setProgram(builtProgram(relativePath));
+            m_process.setArguments(arguments);
+        } else {
+            m_process.setProgram(launcher.first());
+            m_process.setArguments(launcher.mid(1) + QStringList{builtProgram(relativePath)} + arguments);
+        }
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
             m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
         });

@@ -118,6 +118,7 @@ void FileRequestHandler::refuse(qint16 index)
 void FileRequestHandler::start(qint16 index, Connection &connection, const QString &fileName)
 {
     connection.served = true;
+    m_listener.markAnswering(index);
     connection.timer.stop();
     auto file = std::make_unique<QFile>(QDir(m_programFolder).filePath(fileName));
     if (!file->open(QIODevice::ReadOnly)) {

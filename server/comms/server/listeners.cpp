@@ -3,12 +3,20 @@
 #include "common/ports.h"
 #include "server/comms/server/filerequesthandler.h"
 #include "server/core/activitylog.h"
+#include "server/core/descriptorlimit.h"
 #include "server/core/db/serverregistry.h"
 #include "server/core/servercontext.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
 
 namespace kuv {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcListeners, "kuv.listeners")
+
+} // namespace
 
 Listeners::Listeners(ServerContext &context, QObject *parent)
     : QObject(parent)
@@ -23,6 +31,15 @@ Listeners::Listeners(ServerContext &context, QObject *parent)
         m_requestFailed = true;
         m_context.log->LogWindow(QStringLiteral("Failed server listening for client request"));
     });
+}
+
+void Listeners::fitConnectionCaps(int descriptorLimit)
+{
+    const int cap = DescriptorLimit::connectionsPerListener(descriptorLimit, Server::MAX_CONNECTIONS);
+    for (Server *listener : {&m_request, &m_file, &m_web})
+        listener->setConnectionLimits(Server::MAX_CONNECTIONS_PER_ADDRESS, cap);
+    qCInfo(lcListeners) << "descriptor limit" << descriptorLimit << ": at most" << cap
+                        << "connections a listener";
 }
 
 QString Listeners::serverAddressSetting() const

@@ -38,6 +38,10 @@ public:
     [[nodiscard]] std::optional<QString> startWithConsole();
     QString serverAddressSetting() const;
 
+    // Caps each listener's connections to its share of the process's `descriptorLimit`,
+    // with room to spare for everything else the server opens.
+    void fitConnectionCaps(int descriptorLimit);
+
     // "Start Server": the request and file listeners on `address`, which becomes the ServerIP
     // setting. Nothing happens (false) for a blank address.
     bool startServing(const QString &address);

@@ -2,6 +2,7 @@
 
 #include "common/numericaddress.h"
 #include "server/comms/listeneraddress.h"
+#include "server/comms/server/connectionadmission.h"
 
 #include <QLoggingCategory>
 #include <QSslSocket>
@@ -49,6 +50,17 @@ Server::Server(QObject *parent)
     : QObject(parent)
 {
     connect(&m_listener, &QTcpServer::newConnection, this, &Server::acceptConnections);
+    connect(&m_listener, &QTcpServer::acceptError, this, &Server::acceptFailed);
+    m_acceptPause.setSingleShot(true);
+    m_acceptPause.setInterval(ACCEPT_PAUSE_MS);
+    connect(&m_acceptPause, &QTimer::timeout, this, [this] {
+        if (m_listener.isListening()) {
+            m_listener.resumeAccepting();
+            // What waited meanwhile is taken at once.
+            acceptConnections();
+        }
+    });
+    m_sinceStart.start();
 }
 
 Server::~Server()
@@ -84,6 +96,18 @@ bool Server::isEncrypted(qint16 index) const
     return entry != m_connections.end() && entry->second.transport == Transport::Encrypted;
 }
 
+void Server::setStrangers(std::function<bool(const QHostAddress &)> isStranger)
+{
+    m_isStranger = std::move(isStranger);
+}
+
+void Server::markAnswering(qint16 index)
+{
+    const auto entry = m_connections.find(index);
+    if (entry != m_connections.end())
+        entry->second.answering = true;
+}
+
 bool Server::StartServer(qint32 localPort, const QString &localIp)
 {
     // Only numeric addresses: a name would have to be looked up.
@@ -112,6 +136,7 @@ bool Server::StartServer(qint32 localPort, const QString &localIp)
 void Server::StopServer()
 {
     m_listener.close();
+    m_acceptPause.stop();
     const auto connections = std::exchange(m_connections, {});
     for (const auto &[index, connection] : connections) {
         if (connection.socket)
@@ -127,24 +152,68 @@ void Server::acceptConnections()
         accept(socket);
 }
 
+// Qt pauses a listener whose accept failed for good (out of descriptors); like nginx it
+// tries again after a pause, by which the flood that caused it may have let go.
+void Server::acceptFailed(QAbstractSocket::SocketError error)
+{
+    if (const auto leftOut = m_refusals.admit(QStringLiteral("accept"), m_sinceStart.elapsed()))
+        qCWarning(lcListener).noquote() << objectName() << "cannot accept a connection ("
+                                        << m_listener.errorString() << ", error" << int(error)
+                                        << "): accepting again in" << ACCEPT_PAUSE_MS << "ms"
+                                        << leftOutText(*leftOut);
+    m_listener.pauseAccepting();
+    m_acceptPause.start();
+}
+
+void Server::refuseLogged(const QHostAddress &peer, const QString &why)
+{
+    if (const auto leftOut = m_refusals.admit(QStringLiteral("refuse"), m_sinceStart.elapsed()))
+        qCWarning(lcListener).noquote() << objectName() << "connection from" << addressText(peer)
+                                        << "closed:" << why << leftOutText(*leftOut);
+}
+
+bool Server::makeRoom(const QHostAddress &peer, bool stranger)
+{
+    std::vector<HeldConnection> held;
+    for (const auto &[index, connection] : m_connections) {
+        if (connection.stranger == stranger)
+            held.push_back({index, connection.peer, connection.serial, connection.answering});
+    }
+    const ConnectionCaps caps = stranger
+        ? ConnectionCaps{STRANGER_CONNECTIONS_PER_ADDRESS, MAX_STRANGER_CONNECTIONS}
+        : ConnectionCaps{m_maxPerAddress, m_maxConnections};
+    const Admission admission = admitConnection(held, peer, caps);
+    switch (admission.verdict) {
+    case Admission::Verdict::Admit:
+        return true;
+    case Admission::Verdict::Refuse:
+        refuseLogged(peer, QStringLiteral("too many connections"));
+        return false;
+    case Admission::Verdict::AdmitInPlaceOf:
+        closeAsHungUp(qint16(admission.givesWay), "it gives way to a new one");
+        return true;
+    }
+    return false;
+}
+
 void Server::accept(QTcpSocket *socket)
 {
-    const QHostAddress peer = socket->peerAddress();
-    const int index = freeIndex();
-    if (index > HIGHEST_INDEX || !admits(peer)) {
-        qCWarning(lcListener) << objectName() << "connection from" << addressText(peer)
-                              << "closed: too many connections";
+    const QHostAddress peer = plainAddress(socket->peerAddress());
+    const bool stranger = m_isStranger && m_isStranger(peer);
+    if (!makeRoom(peer, stranger) || freeIndex() > HIGHEST_INDEX) {
         socket->abort();
         socket->deleteLater();
         return;
     }
+    const int index = freeIndex();
     const qint16 n = qint16(index);
     socket->setParent(this);
     if (m_readLimit > 0)
         socket->setReadBufferSize(m_readLimit);
     m_connections[index] = Connection{socket, peer, nullptr,
                                       qobject_cast<QSslSocket *>(socket) ? Transport::Undecided
-                                                                         : Transport::Plain};
+                                                                         : Transport::Plain,
+                                      ++m_lastSerial, stranger, false, false};
     connect(socket, &QTcpSocket::readyRead, this, [this, n] { readArrival(n); });
     connect(socket, &QTcpSocket::disconnected, this, [this, n] { peerClosed(n); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, n, socket] {
@@ -157,19 +226,20 @@ void Server::accept(QTcpSocket *socket)
             Q_EMIT SendComplete(n);
     });
     startDeadline(n, socket);
+    startSilenceLimit(n, socket);
     Q_EMIT SocketOpened(n, GetLocalPort(n), GetRemoteIP(n), GetRemoteHost(n));
 }
 
-bool Server::admits(const QHostAddress &peer) const
+void Server::startSilenceLimit(qint16 index, QTcpSocket *socket)
 {
-    if (int(m_connections.size()) >= m_maxConnections)
-        return false;
-    int fromPeer = 0;
-    for (const auto &[index, connection] : m_connections) {
-        if (connection.peer.isEqual(peer, QHostAddress::TolerantConversion) && ++fromPeer >= m_maxPerAddress)
-            return false;
-    }
-    return true;
+    if (m_silenceMs <= 0)
+        return;
+    const quint64 serial = m_connections[index].serial;
+    QTimer::singleShot(m_silenceMs, socket, [this, index, serial] {
+        const auto entry = m_connections.find(index);
+        if (entry != m_connections.end() && entry->second.serial == serial && !entry->second.heard)
+            closeAsHungUp(index, "it sent nothing");
+    });
 }
 
 void Server::startDeadline(qint16 index, QTcpSocket *socket)
@@ -186,11 +256,17 @@ void Server::startDeadline(qint16 index, QTcpSocket *socket)
 
 void Server::deadlinePassed(qint16 index)
 {
+    closeAsHungUp(index, "its time is up");
+}
+
+void Server::closeAsHungUp(qint16 index, const char *why)
+{
     QTcpSocket *socket = socketAt(index);
     if (!socket)
         return;
-    qCInfo(lcListener) << objectName() << "connection" << index << "from" << GetRemoteIP(index)
-                       << "closed: its time is up";
+    if (const auto leftOut = m_refusals.admit(QLatin1String(why), m_sinceStart.elapsed()))
+        qCInfo(lcListener).noquote() << objectName() << "connection" << index << "from"
+                                     << GetRemoteIP(index) << "closed:" << why << leftOutText(*leftOut);
     Q_EMIT SocketClosed(index, GetLocalPort(index), GetRemoteIP(index), GetRemoteHost(index));
     const auto entry = m_connections.find(index);
     if (entry != m_connections.end() && entry->second.socket == socket)
@@ -204,6 +280,7 @@ void Server::readArrival(qint16 index)
     if (!socket || socket->bytesAvailable() <= 0)
         return;
     Connection &connection = m_connections[index];
+    connection.heard = true;
     if (m_deadlineStart == DeadlineStart::LastActivity) {
         if (QTimer *deadline = connection.deadline)
             deadline->start();

@@ -2,7 +2,11 @@
 
 #include "server/comms/server/tlsreadylistener.h"
 
+#include "server/core/refusalthrottle.h"
+
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 
 class QTcpSocket;
@@ -24,8 +29,14 @@ namespace kuv {
 // listener.
 //
 // One host cannot crowd out the others: at most MAX_CONNECTIONS_PER_ADDRESS connections
-// from one address and MAX_CONNECTIONS in all are open at a time; one more is closed at once,
-// unannounced. A deadline (setDeadline) closes a connection that has taken too long, counted
+// from one address and MAX_CONNECTIONS in all are open at a time. Beyond that a connection
+// still waiting for its whole request gives way to the new one (ConnectionAdmission); only
+// when every connection has a request under way (markAnswering) is the new one closed at
+// once, unannounced. Addresses the handler does not serve (setStrangers) have slots of their
+// own, a few, so they never take one from those it serves. A connection that sends nothing
+// within SILENCE_LIMIT_MS is closed: stations and browsers send at once. When accepting
+// fails (out of descriptors) the listener logs it and tries again after ACCEPT_PAUSE_MS,
+// never giving up. A deadline (setDeadline) closes a connection that has taken too long, counted
 // from its accept or from its last piece of data in either direction, and raises SocketClosed
 // as if the peer had hung up.
 //
@@ -60,6 +71,11 @@ public:
     static constexpr int MAX_CONNECTIONS_PER_ADDRESS = 8;
     // Every station of a large café at once, with room to spare.
     static constexpr int MAX_CONNECTIONS = 1024;
+    // Addresses the handler does not serve get an answer that it does not, no more.
+    static constexpr int STRANGER_CONNECTIONS_PER_ADDRESS = 1;
+    static constexpr int MAX_STRANGER_CONNECTIONS = 16;
+    static constexpr int SILENCE_LIMIT_MS = 2000;
+    static constexpr int ACCEPT_PAUSE_MS = 500;
 
     // From when a connection's deadline runs.
     enum class DeadlineStart {
@@ -111,7 +127,7 @@ public:
     // Every connection accepted from now on is closed once `milliseconds` have passed since
     // `start` (0: never).
     void setDeadline(int milliseconds, DeadlineStart start);
-    // Tests lower the connection limits.
+    // The listeners lower them below the process's descriptor limit; tests lower them too.
     void setConnectionLimits(int perAddress, int overall);
     // From now on a connection whose first byte opens a TLS handshake is taken into TLS with
     // `configuration` (its certificate and key) and its data passed on decrypted; any other
@@ -120,6 +136,13 @@ public:
     bool offersTls() const { return m_offersTls; }
     // Whether a connection speaks TLS (false for a missing index).
     bool isEncrypted(qint16 index) const;
+    int maxConnections() const { return m_maxConnections; }
+    // Peers for whom `isStranger` holds are kept to the stranger slots.
+    void setStrangers(std::function<bool(const QHostAddress &peer)> isStranger);
+    // Tests shorten it; 0: never.
+    void setSilenceLimit(int milliseconds) { m_silenceMs = milliseconds; }
+    // The connection has brought its whole request: it no longer gives way to new ones.
+    void markAnswering(qint16 index);
 
 Q_SIGNALS:
     void DataArrival(qint16 index, const QByteArray &data, qint32 bytesTotal,
@@ -138,14 +161,24 @@ private:
     enum class Transport : char { Plain, Undecided, Encrypted };
     struct Connection {
         QPointer<QTcpSocket> socket;
-        QHostAddress peer;
+        QHostAddress peer; // plain
         QTimer *deadline = nullptr; // a child of the socket
         Transport transport = Transport::Plain;
+        quint64 serial = 0;
+        bool stranger = false;
+        bool answering = false;
+        bool heard = false; // it has sent something
     };
 
     void acceptConnections();
+    void acceptFailed(QAbstractSocket::SocketError error);
     void accept(QTcpSocket *socket);
-    bool admits(const QHostAddress &peer) const;
+    // The slot for a new connection from `peer`, another connection closed for it when it
+    // must give way; false: none.
+    bool makeRoom(const QHostAddress &peer, bool stranger);
+    void refuseLogged(const QHostAddress &peer, const QString &why);
+    void startSilenceLimit(qint16 index, QTcpSocket *socket);
+    void closeAsHungUp(qint16 index, const char *why);
     void startDeadline(qint16 index, QTcpSocket *socket);
     void deadlinePassed(qint16 index);
     void readArrival(qint16 index);
@@ -169,6 +202,12 @@ private:
     DeadlineStart m_deadlineStart = DeadlineStart::Accept;
     int m_maxPerAddress = MAX_CONNECTIONS_PER_ADDRESS;
     int m_maxConnections = MAX_CONNECTIONS;
+    int m_silenceMs = SILENCE_LIMIT_MS;
+    std::function<bool(const QHostAddress &)> m_isStranger;
+    quint64 m_lastSerial = 0;
+    QTimer m_acceptPause;
+    RefusalThrottle m_refusals;
+    QElapsedTimer m_sinceStart;
     // The open connections by index.
     std::map<int, Connection> m_connections;
 };

@@ -49,7 +49,7 @@ QJsonObject zoneJson(const AdminApiServices &services, const Zone &zone, const Q
         lines.append(QJsonObject{{QStringLiteral("days"), daysText(period.days)},
                                  {QStringLiteral("from"), timeOfDayText(period.from)},
                                  {QStringLiteral("to"), timeOfDayText(period.to)},
-                                 {QStringLiteral("rate_per_hour"), period.rate}});
+                                 {QStringLiteral("rate_per_hour"), period.rate.toDouble()}});
     return {{QStringLiteral("name"), zone.name},
             {QStringLiteral("rate_per_hour"), zone.ratePerHour},
             {QStringLiteral("stations"), members},

@@ -15,6 +15,9 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace kuv;
 
 using namespace Qt::StringLiterals;
@@ -134,13 +137,15 @@ TEST_F(ServerTest, IndexesLastThroughFortyThousandConnectionsWhileOneIsAlwaysHel
     EXPECT_EQ(opened.last().at(0).value<qint16>(), 2);
 }
 
-TEST_F(ServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
+TEST_F(ServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnceWhileEveryOneHasARequestUnderWay)
 {
     // Per address: the ninth connection from one host is closed unannounced, while another
     // host still gets in.
     QSignalSpy opened(&server, &Server::SocketOpened);
     for (int i = 0; i < Server::MAX_CONNECTIONS_PER_ADDRESS; ++i)
         connectStation();
+    for (const QList<QVariant> &open : opened)
+        server.markAnswering(open.at(0).value<qint16>());
     auto extra = std::make_unique<QTcpSocket>();
     ASSERT_TRUE(extra->bind(STATION, 0));
     extra->connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
@@ -153,6 +158,7 @@ TEST_F(ServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
     other.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
     ASSERT_TRUE(opened.wait(WAIT_MS));
     EXPECT_EQ(opened.last().at(2).toString(), u"127.0.0.6"_s);
+    server.markAnswering(opened.last().at(0).value<qint16>());
 
     // In all: with the overall limit reached, a host with no connection yet is turned away too.
     server.setConnectionLimits(Server::MAX_CONNECTIONS_PER_ADDRESS, server.openConnections());
@@ -161,6 +167,103 @@ TEST_F(ServerTest, ConnectionsBeyondTheLimitsAreClosedAtOnce)
     late.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return late.state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
     EXPECT_EQ(opened.count(), Server::MAX_CONNECTIONS_PER_ADDRESS + 1);
+}
+
+TEST_F(ServerTest, AConnectionStillWaitingForItsRequestGivesWayToANewOne)
+{
+    // Per address: the host's oldest waiting connection goes, the one with a request stays.
+    QSignalSpy opened(&server, &Server::SocketOpened);
+    for (int i = 0; i < Server::MAX_CONNECTIONS_PER_ADDRESS; ++i)
+        connectStation();
+    server.markAnswering(opened.first().at(0).value<qint16>());
+    QSignalSpy closed(&server, &Server::SocketClosed);
+    QTcpSocket *fresh = connectStation();
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.first().at(0).value<qint16>(), opened.at(1).at(0).value<qint16>());
+    EXPECT_EQ(fresh->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server.openConnections(), Server::MAX_CONNECTIONS_PER_ADDRESS);
+
+    // In all: the host holding the most gives way, not the one with a single connection.
+    QSignalSpy lone(&server, &Server::SocketOpened);
+    QTcpSocket single;
+    ASSERT_TRUE(single.bind(QHostAddress(u"127.0.0.6"_s), 0));
+    single.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+    ASSERT_TRUE(lone.wait(WAIT_MS));
+    const qint16 singleIndex = lone.first().at(0).value<qint16>();
+    server.setConnectionLimits(Server::MAX_CONNECTIONS_PER_ADDRESS, server.openConnections());
+    closed.clear();
+    QTcpSocket late;
+    ASSERT_TRUE(late.bind(QHostAddress(u"127.0.0.7"_s), 0));
+    late.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+    ASSERT_TRUE(lone.wait(WAIT_MS));
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.first().at(2).toString(), STATION.toString());
+    EXPECT_EQ(server.GetState(singleIndex), qint16(Server::SocketState::Connected));
+}
+
+TEST_F(ServerTest, StrangersHaveSlotsOfTheirOwn)
+{
+    const QHostAddress stranger(u"127.0.0.9"_s);
+    server.setStrangers([stranger](const QHostAddress &peer) { return peer == stranger; });
+    // The served are full, with requests under way: a stranger still gets his one slot ...
+    server.setConnectionLimits(Server::MAX_CONNECTIONS_PER_ADDRESS, 1);
+    QSignalSpy opened(&server, &Server::SocketOpened);
+    connectStation();
+    server.markAnswering(opened.first().at(0).value<qint16>());
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 2; ++i) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(strangers.back()->bind(stranger, 0));
+        strangers.back()->connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+        ASSERT_TRUE(opened.wait(WAIT_MS));
+    }
+    // ... only one: his second took the first's place.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strangers.front()->state() == QAbstractSocket::UnconnectedState; }, WAIT_MS));
+    EXPECT_EQ(server.openConnections(), 2);
+}
+
+TEST_F(ServerTest, AConnectionThatSendsNothingIsClosedAtTheSilenceLimit)
+{
+    server.setSilenceLimit(200);
+    QTcpSocket *silent = connectStation();
+    QTcpSocket *speaking = connectStation();
+    speaking->write("LOG");
+    QSignalSpy closed(&server, &Server::SocketClosed);
+    ASSERT_TRUE(closed.wait(WAIT_MS));
+    EXPECT_EQ(closed.at(0).at(0).value<qint16>(), 2);
+    EXPECT_TRUE(silent->state() == QAbstractSocket::UnconnectedState || silent->waitForDisconnected(WAIT_MS));
+    EXPECT_FALSE(closed.wait(400));
+    EXPECT_EQ(speaking->state(), QAbstractSocket::ConnectedState);
+}
+
+// Out of descriptors, accept fails; the listener must take the waiting connection once some
+// are free again, not stay deaf.
+TEST_F(ServerTest, AListenerOutOfDescriptorsAcceptsAgainOnceSomeAreFree)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    QSignalSpy opened(&server, &Server::SocketOpened);
+    QTcpSocket station;
+    ASSERT_TRUE(station.bind(STATION, 0));
+    station.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+    ASSERT_TRUE(station.waitForConnected(WAIT_MS)); // in the listener's backlog
+    // No descriptor left above the lowest free one.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit exhausted = saved;
+    exhausted.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    QTest::qWait(300);
+    const int acceptedWhileOut = int(opened.count());
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(acceptedWhileOut, 0);
+    EXPECT_TRUE(opened.wait(WAIT_MS));
+    // And so is any later one.
+    QTcpSocket later;
+    ASSERT_TRUE(later.bind(STATION, 0));
+    later.connectToHost(QHostAddress(SERVER_IP), quint16(server.ServerPort()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.count() == 2; }, WAIT_MS));
 }
 
 TEST_F(ServerTest, AConnectionThatSendsNothingIsClosedAtItsDeadline)

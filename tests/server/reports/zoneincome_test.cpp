@@ -51,11 +51,11 @@ TEST(ZoneIncome, EachZoneSumsItsStationsUsageOfThePeriod)
     QList<double> sums;
     for (const ReportGroup &group : report->data.groups) {
         keys.append(group.key);
-        sums.append(group.sums.value(0));
+        sums.append(group.sums.value(0).toDouble());
     }
     EXPECT_EQ(keys, (QStringList{QStringLiteral("Quiet"), QStringLiteral("VIP"), NO_ZONE}));
     EXPECT_EQ(sums, (QList<double>{0, 135, 30}));
-    EXPECT_EQ(report->data.grandSums, QList<double>{165});
+    EXPECT_EQ(report->data.grandSums, QList<Money>{Money::fromWhole(165).value()});
     EXPECT_EQ(report->data.groups[1].rows.size(), 2);
     EXPECT_TRUE(ReportLines(*report).text().contains(QStringLiteral("Zone"))) << ReportLines(*report).text().toStdString();
 }

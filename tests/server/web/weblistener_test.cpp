@@ -2,12 +2,14 @@
 // those closed connections are given up again, so request after request finds an index and
 // the listener's table of connections stays as small as the number of browsers at once.
 
+#include "common/getvarini.h"
 #include "server/comms/server/server.h"
 #include "server/web/webconsole.h"
 #include "support/stationfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpSocket>
 
@@ -26,7 +28,17 @@ constexpr int REQUESTS = 200;
 class WebListenerTest : public ::testing::Test, public StationFixture
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(web.StartServer(0, u"127.0.0.1"_s)); }
+    void SetUp() override
+    {
+        // The café's own browser: one it does not allow has only a stranger's single slot.
+        QFile ini(cafe.folder() + u"/var.ini"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("ALLOWEDHOSTS=" + BROWSER.toString().toLatin1() + "\n");
+        ini.close();
+        varIni.ReadFile(ini.fileName());
+        context.varIni = &varIni;
+        ASSERT_TRUE(web.StartServer(0, u"127.0.0.1"_s));
+    }
 
     std::unique_ptr<QTcpSocket> connectBrowser()
     {
@@ -51,6 +63,7 @@ protected:
         return opened.isEmpty() ? qint16(-1) : opened.first().at(0).value<qint16>();
     }
 
+    getvarini varIni;
     Server web;
     WebConsole console{web, context, operations};
 };
