@@ -14,7 +14,7 @@ CommandLineShape upgradeCommandLine(const QString &version)
     shape.program = PROGRAM_NAME;
     shape.version = version;
     shape.usage = QStringLiteral(
-        "usage: kuvupgrade --create [--home DIR] [--admin-password PASSWORD]\n"
+        "usage: kuvupgrade --create [--home DIR] [--admin-password PASSWORD] [--rate-per-hour RATE]\n"
         "       kuvupgrade --run [--home DIR]\n"
         "       kuvupgrade [--home DIR]         (with a display: the upgrade window)\n"
         "       kuvupgrade --help | --version\n"
@@ -25,10 +25,13 @@ CommandLineShape upgradeCommandLine(const QString &version)
         "                   the folder of kuvupgrade itself\n"
         "  --admin-password PASSWORD\n"
         "                   the admin account's password (seen by other users in the process\n"
-        "                   list: prefer env %1); generated and printed when not given\n")
+        "                   list: prefer env %1); generated and printed when not given\n"
+        "  --rate-per-hour RATE\n"
+        "                   the café's default rate per hour (RATEPERHR); asked for at a\n"
+        "                   terminal when not given\n")
                       .arg(QLatin1String(ADMIN_PASSWORD_ENV));
     shape.flags = {QStringLiteral("--create"), QStringLiteral("--run")};
-    shape.valued = {QStringLiteral("--home"), QStringLiteral("--admin-password")};
+    shape.valued = {QStringLiteral("--home"), QStringLiteral("--admin-password"), QStringLiteral("--rate-per-hour")};
     shape.takesQtOptions = true;
     return shape;
 }
