@@ -115,7 +115,10 @@ void X11Desktop::holdDialog(xcb_window_t window)
     holdInputForCurrentState();
     // The grab stays with the lock (or the freeze): the dialog, a window of ours, gets the
     // typing through the focus, and nobody frees the input by taking the dialog down.
-    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    // (A dialog not yet viewable cannot take it; that is no error worth a message.)
+    xcb_discard_reply(m_connection,
+                      xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME)
+                          .sequence);
     xcb_flush(m_connection);
 }
 

@@ -391,7 +391,7 @@ TEST_P(StationAttacksTest, TheNextCustomerFindsNothingOfTheLastOne)
     EXPECT_EQ(m_sandbox->customer(u"test -e Desktop/README.txt"_s).exitCode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, StationAttacksTest, ::testing::Values(Manager::None, Manager::Openbox),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, StationAttacksTest, ::testing::Values(Manager::None, Manager::Openbox, Manager::Icewm),
                          [](const ::testing::TestParamInfo<Manager> &info) {
                              return std::string(StationSandbox::managerName(info.param));
                          });

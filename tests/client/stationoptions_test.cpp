@@ -12,16 +12,18 @@ namespace {
 TEST(StationOptions, ReadsEveryOption)
 {
     const auto parsed = StationOptions::parse({u"client"_s, u"--home"_s, u"/srv/station"_s, u"--bind"_s,
-                                               u"127.0.0.2"_s, u"--server"_s, u"127.0.0.1"_s, u"--dry-run"_s});
+                                               u"127.0.0.2"_s, u"--server"_s, u"127.0.0.1"_s, u"--customer-user"_s,
+                                               u"station"_s, u"--dry-run"_s});
     ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
     EXPECT_EQ(parsed.options->programFolder, u"/srv/station"_s);
     EXPECT_EQ(parsed.options->bindAddress, QHostAddress(u"127.0.0.2"_s));
     ASSERT_TRUE(parsed.options->serverAddress);
     EXPECT_EQ(*parsed.options->serverAddress, QHostAddress(u"127.0.0.1"_s));
     EXPECT_EQ(parsed.options->actions, StationOptions::Actions::DryRun);
+    EXPECT_EQ(parsed.options->customerUser, u"station"_s);
     EXPECT_EQ(parsed.options->arguments(),
               (QStringList{u"--home"_s, u"/srv/station"_s, u"--bind"_s, u"127.0.0.2"_s, u"--server"_s,
-                           u"127.0.0.1"_s, u"--dry-run"_s}));
+                           u"127.0.0.1"_s, u"--customer-user"_s, u"station"_s, u"--dry-run"_s}));
 }
 
 TEST(StationOptions, DefaultsAreAnyAddressNoServerAndRealActions)

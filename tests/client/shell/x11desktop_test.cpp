@@ -235,6 +235,24 @@ TEST_P(X11DesktopTest, TheCoverWaitsForAnotherProgramsGrabToEnd)
     EXPECT_EQ(m_probe->tryGrabKeyboard(), XCB_GRAB_STATUS_ALREADY_GRABBED);
 }
 
+// A lock window that never got mapped (a station started while the screen's output was off):
+// the cover maps it and takes the input, and no other program is blamed for it.
+TEST_P(X11DesktopTest, ACoverOverAWindowNeverMappedMapsItAndTakesTheInput)
+{
+    const xcb_window_t lock = stationWindow();
+    xcb_unmap_window(m_station, lock);
+    xcb_flush(m_station);
+    ASSERT_TRUE(waitFor([&] { return !m_probe->isViewable(lock); }));
+    int withheld = 0;
+    QObject::connect(&m_desktop->inputGrab(), &X11InputGrab::withheld, [&] { ++withheld; });
+
+    m_desktop->coverScreen(lock);
+    EXPECT_TRUE(waitFor([&] { return m_desktop->holdsInput(); }));
+    EXPECT_TRUE(m_probe->isViewable(lock));
+    EXPECT_EQ(m_probe->tryGrabKeyboard(), XCB_GRAB_STATUS_ALREADY_GRABBED);
+    EXPECT_EQ(withheld, 0);
+}
+
 TEST_P(X11DesktopTest, FreezeKeepsEveryWindowFromInputUntilUnfrozen)
 {
     const xcb_window_t editor = programWindow(u"Editor"_s);
