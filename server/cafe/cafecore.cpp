@@ -286,6 +286,7 @@ void CafeCore::secureWebConsole()
                              : QStringLiteral("Web certificate made but not kept: ") + keptError);
     }
     m_web->setCertificate(*certificate);
+    m_listeners->setWebFingerprints(certificate->fingerprint(), WebCertificate::fingerprintOf(certificate->authority()));
     m_log->LogWindow(QStringLiteral("Web console over HTTPS, certificate SHA-256 ") + certificate->fingerprint()
                      + QStringLiteral(", authority SHA-256 ")
                      + WebCertificate::fingerprintOf(certificate->authority()));

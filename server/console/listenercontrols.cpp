@@ -28,6 +28,7 @@ ListenerControls::ListenerControls(Listeners &listeners, QWidget *parent)
     , m_stop(named(new QPushButton(QStringLiteral("Stop Server"), this), "cmdStopServer"))
     , m_state(named(new QLabel(this), "lblState"))
     , m_serverIp(named(new QLabel(this), "lblServerIP"))
+    , m_webCertificate(named(new QLabel(this), "lblWebCertificate"))
 {
     setObjectName(QStringLiteral("ListenerControls"));
     auto *layout = new QGridLayout(this);
@@ -37,6 +38,8 @@ ListenerControls::ListenerControls(Listeners &listeners, QWidget *parent)
     layout->addWidget(m_stop, 0, 2);
     layout->addWidget(m_state, 1, 0);
     layout->addWidget(m_serverIp, 1, 1, 1, 2);
+    layout->addWidget(m_webCertificate, 2, 0, 1, 3);
+    m_webCertificate->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->setColumnStretch(0, 1);
 
     m_address->setText(m_listeners.serverAddressSetting());
@@ -60,6 +63,7 @@ void ListenerControls::showState()
 {
     m_state->setText(m_listeners.stateText());
     m_serverIp->setText(m_listeners.addressText());
+    m_webCertificate->setText(m_listeners.webCertificateText());
     const bool running = m_listeners.request().State() == Server::RUNNING
                          && !m_listeners.requestStartFailed();
     m_start->setEnabled(!running);

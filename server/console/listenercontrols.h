@@ -14,7 +14,9 @@ class Listeners;
 
 // The request listener's controls on the Administration tab: the server address box
 // `TxtServerIP`, "Start Server" and "Stop Server", the state label `lblState` and the
-// address label `lblServerIP`. Start and stop act on the request and file listeners.
+// address label `lblServerIP`, and the web certificate's fingerprints `lblWebCertificate`
+// (selectable, to be read out to whoever sets up a phone). Start and stop act on the request
+// and file listeners.
 class ListenerControls : public QWidget, public ConsolePanel
 {
     Q_OBJECT
@@ -34,6 +36,7 @@ private:
     QPushButton *m_stop;
     QLabel *m_state;
     QLabel *m_serverIp;
+    QLabel *m_webCertificate;
 };
 
 } // namespace kuv

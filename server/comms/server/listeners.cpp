@@ -101,6 +101,13 @@ QString Listeners::stateText() const
            + QLatin1Char(']');
 }
 
+void Listeners::setWebFingerprints(const QString &certificate, const QString &authority)
+{
+    m_webCertificateText = QStringLiteral("Web certificate SHA-256 ") + certificate
+                           + QStringLiteral("\nWeb authority SHA-256 ") + authority;
+    Q_EMIT stateChanged();
+}
+
 QString Listeners::addressText() const
 {
     return QStringLiteral("Server IP : ") + m_request.ServerIP();

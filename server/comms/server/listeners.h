@@ -54,6 +54,10 @@ public:
     QString stateText() const;
     // "Server IP : " + the request listener's address.
     QString addressText() const;
+    // The fingerprints of the certificate the web console answers with, as the console
+    // shows them for a browser or phone to be checked by; empty while it has none.
+    void setWebFingerprints(const QString &certificate, const QString &authority);
+    QString webCertificateText() const { return m_webCertificateText; }
 
 Q_SIGNALS:
     // The request listener started, stopped or failed to start: the console shows it.
@@ -68,6 +72,7 @@ private:
     Server m_web;
     FileRequestHandler *m_files = nullptr;
     bool m_requestFailed = false;
+    QString m_webCertificateText;
 };
 
 } // namespace kuv

@@ -86,6 +86,14 @@ TEST_F(ListenerControlsTest, TheConsoleStartsTheThreeListenersOnTheServerAddress
     EXPECT_TRUE(logMessages().isEmpty());
 }
 
+TEST_F(ListenerControlsTest, TheWebCertificatesFingerprintsAreShownOnceKnown)
+{
+    startWithConsole(u"127.0.0.1"_s);
+    EXPECT_EQ(text("lblWebCertificate"), QString());
+    listeners.setWebFingerprints(u"AA:BB"_s, u"CC:DD"_s);
+    EXPECT_EQ(text("lblWebCertificate"), u"Web certificate SHA-256 AA:BB\nWeb authority SHA-256 CC:DD"_s);
+}
+
 TEST_F(ListenerControlsTest, StopAndStartServer)
 {
     startWithConsole(u"127.0.0.1"_s);
