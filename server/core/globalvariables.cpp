@@ -1,5 +1,6 @@
 #include "server/core/globalvariables.h"
 
+#include "common/numbermask.h"
 #include "server/core/db/sqlrunner.h"
 
 #include <algorithm>
@@ -21,6 +22,11 @@ namespace {
 constexpr qsizetype LONGEST_NAME = 40;
 
 } // namespace
+
+void applyCurrency(const QSqlDatabase &db)
+{
+    setCurrencyLetters(read(db, CURRENCY).value_or(QString()));
+}
 
 bool isVariableName(const QString &id)
 {
@@ -57,11 +63,15 @@ bool write(const QSqlDatabase &db, const QString &id, const QString &value, QStr
                              {id});
     if (!succeeded(existing, error) || !existing->next())
         return false;
-    if (existing->value(0).toInt() > 0)
-        return succeeded(runStatement(db, QStringLiteral("UPDATE INITVAR SET VAL = ? WHERE ID = ?"),
-                                      {value, id}), error);
-    return succeeded(runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
-                                  {id, value}), error);
+    const bool written
+        = existing->value(0).toInt() > 0
+              ? succeeded(runStatement(db, QStringLiteral("UPDATE INITVAR SET VAL = ? WHERE ID = ?"),
+                                       {value, id}), error)
+              : succeeded(runStatement(db, QStringLiteral("INSERT INTO INITVAR (ID, VAL) VALUES (?, ?)"),
+                                       {id, value}), error);
+    if (written && id == CURRENCY)
+        applyCurrency(db);
+    return written;
 }
 
 } // namespace GlobalVariables

@@ -19,6 +19,9 @@ inline const QString MINIMUM_RATE_PERCENT = QStringLiteral("MINIMUM_%_RATEPERHR"
 // amount; "Php" when the café has not set it.
 inline const QString CURRENCY = QStringLiteral("CURRENCY");
 
+// Takes the café's CURRENCY into the money masks (setCurrencyLetters); "Php" without one.
+void applyCurrency(const QSqlDatabase &db);
+
 // Whether `id` can name a new variable: 1 to 40 of the capital letters, digits, "_" and "%"
 // the café's variables are named with (RATEPERHR, MINIMUM_%_RATEPERHR).
 bool isVariableName(const QString &id);

@@ -105,6 +105,8 @@ bool GlobalVariablesModel::setData(const QModelIndex &index, const QVariant &val
             : runQuery(m_cafe, QStringLiteral("UPDATE INITVAR SET VAL = ? WHERE ID = ? AND VAL = ?"),
                        {typed, shown.id, shown.value.toString()});
     const bool written = update && update->numRowsAffected() > 0;
+    if (written && shown.id == GlobalVariables::CURRENCY)
+        GlobalVariables::applyCurrency(m_cafe);
     if (!written)
         qCWarning(lcStations) << "global variable" << shown.id << "not written:"
                               << (update.error().isEmpty() ? QStringLiteral("changed since it was read")

@@ -228,7 +228,7 @@ async function loadBill() {
   $('bill-usage').textContent = money(bill.usage_total);
   $('bill-others').textContent = money(bill.others_total);
   $('bill-advance').textContent = money(bill.advance_payment);
-  $('bill-total').textContent = money(bill.total);
+  $('bill-total').textContent = bill.currency + ' ' + money(bill.total);
   $('bill-words').textContent = bill.amount_in_words;
   const prices = await get('charges-list');
   $('price-list').replaceChildren(...prices.map((p) => {
@@ -258,7 +258,7 @@ function showReceipt(receipt) {
   const lines = cells($('receipt-lines'));
   $('receipt-lines').replaceChildren(
     ...receipt.lines.map((line) => row(lines, [line.description, line.detail, line.amount])),
-    row(lines, ['Total', '', receipt.total]), row(lines, ['Advance Payment', '', receipt.advance_payment]),
+    row(lines, ['Total', receipt.currency, receipt.total]), row(lines, ['Advance Payment', '', receipt.advance_payment]),
     row(lines, ['Cash Received', '', receipt.cash_received]), row(lines, ['Change', '', receipt.change]));
 }
 

@@ -11,6 +11,7 @@
 #include "server/billing/otherchargesmodel.h"
 #include "server/billing/unpaidusagemodel.h"
 #include "common/clock.h"
+#include "common/numbermask.h"
 #include "common/result.h"
 #include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
@@ -106,6 +107,7 @@ QJsonObject billJson(Bill &bill)
         {QStringLiteral("rounding"), amount(bill.rounding())},
         {QStringLiteral("total"), amount(total)},
         {QStringLiteral("amount_in_words"), words},
+        {QStringLiteral("currency"), currencyLetters()},
     };
 }
 
