@@ -195,6 +195,7 @@ SaveResult Bill::save(const QString &cashText)
     for (const UnpaidUsage &row : m_usage.rows())
         bill.usageIds.append(row.id);
     bill.transactionRef = transactionReference(saveTime);
+    bill.rounding = rounding().value_or(Money());
     bill.cash = {m_stationNumber, saveTime, adminName(), *owed, *received, *result.change};
     const auto settled = saveBill(m_context.cafe, bill, m_posting, &result.message);
     if (!settled) {
