@@ -208,6 +208,13 @@ async function loadBill() {
     cell(tr, money(usage.amount));
     rows.push(tr);
   }
+  if (bill.running_charge !== null && bill.running_charge !== undefined) {
+    const tr = document.createElement('tr');
+    cell(tr, 'Usage running');
+    cell(tr, 'if stopped now');
+    cell(tr, money(bill.running_charge));
+    rows.push(tr);
+  }
   for (const other of bill.others) {
     const tr = document.createElement('tr');
     cell(tr, other.description);

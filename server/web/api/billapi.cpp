@@ -104,6 +104,7 @@ QJsonObject billJson(Bill &bill)
         {QStringLiteral("usage_total"), amount(bill.usageTotal())},
         {QStringLiteral("others_total"), amount(bill.othersTotal())},
         {QStringLiteral("advance_payment"), bill.advancePayment().toDouble()},
+        {QStringLiteral("running_charge"), amount(bill.runningCharge())},
         {QStringLiteral("rounding"), amount(bill.rounding())},
         {QStringLiteral("total"), amount(total)},
         {QStringLiteral("amount_in_words"), words},

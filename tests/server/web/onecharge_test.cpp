@@ -1,5 +1,5 @@
 // One figure for a usage's cost: while it runs, the console's Current Bill, the API's
-// current_bill and the quick bill show what its stop then charges, and the stop's usage
+// current_bill and bill, and the quick bill show what its stop then charges, and the stop's usage
 // record holds it. Other charges are priced by one rule through the API and the console.
 // Each case worked out by hand.
 
@@ -97,6 +97,14 @@ TEST_P(OneCharge, EveryViewShowsWhatTheStopCharges)
     EXPECT_EQ(Money::fromDouble(QJsonDocument::fromJson(stations.body)[0][u"current_bill"_s].toDouble()),
               expected)
         << "API";
+    const HttpResponse bill = get(u"/api/v1/stations/PC01/bill"_s);
+    ASSERT_EQ(bill.status, 200);
+    EXPECT_EQ(Money::fromDouble(QJsonDocument::fromJson(bill.body)[u"running_charge"_s].toDouble()),
+              expected)
+        << "API bill";
+    EXPECT_EQ(Money::fromDouble(QJsonDocument::fromJson(bill.body)[u"total"_s].toDouble()),
+              expected.roundedWhole())
+        << "API bill total";
     QuickBill quick(f.context, f.operations);
     const std::optional<QuickBillFigures> figures = quick.open(id);
     ASSERT_TRUE(figures.has_value());
