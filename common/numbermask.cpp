@@ -2,9 +2,25 @@
 
 #include "common/fixeddecimal.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <cmath>
 
 namespace {
+
+// Reports are laid out on workers while the main thread may set the letters.
+QMutex &lettersLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QString &letters()
+{
+    static QString held = DEFAULT_CURRENCY_LETTERS;
+    return held;
+}
 
 struct MaskForm
 {
@@ -26,9 +42,9 @@ MaskForm formOf(NumberMask mask)
     case NumberMask::ThousandsWhole:
         return { 0, true, true, {} };
     case NumberMask::MoneyPhp:
-        return { 2, true, true, QStringLiteral("Php") };
+        return { 2, true, true, currencyLetters() };
     case NumberMask::MoneyPHP:
-        return { 2, true, true, QStringLiteral("PHP") };
+        return { 2, true, true, currencyLetters().toUpper() };
     }
     return { 2, false, true, {} };
 }
@@ -45,6 +61,19 @@ QString withThousands(const QString &digits)
 }
 
 } // namespace
+
+void setCurrencyLetters(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QMutexLocker locked(&lettersLock());
+    letters() = trimmed.isEmpty() ? DEFAULT_CURRENCY_LETTERS : trimmed;
+}
+
+QString currencyLetters()
+{
+    const QMutexLocker locked(&lettersLock());
+    return letters();
+}
 
 QString formatNumber(double value, NumberMask mask)
 {

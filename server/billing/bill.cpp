@@ -13,7 +13,9 @@
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/servercontext.h"
+#include "server/stations/chargeterms.h"
 #include "server/stations/pctable.h"
+#include "server/stations/usagecharge.h"
 
 namespace kuv {
 
@@ -52,6 +54,7 @@ void Bill::readStation(std::optional<qint64> stationId)
     m_member.clear();
     m_use = StationUse::None;
     m_advance = Money();
+    m_runningCharge.reset();
     m_advanceInRange = true;
     const Result<PcRow> row = stationId ? PcTable::read(m_context.cafe, *stationId) : Failure{};
     if (!row)
@@ -60,6 +63,8 @@ void Bill::readStation(std::optional<qint64> stationId)
     m_stationNumber = row->pcNo;
     m_member = row->member;
     m_use = row->inUse() ? StationUse::Running : StationUse::Idle;
+    if (row->inUse())
+        m_runningCharge = chargeSoFar(*row, ChargeTerms::read(m_context.cafe));
     m_advance = row->advPay;
 }
 
@@ -72,6 +77,8 @@ void Bill::readUsage()
     QList<Money> amounts;
     for (const UnpaidUsage &row : m_usage.rows())
         amounts.append(row.amount);
+    if (m_runningCharge)
+        amounts.append(*m_runningCharge);
     m_usageTotal = BillArithmetic::runningWholeTotal(amounts);
     m_usageExact = BillArithmetic::exactSum(amounts);
 }
@@ -195,6 +202,7 @@ SaveResult Bill::save(const QString &cashText)
     for (const UnpaidUsage &row : m_usage.rows())
         bill.usageIds.append(row.id);
     bill.transactionRef = transactionReference(saveTime);
+    bill.rounding = rounding().value_or(Money());
     bill.cash = {m_stationNumber, saveTime, adminName(), *owed, *received, *result.change};
     const auto settled = saveBill(m_context.cafe, bill, m_posting, &result.message);
     if (!settled) {

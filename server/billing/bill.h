@@ -58,6 +58,9 @@ public:
     QString member() const { return m_member; }
     StationUse stationUse() const { return m_use; }
     Money advancePayment() const { return m_advance; }
+    // While the station runs: what its stop would charge now. Its usage total counts it, as
+    // the record the stop writes, so the running bill shows what will be asked.
+    std::optional<Money> runningCharge() const { return m_runningCharge; }
     // Nothing while a total lies outside the range of Money.
     std::optional<Money> usageTotal() const { return m_usageTotal; }
     std::optional<Money> othersTotal() const { return m_othersTotal; }
@@ -111,6 +114,7 @@ private:
     StationUse m_use = StationUse::None;
     Money m_advance;
     bool m_advanceInRange = true;
+    std::optional<Money> m_runningCharge;
     std::optional<Money> m_usageTotal = Money();
     std::optional<Money> m_othersTotal = Money();
     std::optional<Money> m_usageExact = Money();

@@ -1,8 +1,10 @@
 #include "server/billing/billsaver.h"
 
 #include "server/billing/advancepayment.h"
+#include "server/billing/billarithmetic.h"
 #include "server/billing/inventoryposting.h"
 #include "server/billing/unpaidusage.h"
+#include "server/core/dateserial.h"
 #include "server/core/db/sqldialect.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
@@ -58,6 +60,24 @@ bool writeCashRecord(const QSqlDatabase &cafe, const CashRecord &cash, QString *
                                    cash.cashReceived.toDouble(), cash.change.toDouble()}), error);
 }
 
+bool writeRoundingRecord(const QSqlDatabase &cafe, const CashRecord &cash, const QString &member,
+                         Money rounding, QString *error)
+{
+    if (rounding == Money())
+        return true;
+    OtherCharge line;
+    line.pcNo = cash.pcNo;
+    line.admin = cash.admin;
+    line.member = member;
+    line.description = BillArithmetic::ROUNDING_LINE;
+    line.qty = 1;
+    line.unitPrice = rounding;
+    line.amount = rounding;
+    line.start = toDateSerial(cash.start);
+    line.paid = true;
+    return OtherCharges::add(cafe, line, error);
+}
+
 QString transactionReference(const QDateTime &saveTime)
 {
     return saveTime.toString(QStringLiteral("MMddyyHHmmss"));
@@ -74,6 +94,7 @@ std::optional<QList<OtherCharge>> saveBill(const QSqlDatabase &cafe, const BillT
     else if (markUsagePaid(cafe, bill.usageIds, &why))
         settled = settleCharges(cafe, bill, posting, &why);
     if (settled && writeCashRecord(cafe, bill.cash, &why)
+        && writeRoundingRecord(cafe, bill.cash, bill.member, bill.rounding, &why)
         && settleAdvancePayment(cafe, bill.stationId, bill.advance, &why) && transaction.commit()) {
         // The bill is paid whatever the inventory answers; a journal it did not take waits
         // for the next save and the operator is told through *error.

@@ -32,11 +32,19 @@ struct BillToSave {
     QList<qint64> usageIds;    // the usage records the bill shows
     QString transactionRef;    // the journal's reference of this save
     CashRecord cash;
+    Money rounding;            // what the whole-number total added to the rows' amounts
 };
 
 // Writes one CASH row. The caller puts it into the transaction of the save it belongs to: a
 // saved bill, or a quick bill together with its usage record.
 bool writeCashRecord(const QSqlDatabase &cafe, const CashRecord &cash, QString *error = nullptr);
+
+// Writes the rounding of a saved bill as a paid other charge "Rounding" of quantity 1, so
+// the income reports show it as a line of its own: the usage and other income of a day add up
+// to its cash. Nothing is written for a rounding of 0. Part of the save's transaction; never
+// posted to the inventory.
+bool writeRoundingRecord(const QSqlDatabase &cafe, const CashRecord &cash, const QString &member,
+                         Money rounding, QString *error = nullptr);
 
 // The reference of a save: "mmddyy" then "hhmmss" (24-hour), 12 digits: two saves in the same
 // second share it.

@@ -174,12 +174,15 @@ bool QuickBill::stopWithCash(const CashRecord &cash, ConsoleInputs inputs, QStri
     QList<qint64> earlier;
     for (const UnpaidUsage &row : m_figures.earlier)
         earlier.append(row.id);
-    const auto settle = [cash, stationId, advance, earlier](const QSqlDatabase &cafe, QString *why) {
+    const Money rounding = m_figures.rounding;
+    const QString member = station->member;
+    const auto settle = [=](const QSqlDatabase &cafe, QString *why) {
         for (qint64 id : earlier) {
             if (!UnpaidUsageRecords::markPaid(cafe, id, why))
                 return false;
         }
-        return writeCashRecord(cafe, cash, why) && settleAdvancePayment(cafe, stationId, advance, why);
+        return writeCashRecord(cafe, cash, why) && writeRoundingRecord(cafe, cash, member, rounding, why)
+            && settleAdvancePayment(cafe, stationId, advance, why);
     };
     if (!stopWritesUsageRecord(*station)) {
         // Stopped meanwhile, or never charged: the cash is all there is to write.

@@ -1,6 +1,7 @@
 #include "server/billing/receipt.h"
 
 #include "common/dateformats.h"
+#include "common/numbermask.h"
 
 #include <QLocale>
 #include <QTextCursor>
@@ -73,7 +74,8 @@ void layOutReceipt(const Receipt &receipt, QTextDocument &document)
 
     QTextTable *lines = insertTable(cursor, 3);
     lines->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Item"), heading);
-    lines->cellAt(0, 2).firstCursorPosition().insertText(QStringLiteral("Amount"), heading);
+    lines->cellAt(0, 2).firstCursorPosition().insertText(
+        QStringLiteral("Amount (%1)").arg(currencyLetters()), heading);
     for (const ReceiptLine &line : receipt.lines)
         addRow(*lines, {line.description, line.detail, amountText(line.amount)});
     addRow(*lines, {QStringLiteral("Total"), QString(), amountText(receipt.total)});

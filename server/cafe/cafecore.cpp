@@ -300,6 +300,7 @@ std::optional<StartupError> CafeCore::startTick()
         return StartupError{QStringLiteral("Global variables"), error};
     m_tickIntervalMs = *interval;
     m_tick->setInterval(*interval);
+    GlobalVariables::applyCurrency(m_context.cafe);
     // The check brings the usages left in the table up to date and switches the tick on.
     m_stations->StationTableCheck();
     return std::nullopt;

@@ -27,10 +27,22 @@ GlobalVariablesPanel::GlobalVariablesPanel(const QSqlDatabase &cafe, QWidget *pa
     m_grid->installEventFilter(this);
     keepCurrentCellAcrossResets(*m_grid);
 
+    // Why a name typed into the line for a new variable was not taken.
+    auto *refusal = new QLabel(this);
+    refusal->setObjectName(QStringLiteral("lblGlobalVarRefused"));
+    refusal->setWordWrap(true);
+    refusal->hide();
+    connect(m_model, &GlobalVariablesModel::refused, refusal, [refusal](const QString &message) {
+        refusal->setText(message);
+        refusal->show();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, refusal, &QLabel::hide);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(heading);
     layout->addWidget(m_grid);
+    layout->addWidget(refusal);
     refresh();
 }
 

@@ -16,9 +16,11 @@ struct GlobalVariable {
 };
 
 // The variables grid cursor: every row of INITVAR as the global variables grid shows it,
-// "Variable" (ID) and "Value" (VAL). The operator edits values only; a value is stored as
-// typed, and only while the row still holds what the grid read, so an interval the tick
-// slider wrote meanwhile is not overwritten with an old one.
+// "Variable" (ID) and "Value" (VAL), and a last, empty line for a new variable. The operator
+// edits values; a value is stored as typed, and only while the row still holds what the grid
+// read, so an interval the tick slider wrote meanwhile is not overwritten with an old one. A
+// name typed into the new line adds that variable, without a value yet; a variable's name
+// is never changed.
 class GlobalVariablesModel : public KeyedTableModel<GlobalVariable, QString>
 {
     Q_OBJECT
@@ -38,7 +40,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+Q_SIGNALS:
+    // A typed name was not taken; the text tells the operator why.
+    void refused(const QString &message);
+
 private:
+    bool isNewLine(int row) const { return row == m_rows.size(); }
+    bool addVariable(const QString &typed);
+
     QSqlDatabase m_cafe;
 };
 

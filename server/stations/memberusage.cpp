@@ -36,9 +36,9 @@ std::optional<PcRow> usageAtLogout(const PcRow &row, const QString &user, const 
         return std::nullopt;
     const TimeUpdate charged = timeUpdate(*usage, StoredMoment::of(moment));
     PcRow ended = row;
-    ended.pauseMin += charged.pauseMinutes;
+    ended.pauseMin = charged.pauseTotal;
     ended.used = charged.usedMinutes;
-    ended.remain = row.setMin + row.freeMin - ended.used;
+    ended.remain = charged.remain;
     return ended;
 }
 

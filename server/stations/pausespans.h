@@ -15,7 +15,8 @@ namespace kuv {
 //
 // The log begins with "@<start>;", the instant the usage began. START is local time, which
 // names two instants in the hour repeated when the clocks go back; the instant tells them
-// apart however long the server was down meanwhile.
+// apart however long the server was down meanwhile. It counts only while START names it: a
+// START corrected since is taken as written.
 struct PauseSpan {
     QDateTime from;
     QDateTime until; // invalid while the pause goes on

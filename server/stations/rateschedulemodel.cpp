@@ -68,7 +68,7 @@ bool RateScheduleModel::refresh(QString *error)
     while (query->next()) {
         lines.append(Line{query->value(0).toLongLong(), query->value(1).toString(),
                           query->value(2).toString(), query->value(3).toString(),
-                          query->value(4).toDouble()});
+                          Money::fromStored(query->value(4).toDouble())});
     }
     beginResetModel();
     m_lines = lines;
@@ -111,8 +111,7 @@ QVariant RateScheduleModel::cell(const Line &line, int column, int role)
     case To:
         return line.to;
     default:
-        return role == Qt::DisplayRole ? formatNumber(line.rate, NumberMask::Fixed2)
-                                       : QString::number(line.rate, 'g', 15);
+        return role == Qt::DisplayRole ? line.rate.text(NumberMask::Fixed2) : line.rate.plainText();
     }
 }
 
@@ -129,7 +128,7 @@ void RateScheduleModel::setCell(Line &line, int column, const QVariant &stored)
         line.to = stored.toString();
         break;
     default:
-        line.rate = stored.toDouble();
+        line.rate = Money::fromStored(stored.toDouble());
     }
 }
 
@@ -237,7 +236,7 @@ bool RateScheduleModel::draft(int column, const QVariant &stored, QString *error
     if (m_log)
         m_log->LogWindow(QStringLiteral("Rate schedule changed -> ") + line.days + QLatin1Char(' ')
                          + line.from + QLatin1Char('-') + line.to + QLatin1Char(' ')
-                         + formatNumber(line.rate, NumberMask::Fixed2));
+                         + line.rate.text(NumberMask::Fixed2));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/money.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QSqlDatabase>
@@ -30,7 +32,7 @@ public:
         QString days;
         QString from;
         QString to;
-        double rate = 0;
+        Money rate;
     };
 
     explicit RateScheduleModel(const QSqlDatabase &cafe, QObject *parent = nullptr);

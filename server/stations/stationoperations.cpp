@@ -199,7 +199,7 @@ void StationOperations::restartUsage(PcRow &row, const ConsoleInputs &inputs,
             row.freeMin += box;
         else
             row.setMin += box;
-        row.remain = total - row.used;
+        row.remain = inHundredths(total - row.used);
         outcome.minutesBox = QStringLiteral("0");
     }
     m_context.log->LogWindow(QStringLiteral("Restarted -> ") + row.pcNo

@@ -51,10 +51,13 @@ double inHundredths(double minutes)
 
 namespace {
 
+// The instant the usage keeps counts while START still names it; a START written since
+// (a correction) is taken as written.
 qint64 secondsSinceStart(const RunningUsage &usage, const StoredMoment &now)
 {
-    if (usage.startInstant)
-        return now.earliest - *usage.startInstant;
+    const std::optional<qint64> kept = usage.startInstant;
+    if (kept && (*kept == usage.start.earliest || *kept == usage.start.latest))
+        return now.earliest - *kept;
     const qint64 counted = qint64(usage.used * SECONDS_PER_MINUTE);
     return elapsedSeconds(usage.start, now, counted);
 }

@@ -103,10 +103,13 @@ QDateTime usageBegan(const PcRow &row)
     const std::optional<qint64> instant = PauseSpans::startOf(row.pauses);
     if (!instant || !row.start.isValid())
         return row.start;
-    const QDateTime began = QDateTime::fromSecsSinceEpoch(*instant, QTimeZone::utc());
-    if (row.start.timeSpec() == Qt::TimeZone)
-        return began.toTimeZone(row.start.timeZone());
-    return began.toLocalTime();
+    QDateTime began = QDateTime::fromSecsSinceEpoch(*instant, QTimeZone::utc());
+    began = row.start.timeSpec() == Qt::TimeZone ? began.toTimeZone(row.start.timeZone())
+                                                 : began.toLocalTime();
+    // A START written since the usage began (a correction) is taken as written.
+    if (began.date() != row.start.date() || began.time() != row.start.time())
+        return row.start;
+    return began;
 }
 
 std::optional<UsageCharge> chargeUsage(const PcRow &row, const ChargeTerms &terms)

@@ -50,7 +50,7 @@ double ratePerMinuteColumn(const UsageCharge &charge);
 Money chargeSoFar(const PcRow &row, const ChargeTerms &terms);
 
 // The instant the usage in `row` began, shown in START's own zone: the instant the usage
-// keeps, else START itself.
+// keeps while START names it (one of the two runs of a repeated hour), else START itself.
 QDateTime usageBegan(const PcRow &row);
 
 } // namespace kuv

@@ -57,4 +57,25 @@ TEST(NumberMaskLocale, IgnoresTheDefaultLocale)
     EXPECT_EQ(text, QStringLiteral("1,234.50"));
 }
 
+// The café's CURRENCY stands in the money masks: as set in one, in capitals in the other.
+TEST(NumberMaskCurrency, TheMoneyMasksCarryTheCafesLetters)
+{
+    const struct {
+        const char *letters;
+        const char *mixed;
+        const char *capitals;
+    } cases[] = {{"EUR", "EUR1,234.50", "EUR1,234.50"},
+                 {"kr", "kr1,234.50", "KR1,234.50"},
+                 {" Php ", "Php1,234.50", "PHP1,234.50"},
+                 {"", "Php1,234.50", "PHP1,234.50"}}; // blank: as before it was set
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.letters);
+        setCurrencyLetters(QLatin1String(c.letters));
+        EXPECT_EQ(formatNumber(1234.5, NumberMask::MoneyPhp), QLatin1String(c.mixed));
+        EXPECT_EQ(formatNumber(1234.5, NumberMask::MoneyPHP), QLatin1String(c.capitals));
+    }
+    setCurrencyLetters(DEFAULT_CURRENCY_LETTERS);
+    EXPECT_EQ(currencyLetters(), QStringLiteral("Php"));
+}
+
 } // namespace

@@ -353,7 +353,8 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
         {"a price of 41 characters", "/api/v1/charges-list",
          "{\"description\": \"" + QByteArray(41, 'p') + "\", \"unit_price\": 1}", 400},
         {"a price as text", "/api/v1/charges-list", R"({"description": "Tea", "unit_price": "1"})", 400},
-        {"an unknown global variable", "/api/v1/global-variables/NO_SUCH", R"({"value": "1"})", 404},
+        // A missing variable is added; a name no variable could have is refused.
+        {"a global variable in small letters", "/api/v1/global-variables/no_such", R"({"value": "1"})", 400},
     };
     for (const auto &c : bodies) {
         SCOPED_TRACE(c.name);

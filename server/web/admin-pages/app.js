@@ -225,6 +225,13 @@ async function loadBill() {
     cell(tr, money(usage.amount));
     rows.push(tr);
   }
+  if (bill.running_charge !== null && bill.running_charge !== undefined) {
+    const tr = document.createElement('tr');
+    cell(tr, 'Usage running');
+    cell(tr, 'if stopped now');
+    cell(tr, money(bill.running_charge));
+    rows.push(tr);
+  }
   for (const other of bill.others) {
     const tr = document.createElement('tr');
     cell(tr, other.description);
@@ -245,7 +252,7 @@ async function loadBill() {
   $('bill-usage').textContent = money(bill.usage_total);
   $('bill-others').textContent = money(bill.others_total);
   $('bill-advance').textContent = money(bill.advance_payment);
-  $('bill-total').textContent = money(bill.total);
+  $('bill-total').textContent = bill.currency + ' ' + money(bill.total);
   $('bill-words').textContent = bill.amount_in_words;
   const prices = await get('charges-list');
   $('price-list').replaceChildren(...prices.map((p) => {
@@ -275,7 +282,7 @@ function showReceipt(receipt) {
   const lines = cells($('receipt-lines'));
   $('receipt-lines').replaceChildren(
     ...receipt.lines.map((line) => row(lines, [line.description, line.detail, line.amount])),
-    row(lines, ['Total', '', receipt.total]), row(lines, ['Advance Payment', '', receipt.advance_payment]),
+    row(lines, ['Total', receipt.currency, receipt.total]), row(lines, ['Advance Payment', '', receipt.advance_payment]),
     row(lines, ['Cash Received', '', receipt.cash_received]), row(lines, ['Change', '', receipt.change]));
 }
 

@@ -11,6 +11,7 @@
 #include "server/billing/otherchargesmodel.h"
 #include "server/billing/unpaidusagemodel.h"
 #include "common/clock.h"
+#include "common/numbermask.h"
 #include "common/result.h"
 #include "server/core/activitylog.h"
 #include "server/core/servercontext.h"
@@ -104,9 +105,11 @@ QJsonObject billJson(Bill &bill)
         {QStringLiteral("usage_total"), amount(bill.usageTotal())},
         {QStringLiteral("others_total"), amount(bill.othersTotal())},
         {QStringLiteral("advance_payment"), bill.advancePayment().toDouble()},
+        {QStringLiteral("running_charge"), amount(bill.runningCharge())},
         {QStringLiteral("rounding"), amount(bill.rounding())},
         {QStringLiteral("total"), amount(total)},
         {QStringLiteral("amount_in_words"), words},
+        {QStringLiteral("currency"), currencyLetters()},
     };
 }
 

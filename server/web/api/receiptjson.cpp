@@ -1,5 +1,6 @@
 #include "server/web/api/receiptjson.h"
 
+#include "common/numbermask.h"
 #include "server/billing/receipt.h"
 
 #include <QJsonArray>
@@ -34,6 +35,7 @@ QJsonObject receiptJson(const Receipt &receipt)
         {QStringLiteral("advance_payment"), amountText(receipt.advancePayment)},
         {QStringLiteral("cash_received"), amountText(receipt.cashReceived)},
         {QStringLiteral("change"), amountText(receipt.change)},
+        {QStringLiteral("currency"), currencyLetters()},
     };
 }
 

@@ -131,17 +131,19 @@ HttpResponse variable(const AdminApiServices &services, const ApiCall &call)
                                           {QStringLiteral("value"), *value}});
 }
 
-// Only a variable that exists is written: the API adds none.
+// A variable that is missing is added first, as the Global Variables grid adds one.
 HttpResponse variableWritten(const AdminApiServices &services, const ApiCall &call)
 {
     JsonInput input(call.body);
     const QString value = input.text(QStringLiteral("value"), LONGEST_VALUE);
     if (!input.ok())
         return HttpResponse::error(400, input.error());
-    const HttpResponse now = variable(services, call);
-    if (now.failed())
-        return now;
     QString error;
+    const HttpResponse now = variable(services, call);
+    if (now.status == 404 && !GlobalVariables::add(services.context.cafe, call.param(0), &error))
+        return HttpResponse::error(GlobalVariables::isVariableName(call.param(0)) ? 500 : 400, error);
+    if (now.failed() && now.status != 404)
+        return now;
     if (!GlobalVariables::write(services.context.cafe, call.param(0), value, &error))
         return HttpResponse::error(500, QStringLiteral("The variable could not be written: ") + error);
     return variable(services, call);

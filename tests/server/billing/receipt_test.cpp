@@ -2,6 +2,8 @@
 
 #include "server/billing/receipt.h"
 #include "server/console/receiptoutput.h"
+#include "server/core/globalvariables.h"
+#include "support/tempcafe.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +54,25 @@ TEST(Receipt, ListsEverythingTheMemberPaidAsText)
           "Change", "2.50"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     }
+}
+
+// The café's CURRENCY, set as any global variable is, heads the receipt's amounts and stands
+// in the money masks of grids and reports.
+TEST(Receipt, TheCafesCurrencyHeadsTheAmounts)
+{
+    TempCafe cafe;
+    QTextDocument before;
+    layOutReceipt(sample(), before);
+    EXPECT_TRUE(before.toPlainText().contains(QStringLiteral("Amount (Php)")));
+
+    ASSERT_TRUE(GlobalVariables::write(cafe.db(), GlobalVariables::CURRENCY, QStringLiteral("EUR")));
+    QTextDocument after;
+    layOutReceipt(sample(), after);
+    EXPECT_TRUE(after.toPlainText().contains(QStringLiteral("Amount (EUR)")));
+    EXPECT_EQ(amount(12.5).text(NumberMask::MoneyPhp), QStringLiteral("EUR12.50"));
+
+    ASSERT_TRUE(GlobalVariables::write(cafe.db(), GlobalVariables::CURRENCY, QString()));
+    EXPECT_EQ(amount(12.5).text(NumberMask::MoneyPhp), QStringLiteral("Php12.50"));
 }
 
 TEST(Receipt, WithoutAPrinterItIsWrittenAsAPdfInTheReceiptsFolder)

@@ -241,6 +241,39 @@ TEST_F(AdministrationGridsTest, GlobalVariablesGridShowsAndStoresValuesAsText)
     EXPECT_EQ(rowOf(model, QStringLiteral("OTHER")), -1);
 }
 
+// A new café's operator adds a variable the program reads (CURRENCY, RATEPERHR) in the grid's
+// last line, then types its value.
+TEST_F(AdministrationGridsTest, GlobalVariablesGridAddsAVariableInItsLastLine)
+{
+    f.setVariable(QStringLiteral("TIMERINTERVAL"), QStringLiteral("20000"));
+    GlobalVariablesPanel panel(f.cafe.db());
+    auto *grid = panel.findChild<QTableView *>(QStringLiteral("grdGlobalVar"));
+    ASSERT_NE(grid, nullptr);
+    QAbstractItemModel &model = *grid->model();
+    const struct {
+        const char *typed;
+        bool added;
+    } cases[] = {{"CURRENCY", true}, {"TIMERINTERVAL", false}, {"rate per hour", false},
+                 {"MINIMUM_%_RATEPERHR", true}, {"", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int newLine = model.rowCount() - 1;
+        EXPECT_TRUE(model.flags(model.index(newLine, 0)).testFlag(Qt::ItemIsEditable));
+        EXPECT_FALSE(model.flags(model.index(newLine, 1)).testFlag(Qt::ItemIsEditable));
+        EXPECT_EQ(model.setData(model.index(newLine, 0), QLatin1String(c.typed)), c.added);
+        EXPECT_EQ(model.rowCount(), newLine + 1 + (c.added ? 1 : 0));
+    }
+    auto *refusal = panel.findChild<QLabel *>(QStringLiteral("lblGlobalVarRefused"));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_FALSE(refusal->text().isEmpty());
+
+    const int row = rowOf(model, QStringLiteral("CURRENCY"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(model.index(row, 1).data().toString(), QString());
+    ASSERT_TRUE(model.setData(model.index(row, 1), QStringLiteral("EUR")));
+    EXPECT_EQ(variable("CURRENCY"), QStringLiteral("EUR"));
+}
+
 TEST_F(AdministrationGridsTest, AValueChangedSinceTheGridReadItIsNotOverwritten)
 {
     f.setVariable(QStringLiteral("TIMERINTERVAL"), QStringLiteral("20000"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 using namespace kuv;
 
 namespace {
@@ -49,6 +51,35 @@ TEST(TimeUpdate, StoredMomentsCountWallClockSeconds)
                                    "2026-02-30 10:00:00", "2026-12-31 24:00:00", "yyyy-MM-dd HH:mm:ss"})
         EXPECT_FALSE(moment(notAMoment).has_value()) << notAMoment;
     EXPECT_FALSE(StoredMoment::read(QVariant()).has_value());
+}
+
+// START in the repeated hour of 2026-10-25 in Berlin names 00:30 and 01:30 UTC. The instant
+// the usage keeps tells which; a START corrected since, naming neither, counts as written.
+TEST(TimeUpdate, TheKeptStartInstantCountsWhileStartNamesIt)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    const auto utcSeconds = [](const char *iso) {
+        QDateTime t = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+        t.setTimeZone(QTimeZone::utc());
+        return t.toSecsSinceEpoch();
+    };
+    const qint64 now = utcSeconds("2026-10-25T02:10:00");
+    const StoredMoment nowMoment{QStringLiteral("2026-10-25 03:10:00"), now, now};
+    const struct {
+        const char *start;
+        std::optional<qint64> kept;
+        double used; // minutes at 02:10 UTC
+    } cases[] = {
+        {"2026-10-25 02:30:00", utcSeconds("2026-10-25T00:30:00"), 100}, // the first run
+        {"2026-10-25 02:30:00", utcSeconds("2026-10-25T01:30:00"), 40},  // the second run
+        {"2026-10-25 01:00:00", utcSeconds("2026-10-25T00:30:00"), 190}, // corrected: as written
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.start);
+        RunningUsage usage{7, *StoredMoment::read(QString::fromLatin1(c.start), LocalZone(berlin)),
+                           std::nullopt, 200, 0, c.kept, 300};
+        EXPECT_EQ(timeUpdate(usage, nowMoment).usedMinutes, c.used);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // One figure for a usage's cost: while it runs, the console's Current Bill, the API's
-// current_bill and the quick bill show what its stop then charges, and the stop's usage
+// current_bill and bill, the web station page and the quick bill show what its stop then charges, and the stop's usage
 // record holds it. Other charges are priced by one rule through the API and the console.
 // Each case worked out by hand.
 
@@ -12,6 +12,7 @@
 #include "server/stations/chargeterms.h"
 #include "server/stations/currentbill.h"
 #include "server/web/api/adminapi.h"
+#include "server/web/webstationpage.h"
 #include "support/moneyvalue.h"
 #include "support/stationfixture.h"
 
@@ -78,6 +79,8 @@ TEST_P(OneCharge, EveryViewShowsWhatTheStopCharges)
     const ChargeCase &c = GetParam();
     f.setVariable(u"MINIMUM_%_RATEPERHR"_s, QString::fromLatin1(c.minimumPercent));
     f.setVariable(u"RATEPERHR"_s, QString::fromLatin1(c.defaultRate));
+    if (c.member) // a member with 10 minutes left, who goes into credit
+        f.exec(u"INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) VALUES ('bob', 'x', 10, 60)"_s);
     if (c.allDayScheduleAt10)
         f.exec(u"INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE) VALUES ('1234567', '00:00', '00:00', 10)"_s);
     const qint64 id = f.addStationInUse(
@@ -97,6 +100,18 @@ TEST_P(OneCharge, EveryViewShowsWhatTheStopCharges)
     EXPECT_EQ(Money::fromDouble(QJsonDocument::fromJson(stations.body)[0][u"current_bill"_s].toDouble()),
               expected)
         << "API";
+    const QString page = WebStationPage(f.context, f.operations).pieces(u"maria"_s, u"t"_s, QString()).join(QString());
+    EXPECT_TRUE(page.contains(u"<td width=5% align=center nowrap><font size='2' color =''>"_s
+                              + expected.text(NumberMask::Fixed2) + u"</font> </td>"_s))
+        << "web page";
+    const HttpResponse bill = get(u"/api/v1/stations/PC01/bill"_s);
+    ASSERT_EQ(bill.status, 200);
+    EXPECT_EQ(Money::fromDouble(QJsonDocument::fromJson(bill.body)[u"running_charge"_s].toDouble()),
+              expected)
+        << "API bill";
+    EXPECT_EQ(Money::fromDouble(QJsonDocument::fromJson(bill.body)[u"total"_s].toDouble()),
+              expected.roundedWhole())
+        << "API bill total";
     QuickBill quick(f.context, f.operations);
     const std::optional<QuickBillFigures> figures = quick.open(id);
     ASSERT_TRUE(figures.has_value());
@@ -109,6 +124,11 @@ TEST_P(OneCharge, EveryViewShowsWhatTheStopCharges)
     EXPECT_DOUBLE_EQ(records[0][u"USEDMINS"_s].toDouble(), c.usedMinutes);
     EXPECT_EQ(Money::fromDouble(records[0][u"AMOUNT"_s].toDouble()), expected) << "usage record";
     EXPECT_TRUE(records[0][u"RATENOTE"_s].isNull());
+    if (c.member) {
+        const auto members = f.rowsOf(u"SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = 'bob'"_s, {});
+        ASSERT_EQ(members.size(), 1);
+        EXPECT_DOUBLE_EQ(members[0][u"TIMELEFT"_s].toDouble(), 10 - c.usedMinutes);
+    }
 }
 
 const ChargeCase CASES[] = {
