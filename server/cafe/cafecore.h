@@ -81,6 +81,7 @@ private:
     std::optional<StartupError> startServices();
     void openOptionalDatabases();
     void prepareCommandSocket();
+    bool allowsUnsigned(const QString &stationIp) const;
     std::optional<StartupError> startListeners();
     std::optional<StartupError> startTick();
 

@@ -7,6 +7,7 @@
 #include "common/protocolrequest.h"
 #include "common/protocoltext.h"
 #include "common/rounding.h"
+#include "server/comms/stationsigning.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/prompter.h"
@@ -126,6 +127,8 @@ RequestStep RequestHandler::handleStationRequest(const ProtocolRequest &request,
 {
     switch (request.kind) {
     case ProtocolRequest::Kind::Login:
+        if (refusedAsUnknownWhileSigning(request, reply))
+            return over();
         return memberLogin(request, reply);
     case ProtocolRequest::Kind::Logout:
         return over(requestFailureOf(memberLogout(request, reply)));
@@ -147,6 +150,22 @@ void RequestHandler::report(const RequestFailure &failure)
 }
 
 // --- Member login ---------------------------------------------------------------------------
+
+// Without a key a login from an address the table lacks adds its station; with one, every
+// station is set up with its key, so an unknown address is nobody's station: it is told to
+// lock and adds nothing.
+bool RequestHandler::refusedAsUnknownWhileSigning(const ProtocolRequest &request, const Reply &reply)
+{
+    if (!m_context.signing || !m_context.signing->isOn())
+        return false;
+    const Result<std::optional<PcRow>> station = findStation(request.computerIp);
+    if (!station || *station)
+        return false;
+    m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(request.value)
+                             + QStringLiteral(" refused: no station at ") + logText(request.computerIp));
+    reply(ProtocolReply::lock().build());
+    return true;
+}
 
 // The member's rows are read here; their passwords are checked on a worker, and the rest
 // follows in completeLogin once the verdict is back.

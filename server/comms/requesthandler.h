@@ -120,6 +120,7 @@ private:
     // lock itself.
     Outcome onStation(const ProtocolRequest &request, const Reply &reply,
                       const std::function<Outcome(const PcRow &)> &work);
+    bool refusedAsUnknownWhileSigning(const ProtocolRequest &request, const Reply &reply);
     RequestStep memberLogin(const ProtocolRequest &request, const Reply &reply);
     // The login of the member found once the password is checked: `minutes` as
     // loginMinutes() gives them (nothing: refused).
