@@ -37,6 +37,7 @@
 #include "server/core/ticktimer.h"
 #include "server/people/administratorsview.h"
 #include "server/people/autorun.h"
+#include "server/people/failurebudget.h"
 #include "server/stations/closequestion.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationlinks.h"
@@ -82,6 +83,8 @@ CafeCore::CafeCore(const ServerOptions &options, Prompter &prompter, const Clock
         [this](const QString &stationIp) { return allowsUnsigned(stationIp); },
         [this](const QString &line) { m_log->LogWindow(line); });
     m_context.signing = m_signing.get();
+    m_failures = std::make_unique<FailureBudget>(clock);
+    m_context.failures = m_failures.get();
     m_context.calls = m_calls.get();
 }
 

@@ -16,6 +16,7 @@
 #include "server/core/ticktimer.h"
 #include "server/people/membercredit.h"
 #include "server/people/memberlookup.h"
+#include "server/people/unknownnamecheck.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
 #include "server/tickets/ticketcode.h"
@@ -51,12 +52,6 @@ std::optional<RequestFailure> requestFailureOf(const Result<void> &outcome)
 RequestStep over(std::optional<RequestFailure> failure = std::nullopt)
 {
     return RequestStep{RequestDone{std::move(failure), 0}, {}, {}};
-}
-
-// The keys a wrong password counts against: the address it came from and the name it tried.
-QStringList failureKeys(const QString &address, const QString &user)
-{
-    return {QStringLiteral("address:") + address, QStringLiteral("member:") + user};
 }
 
 QString kindText(RequestFailure::Kind kind)
@@ -96,6 +91,11 @@ RequestHandler::RequestHandler(ServerContext &context, StationOperations &operat
 std::optional<qint64> RequestHandler::loginMinutes(double initialTime, double timeLeft)
 {
     return MemberCredit::loginMinutes(initialTime, timeLeft, std::nullopt);
+}
+
+FailureBudget &RequestHandler::failureBudget()
+{
+    return m_context.failures ? *m_context.failures : m_failures;
 }
 
 QDateTime RequestHandler::now() const
@@ -247,7 +247,7 @@ RequestDone RequestHandler::startUsage(const ProtocolRequest &request, const Rep
 RequestDone RequestHandler::wrongPassword(const ProtocolRequest &request, const Reply &reply)
 {
     const QString address = trimSpaces(request.computerIp);
-    const int holdMs = m_failures.fail(failureKeys(address, request.value));
+    const int holdMs = failureBudget().fail(FailureBudget::keysFor(address, request.value));
     if (holdMs > 0) {
         qCWarning(lcRequests).noquote() << "wrong password for member" << logText(request.value)
                                         << "from" << address << "- refusal held" << holdMs << "ms";
@@ -281,9 +281,19 @@ RequestStep RequestHandler::ticketLogin(const ProtocolRequest &request, const Re
     const auto ticket = TicketTable::find(m_context.cafe, number, &error);
     if (!ticket)
         return over(databaseFailure(error));
-    if (!*ticket)
-        return RequestStep{wrongTicket(request, reply), {}, {}};
     RequestStep step;
+    if (!*ticket) {
+        // As long as a wrong PIN takes: the refusal does not tell which numbers exist.
+        step.check = [pin = TicketCode::normalized(request.password)] {
+            checkAgainstNobody(pin);
+            return PasswordVerdict{};
+        };
+        step.finish = [this, request, reply](const PasswordVerdict &) -> RequestDone {
+            TickPause pause(*m_context.tick);
+            return wrongTicket(request, reply);
+        };
+        return step;
+    }
     step.check = [hash = (*ticket)->pinHash, pin = TicketCode::normalized(request.password)] {
         PasswordVerdict verdict;
         if (isPasswordHash(hash) && verifyPassword(hash, pin))

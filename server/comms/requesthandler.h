@@ -98,7 +98,8 @@ public:
     void report(const RequestFailure &failure);
 
     // Wrong member passwords, by address and by member name.
-    FailureBudget &failureBudget() { return m_failures; }
+    // The café's one budget, or this door's own where there is none.
+    FailureBudget &failureBudget();
 
     // The minutes of a member's login, by the account's INITIALTIME and TIMELEFT: TIMELEFT
     // as a whole number when both are above 0, nothing (refused) when both are 0, 0 (a usage
