@@ -16,10 +16,11 @@
 #include "server/comms/securitysettings.h"
 #include "server/comms/stationreports.h"
 #include "server/comms/server/listeners.h"
-#include "server/core/descriptorlimit.h"
 #include "server/comms/server/server.h"
 #include "server/comms/stationsigning.h"
 #include "server/comms/stationwaker.h"
+#include "server/comms/unsignedstations.h"
+#include "server/core/descriptorlimit.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/cafedatabaselocator.h"
@@ -38,7 +39,9 @@
 #include "server/core/webcertificate.h"
 #include "server/people/administratorsview.h"
 #include "server/people/autorun.h"
+#include "server/people/failurebudget.h"
 #include "server/stations/closequestion.h"
+#include "server/stations/pctable.h"
 #include "server/stations/stationlinks.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/api/adminapi.h"
@@ -82,13 +85,27 @@ CafeCore::CafeCore(const ServerOptions &options, Prompter &prompter, const Clock
     m_context.session = &m_session;
     m_signing = std::make_unique<StationSigning>(
         CafeKey::fromRegistry(*m_registry, CafeKey::SERVER_KEY_PATH), clock,
-        [this] {
-            return GlobalVariables::read(m_context.cafe, StationSigning::ALLOW_UNSIGNED_VARIABLE)
-                       .value_or(QString()).trimmed() == QLatin1String("1");
-        },
+        [this](const QString &stationIp) { return allowsUnsigned(stationIp); },
         [this](const QString &line) { m_log->LogWindow(line); });
     m_context.signing = m_signing.get();
+    m_failures = std::make_unique<FailureBudget>(clock);
+    m_context.failures = m_failures.get();
     m_context.calls = m_calls.get();
+}
+
+// Read at each unsigned message: the café may name a station the moment it has set it up.
+bool CafeCore::allowsUnsigned(const QString &stationIp) const
+{
+    const UnsignedStations allowed = UnsignedStations::parse(
+        GlobalVariables::read(m_context.cafe, StationSigning::ALLOW_UNSIGNED_VARIABLE).value_or(QString()));
+    if (allowed.allowsAll())
+        return true;
+    QStringList names;
+    if (const Result<QList<PcRow>> rows = PcTable::readByIp(m_context.cafe, stationIp)) {
+        for (const PcRow &row : *rows)
+            names.append(row.pcNo);
+    }
+    return allowed.allows(stationIp, names);
 }
 
 CafeCore::~CafeCore()

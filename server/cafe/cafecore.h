@@ -21,6 +21,7 @@ class AdministratorsView;
 class Announcer;
 class ChannelStationSender;
 class ClientChannel;
+class FailureBudget;
 class Listeners;
 class ProgramLists;
 class Prompter;
@@ -83,6 +84,7 @@ private:
     std::optional<StartupError> startServices();
     void openOptionalDatabases();
     void prepareCommandSocket();
+    bool allowsUnsigned(const QString &stationIp) const;
     std::optional<StartupError> startListeners();
     void secureWebConsole();
     std::optional<StartupError> startTick();
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<TickTimer> m_tick;
     std::unique_ptr<StationCalls> m_calls;
     std::unique_ptr<StationSigning> m_signing;
+    std::unique_ptr<FailureBudget> m_failures;
     std::unique_ptr<SingleInstance> m_singleInstance;
     ConsoleSession m_session;
     std::unique_ptr<AdministratorsView> m_administrators;

@@ -7,6 +7,7 @@
 #include "common/protocolrequest.h"
 #include "common/protocoltext.h"
 #include "common/rounding.h"
+#include "server/comms/stationsigning.h"
 #include "server/core/activitylog.h"
 #include "server/core/announcer.h"
 #include "server/core/prompter.h"
@@ -15,6 +16,7 @@
 #include "server/core/ticktimer.h"
 #include "server/people/membercredit.h"
 #include "server/people/memberlookup.h"
+#include "server/people/unknownnamecheck.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
 #include "server/tickets/ticketcode.h"
@@ -50,12 +52,6 @@ std::optional<RequestFailure> requestFailureOf(const Result<void> &outcome)
 RequestStep over(std::optional<RequestFailure> failure = std::nullopt)
 {
     return RequestStep{RequestDone{std::move(failure), 0}, {}, {}};
-}
-
-// The keys a wrong password counts against: the address it came from and the name it tried.
-QStringList failureKeys(const QString &address, const QString &user)
-{
-    return {QStringLiteral("address:") + address, QStringLiteral("member:") + user};
 }
 
 QString kindText(RequestFailure::Kind kind)
@@ -97,6 +93,11 @@ std::optional<qint64> RequestHandler::loginMinutes(double initialTime, double ti
     return MemberCredit::loginMinutes(initialTime, timeLeft, std::nullopt);
 }
 
+FailureBudget &RequestHandler::failureBudget()
+{
+    return m_context.failures ? *m_context.failures : m_failures;
+}
+
 QDateTime RequestHandler::now() const
 {
     // The table keeps whole seconds.
@@ -126,6 +127,8 @@ RequestStep RequestHandler::handleStationRequest(const ProtocolRequest &request,
 {
     switch (request.kind) {
     case ProtocolRequest::Kind::Login:
+        if (refusedAsUnknownWhileSigning(request, reply))
+            return over();
         return memberLogin(request, reply);
     case ProtocolRequest::Kind::Logout:
         return over(requestFailureOf(memberLogout(request, reply)));
@@ -147,6 +150,22 @@ void RequestHandler::report(const RequestFailure &failure)
 }
 
 // --- Member login ---------------------------------------------------------------------------
+
+// Without a key a login from an address the table lacks adds its station; with one, every
+// station is set up with its key, so an unknown address is nobody's station: it is told to
+// lock and adds nothing.
+bool RequestHandler::refusedAsUnknownWhileSigning(const ProtocolRequest &request, const Reply &reply)
+{
+    if (!m_context.signing || !m_context.signing->isOn())
+        return false;
+    const Result<std::optional<PcRow>> station = findStation(request.computerIp);
+    if (!station || *station)
+        return false;
+    m_context.log->LogWindow(QStringLiteral("Member login -> ") + logText(request.value)
+                             + QStringLiteral(" refused: no station at ") + logText(request.computerIp));
+    reply(ProtocolReply::lock().build());
+    return true;
+}
 
 // The member's rows are read here; their passwords are checked on a worker, and the rest
 // follows in completeLogin once the verdict is back.
@@ -228,7 +247,7 @@ RequestDone RequestHandler::startUsage(const ProtocolRequest &request, const Rep
 RequestDone RequestHandler::wrongPassword(const ProtocolRequest &request, const Reply &reply)
 {
     const QString address = trimSpaces(request.computerIp);
-    const int holdMs = m_failures.fail(failureKeys(address, request.value));
+    const int holdMs = failureBudget().fail(FailureBudget::keysFor(address, request.value));
     if (holdMs > 0) {
         qCWarning(lcRequests).noquote() << "wrong password for member" << logText(request.value)
                                         << "from" << address << "- refusal held" << holdMs << "ms";
@@ -262,9 +281,19 @@ RequestStep RequestHandler::ticketLogin(const ProtocolRequest &request, const Re
     const auto ticket = TicketTable::find(m_context.cafe, number, &error);
     if (!ticket)
         return over(databaseFailure(error));
-    if (!*ticket)
-        return RequestStep{wrongTicket(request, reply), {}, {}};
     RequestStep step;
+    if (!*ticket) {
+        // As long as a wrong PIN takes: the refusal does not tell which numbers exist.
+        step.check = [pin = TicketCode::normalized(request.password)] {
+            checkAgainstNobody(pin);
+            return PasswordVerdict{};
+        };
+        step.finish = [this, request, reply](const PasswordVerdict &) -> RequestDone {
+            TickPause pause(*m_context.tick);
+            return wrongTicket(request, reply);
+        };
+        return step;
+    }
     step.check = [hash = (*ticket)->pinHash, pin = TicketCode::normalized(request.password)] {
         PasswordVerdict verdict;
         if (isPasswordHash(hash) && verifyPassword(hash, pin))

@@ -98,7 +98,8 @@ public:
     void report(const RequestFailure &failure);
 
     // Wrong member passwords, by address and by member name.
-    FailureBudget &failureBudget() { return m_failures; }
+    // The café's one budget, or this door's own where there is none.
+    FailureBudget &failureBudget();
 
     // The minutes of a member's login, by the account's INITIALTIME and TIMELEFT: TIMELEFT
     // as a whole number when both are above 0, nothing (refused) when both are 0, 0 (a usage
@@ -120,6 +121,7 @@ private:
     // lock itself.
     Outcome onStation(const ProtocolRequest &request, const Reply &reply,
                       const std::function<Outcome(const PcRow &)> &work);
+    bool refusedAsUnknownWhileSigning(const ProtocolRequest &request, const Reply &reply);
     RequestStep memberLogin(const ProtocolRequest &request, const Reply &reply);
     // The login of the member found once the password is checked: `minutes` as
     // loginMinutes() gives them (nothing: refused).

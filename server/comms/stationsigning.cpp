@@ -70,7 +70,8 @@ MessageVerifier::Result StationSigning::verifyAllowingUnsigned(const QByteArray 
         noteSigned(stationIp, true);
         return result;
     }
-    if (result.verdict == MessageVerifier::Verdict::Unsigned && m_allowUnsigned()) {
+    if (result.verdict == MessageVerifier::Verdict::Unsigned && !spokeSigned(stationIp)
+        && m_allowUnsigned(stationIp)) {
         noteSigned(stationIp, false);
         return {MessageVerifier::Verdict::Valid, data};
     }
@@ -121,7 +122,7 @@ QByteArray StationSigning::signReply(const QByteArray &reply, const QString &sta
 
 QByteArray StationSigning::signCommand(const QByteArray &datagram, const QString &stationIp, PortId target)
 {
-    if (!isOn() || (spokeUnsigned(stationIp) && m_allowUnsigned()))
+    if (!isOn() || (spokeUnsigned(stationIp) && m_allowUnsigned(stationIp)))
         return datagram;
     const Direction direction =
         target == PortId::Updater ? Direction::UpdaterCommand : Direction::Command;
@@ -138,6 +139,7 @@ void StationSigning::noteSigned(const QString &stationIp, bool isSigned)
     QMutexLocker lock(&m_mutex);
     if (isSigned) {
         m_unsigned.remove(stationIp);
+        m_signed.insert(stationIp);
         return;
     }
     if (m_unsigned.contains(stationIp))
@@ -146,6 +148,12 @@ void StationSigning::noteSigned(const QString &stationIp, bool isSigned)
     lock.unlock();
     // Once per station: the café sees which stations still wait for their key.
     m_log(u"station "_s + logText(stationIp) + u" speaks unsigned (allowed by "_s + ALLOW_UNSIGNED_VARIABLE + u')');
+}
+
+bool StationSigning::spokeSigned(const QString &stationIp) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_signed.contains(stationIp);
 }
 
 bool StationSigning::spokeUnsigned(const QString &stationIp) const

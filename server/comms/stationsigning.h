@@ -25,10 +25,13 @@ namespace kuv {
 // stations always have, unsigned.
 //
 // With a key, an unsigned request is refused unless the global variable
-// ALLOW_UNSIGNED_STATIONS is 1 (a café giving its stations the key one by one); then a
-// station last heard unsigned also gets its commands unsigned, for it could not read them
-// otherwise. Every refusal is logged with its sender and reason, and each station heard
-// unsigned once.
+// ALLOW_UNSIGNED_STATIONS names the station (UnsignedStations: a café giving its stations
+// the key one by one); then a station last heard unsigned also gets its commands unsigned,
+// for it could not read them otherwise. A station once heard signed has its key: from then
+// on nothing unsigned from its address is taken, whatever the setting, and it is answered
+// and commanded signed only, so a customer's program at the station cannot turn signing
+// off. Every refusal is logged with its sender and reason, and each station heard unsigned
+// once.
 //
 // A station that seals its members' passwords (see PasswordSeal) gets the echo of a password
 // sealed as well, signed whatever else it was last heard to speak; only a signed request
@@ -38,13 +41,16 @@ class StationSigning
 {
 public:
     static inline const QString ALLOW_UNSIGNED_VARIABLE = QStringLiteral("ALLOW_UNSIGNED_STATIONS");
-    using AllowUnsigned = std::function<bool()>;
+    // Whether the café lets the station at this address speak unsigned.
+    using AllowUnsigned = std::function<bool(const QString &stationIp)>;
     using Logger = std::function<void(const QString &line)>;
 
     StationSigning(std::optional<CafeKey> key, const Clock &clock, AllowUnsigned allowUnsigned,
                    Logger log);
 
     bool isOn() const { return m_signer != nullptr; }
+    // Whether a signed message from the station at `stationIp` has been taken.
+    bool spokeSigned(const QString &stationIp) const;
 
     // The text of a request to handle, or nothing when it is refused.
     std::optional<QByteArray> acceptRequest(const QByteArray &data, const QString &stationIp);
@@ -90,6 +96,7 @@ private:
     QSet<QString> m_unsigned;
     // The stations whose last signed login or logout came sealed.
     QSet<QString> m_sealing;
+    QSet<QString> m_signed;
 };
 
 } // namespace kuv

@@ -130,6 +130,7 @@ void ServerStartup::loadLogin()
     ServerContext &context = this->context();
     AdministratorsView &administrators = m_cafe.administrators();
     m_adminLogin = std::make_unique<AdminLogin>(administrators, *context.log, *context.session);
+    m_adminLogin->setFailureBudget(context.failures);
     m_passwordChange = std::make_unique<PasswordChange>(administrators, *context.prompter,
                                                         context.log);
     m_login = std::make_unique<frmlogin>(*m_adminLogin);

@@ -13,6 +13,7 @@ class ActivityLog;
 class Announcer;
 class Prompter;
 class StationSigning;
+class FailureBudget;
 class StationCalls;
 class StatusText;
 class TickTimer;
@@ -40,6 +41,9 @@ struct ServerContext {
     StationSigning *signing = nullptr;
     // The stations calling the staff; none where nobody listens for calls.
     StationCalls *calls = nullptr;
+    // The one failure budget of every login door (members, tickets, the console, the web
+    // console, the API); a door without it keeps one of its own.
+    FailureBudget *failures = nullptr;
 
     QSqlDatabase cafe;
     QSqlDatabase account;

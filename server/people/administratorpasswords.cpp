@@ -2,6 +2,7 @@
 
 #include "common/passwordhash.h"
 #include "server/core/db/sqlrunner.h"
+#include "server/people/unknownnamecheck.h"
 
 namespace kuv {
 
@@ -49,13 +50,17 @@ std::optional<int> findMatch(const QList<AdministratorRow> &rows, const QString 
 {
     const QString name = userName.trimmed();
     const QString typed = password.trimmed();
+    bool checked = false;
     for (int row = 0; row < rows.size(); ++row) {
         const AdministratorRow &admin = rows.at(row);
         if (admin.password.isNull() || admin.userName.trimmed() != name)
             continue;
+        checked = true;
         if (verifyPassword(admin.password.toString().trimmed(), typed))
             return row;
     }
+    if (!checked)
+        checkAgainstNobody(typed);
     return std::nullopt;
 }
 

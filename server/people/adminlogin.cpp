@@ -6,7 +6,10 @@
 #include "server/core/servercontext.h"
 #include "server/people/administratorpasswords.h"
 #include "server/people/administratorsview.h"
+#include "server/people/failurebudget.h"
 #include "server/people/peoplelog.h"
+
+#include <QTimer>
 
 namespace kuv {
 
@@ -36,8 +39,11 @@ void AdminLogin::attemptOffTheEventLoop(const QString &typedName, const QString 
     HashWorkers::run<Verdict>(
         receiver,
         [rows = m_view.rows(), typedName, typedPassword] { return check(rows, typedName, typedPassword); },
-        [this, typedName, done = std::move(done)](const Verdict &verdict) {
-            done(conclude(typedName, verdict, QString()));
+        [this, receiver, typedName, done = std::move(done)](const Verdict &verdict) {
+            const LoginResult result = conclude(typedName, verdict, QString());
+            if (result.holdMs <= 0)
+                return done(result);
+            QTimer::singleShot(result.holdMs, receiver, [done, result] { done(result); });
         });
 }
 
@@ -76,6 +82,8 @@ LoginResult AdminLogin::conclude(const QString &typedName, const std::optional<V
         qCWarning(lcPeople) << "administrator cannot be read:" << ownRowError;
 
     m_log.LogWindow((result.matched() ? LOG_PREFIX : FAILED_LOG_PREFIX) + typedName);
+    if (!result.matched() && verdict && m_failures)
+        result.holdMs = m_failures->fail(FailureBudget::keysFor(CONSOLE_ADDRESS, typedName));
     if (result.matched())
         m_session.userName = typedName;
     return result;

@@ -15,6 +15,7 @@ class QObject;
 namespace kuv {
 
 class ActivityLog;
+class FailureBudget;
 struct ConsoleSession;
 
 enum class LoginOutcome { Matched, Refused };
@@ -28,6 +29,8 @@ struct LoginResult {
     ConsoleRights rights;
     // Why USERS could not be read, or why a clear-text password could not be rewritten.
     QString error;
+    // How long the refusal is held past the failure budget (ms); 0 for a match.
+    int holdMs = 0;
 
     bool matched() const { return outcome == LoginOutcome::Matched; }
 };
@@ -47,7 +50,14 @@ public:
     // A refused attempt has a line of its own, so the log tells who got in.
     static inline const QString FAILED_LOG_PREFIX = QStringLiteral("Login failed -> ");
 
+    // The console's own address in the failure budget.
+    static inline const QString CONSOLE_ADDRESS = QStringLiteral("console");
+
     AdminLogin(AdministratorsView &view, ActivityLog &log, ConsoleSession &session);
+
+    // A refused attempt counts against `budget` (the café's, shared with every other door),
+    // and past it the off-the-loop attempt's result is held back; null: nothing counted.
+    void setFailureBudget(FailureBudget *budget) { m_failures = budget; }
 
     // Every attempt re-opens the view (every administrator for the chief, else only the rows
     // named exactly as the typed name trimmed) with its first row current, and logs
@@ -78,6 +88,7 @@ private:
     AdministratorsView &m_view;
     ActivityLog &m_log;
     ConsoleSession &m_session;
+    FailureBudget *m_failures = nullptr;
 };
 
 } // namespace kuv

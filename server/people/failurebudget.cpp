@@ -18,6 +18,11 @@ FailureBudget::FailureBudget(const Clock &clock)
 {
 }
 
+QStringList FailureBudget::keysFor(const QString &address, const QString &name)
+{
+    return {QStringLiteral("address:") + address.trimmed(), QStringLiteral("name:") + name.trimmed().toCaseFolded()};
+}
+
 int FailureBudget::fail(const QStringList &keys)
 {
     const qint64 now = m_clock.now().toUTC().toMSecsSinceEpoch();

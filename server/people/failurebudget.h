@@ -35,6 +35,11 @@ public:
     // Tests shorten the holds.
     void setLimits(const Limits &limits) { m_limits = limits; }
 
+    // The keys a failed login counts against, the same at every door: the address it came
+    // from and the name it tried as the lookups compare it (spaces and tabs around it
+    // dropped, letter case folded), so neither a variant nor another door is a fresh budget.
+    static QStringList keysFor(const QString &address, const QString &name);
+
     // Counts one failure against each key and returns how long its refusal is held (ms): the
     // longest that any of the keys has earned, 0 while all are within their free failures.
     int fail(const QStringList &keys);

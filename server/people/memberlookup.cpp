@@ -2,6 +2,7 @@
 
 #include "common/val.h"
 #include "server/people/peoplelog.h"
+#include "server/people/unknownnamecheck.h"
 
 namespace kuv {
 
@@ -38,6 +39,8 @@ std::optional<QList<MemberRecord>> MemberLookup::candidates(const QString &userN
 PasswordVerdict MemberLookup::check(const QList<MemberRecord> &rows, const QString &password)
 {
     PasswordVerdict verdict;
+    if (rows.isEmpty())
+        checkAgainstNobody(password);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!MemberTable::passwordMatches(rows.at(i).password, password))
             continue;

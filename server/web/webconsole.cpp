@@ -62,6 +62,11 @@ WebConsole::WebConsole(Server &web, ServerContext &context, StationOperations &o
     });
 }
 
+FailureBudget &WebConsole::failureBudget()
+{
+    return m_context.failures ? *m_context.failures : m_failures;
+}
+
 void WebConsole::setRequestTimeout(int milliseconds)
 {
     m_web.setDeadline(milliseconds, Server::DeadlineStart::Accept);
@@ -246,8 +251,7 @@ void WebConsole::passwordChecked(qint16 index, quint64 serial, const WebForm &fo
         respond(index, login, form, address);
         return;
     }
-    const int holdMs = m_failures.fail({QStringLiteral("address:") + address,
-                                        QStringLiteral("user:") + login.user});
+    const int holdMs = failureBudget().fail(FailureBudget::keysFor(address, login.user));
     if (holdMs <= 0) {
         respond(index, login, form, address);
         return;

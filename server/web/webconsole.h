@@ -47,7 +47,8 @@ public:
 
     void setRequestTimeout(int milliseconds);
     WebStationPage &stationPage() { return m_stationPage; }
-    FailureBudget &failureBudget() { return m_failures; }
+    // The café's one budget, or this door's own where there is none.
+    FailureBudget &failureBudget();
     // The administration pages and API, which answer under their own paths on this listener.
     void setAdminApi(AdminApi *admin) { m_admin = admin; }
     // From now on browsers are answered over HTTPS with `certificate`; a plain request is

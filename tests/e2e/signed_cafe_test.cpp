@@ -50,6 +50,8 @@ const QString UPDATER = u"updater/kuvupdater"_s;
 const QHostAddress SERVER(u"127.0.0.1"_s);
 const QHostAddress STATION(u"127.0.0.7"_s);
 const QHostAddress STRANGER(u"127.0.0.8"_s);
+// A station the café has not given its key yet.
+const QHostAddress OLD_STATION(u"127.0.0.9"_s);
 constexpr int WAIT_MS = 20000;
 
 class SignedCafeTest : public ::testing::Test
@@ -119,10 +121,10 @@ public: // the attacks below act through the fixture
 
     // One request as a station's program would send it, from the station's address; the
     // answer, empty when the server hung up without one.
-    QByteArray request(const QByteArray &wire)
+    QByteArray request(const QByteArray &wire, const QHostAddress &from = STATION)
     {
         QTcpSocket socket;
-        socket.bind(STATION, 0);
+        socket.bind(from, 0);
         socket.connectToHost(SERVER, port(PortId::Request));
         if (!socket.waitForConnected(WAIT_MS))
             return {};
@@ -256,15 +258,57 @@ TEST_F(SignedCafeTest, TheServerRefusesUnsignedStationsUnlessTheyAreAllowed)
     EXPECT_TRUE(request(signedLogin).isEmpty());
     EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused: sent before (replayed)"_s));
 
-    // A café giving its stations the key one by one lets the old ones in, and answers them
-    // as they speak.
-    ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"ALLOW_UNSIGNED_STATIONS"_s, u"1"_s));
-    const QByteArray logout = ProtocolRequest{ProtocolRequest::Kind::Logout, u"bob"_s, STATION.toString(), u"secret"_s}
-                                  .build();
-    const QByteArray unsignedAnswer = request(logout);
+    // A café giving its stations the key one by one lets the old ones it names in, and
+    // answers them as they speak; the station that has spoken signed stays signed.
+    exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) VALUES ('PC09', ?, 0, 0, 0, '', 'STOP')"_s,
+         {OLD_STATION.toString()});
+    ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"ALLOW_UNSIGNED_STATIONS"_s, u"PC09, 127.0.0.7"_s));
+    const auto logout = [](const QHostAddress &from) {
+        return ProtocolRequest{ProtocolRequest::Kind::Logout, u"bob"_s, from.toString(), u"secret"_s}.build();
+    };
+    EXPECT_TRUE(request(logout(STATION)).isEmpty());
+    EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused: unsigned"_s, 2)) << m_kuv->standardError().toStdString();
+    const QByteArray unsignedAnswer = request(logout(OLD_STATION), OLD_STATION);
     EXPECT_FALSE(unsignedAnswer.isEmpty());
     EXPECT_FALSE(SignedMessage::isSigned(unsignedAnswer)) << unsignedAnswer.constData();
-    EXPECT_TRUE(serverSays(u"station 127.0.0.7 speaks unsigned (allowed by ALLOW_UNSIGNED_STATIONS)"_s));
+    EXPECT_TRUE(serverSays(u"station 127.0.0.9 speaks unsigned (allowed by ALLOW_UNSIGNED_STATIONS)"_s));
+    EXPECT_FALSE(m_kuv->standardError().contains(u"station 127.0.0.7 speaks unsigned"_s));
+    // One it does not name stays refused.
+    EXPECT_TRUE(request(logout(STRANGER), STRANGER).isEmpty());
+    EXPECT_TRUE(serverSays(u"request from 127.0.0.8 refused: unsigned"_s)) << m_kuv->standardError().toStdString();
+}
+
+// The customer at a keyed station sends unsigned requests from its address while the café
+// still lets unkeyed stations in: signing stays on for the station, and the operator's Stop
+// reaches it signed.
+TEST_F(SignedCafeTest, TheCustomerAtAKeyedStationCannotTurnSigningOff)
+{
+    ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"ALLOW_UNSIGNED_STATIONS"_s, u"1"_s));
+    const auto staff = [](SignedCafeTest &t, const QString &button, const QString &minutes) {
+        QList<std::pair<QString, QString>> fields{{u"WEBUSERNAME"_s, u"admin"_s},
+                                                  {u"WEBPASSWORD"_s, TempCafe::ADMIN_PASSWORD},
+                                                  {u"ACTION"_s, u"1"_s},
+                                                  {u"PCNO"_s, u"PC07"_s},
+                                                  {u"SUBMIT"_s, button}};
+        if (!minutes.isEmpty())
+            fields.append({u"RHPC07"_s, minutes});
+        return webConsolePost(SERVER, port(PortId::Web), fields);
+    };
+    ASSERT_FALSE(staff(*this, u"Start"_s, u"60"_s).isEmpty());
+    ASSERT_TRUE(stationSays(u"carrying out START from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+    // The station speaks signed, as its program does.
+    const QByteArray check = ProtocolRequest{ProtocolRequest::Kind::LogMe, u"bob"_s, STATION.toString(), QString()}.build();
+    ASSERT_TRUE(SignedMessage::isSigned(request(MessageSigner(m_key, m_clock).sign(check, Direction::Request, STATION))));
+
+    const QByteArray call = ProtocolRequest{ProtocolRequest::Kind::Call, QString(), STATION.toString(), QString()}.build();
+    EXPECT_TRUE(request(call).isEmpty());
+    EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused: unsigned"_s)) << m_kuv->standardError().toStdString();
+
+    ASSERT_FALSE(staff(*this, u"Stop"_s, QString()).isEmpty());
+    EXPECT_TRUE(stationSays(u"carrying out LOCK from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+    EXPECT_FALSE(m_kuv->standardError().contains(u"station 127.0.0.7 speaks unsigned"_s))
+        << m_kuv->standardError().toStdString();
+    EXPECT_FALSE(m_station->standardError().contains(u"refused: unsigned"_s)) << m_station->standardError().toStdString();
 }
 
 TEST_F(SignedCafeTest, TheStationsAnswerToACommandIsSignedAndTheServerTakesOnlySigned)
@@ -287,10 +331,15 @@ TEST_F(SignedCafeTest, TheStationsAnswerToACommandIsSignedAndTheServerTakesOnlyS
     // The station's own answer went before them and was not refused.
     EXPECT_EQ(m_kuv->standardError().count(u"reply from 127.0.0.7 refused"_s), 2) << m_kuv->standardError().toStdString();
 
-    // A café giving its stations the key one by one takes an unsigned answer, and says so.
+    // A café giving its stations the key one by one takes an unsigned answer of a station
+    // that has not spoken signed, and says so; this one has, so it is held to its key.
     ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"ALLOW_UNSIGNED_STATIONS"_s, u"1"_s));
     answerToServer("PROGLISTRUNNING");
-    EXPECT_TRUE(serverSays(u"station 127.0.0.7 speaks unsigned (allowed by ALLOW_UNSIGNED_STATIONS)"_s))
+    EXPECT_TRUE(serverSays(u"reply from 127.0.0.7 refused: unsigned"_s, 2)) << m_kuv->standardError().toStdString();
+    QUdpSocket fromOldStation;
+    ASSERT_TRUE(fromOldStation.bind(OLD_STATION, 0));
+    ASSERT_EQ(fromOldStation.writeDatagram("PROGLISTRUNNING", SERVER, port(PortId::ServerCommand)), 15);
+    EXPECT_TRUE(serverSays(u"station 127.0.0.9 speaks unsigned (allowed by ALLOW_UNSIGNED_STATIONS)"_s))
         << m_kuv->standardError().toStdString();
 
     // What the station sent, read in kuv's place: signed for the station, as an answer.

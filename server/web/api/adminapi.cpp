@@ -175,13 +175,18 @@ void AdminApi::logIn(const ApiCall &call, const HttpReply &reply)
         });
 }
 
+FailureBudget &AdminApi::failureBudget()
+{
+    return m_services.context.failures ? *m_services.context.failures : m_failures;
+}
+
 void AdminApi::passwordChecked(const QString &user, const QString &address, bool matched,
                                const HttpReply &reply)
 {
     if (matched)
         return reply(loggedIn(user.trimmed()));
     const HttpResponse refused = HttpResponse::error(401, QStringLiteral("Wrong user name or password."));
-    const int holdMs = m_failures.fail({QStringLiteral("address:") + address, QStringLiteral("user:") + user});
+    const int holdMs = failureBudget().fail(FailureBudget::keysFor(address, user));
     if (holdMs <= 0)
         return reply(refused);
     qCWarning(lcAdmin).noquote() << "wrong web password for" << logText(user) << "from" << address

@@ -38,7 +38,8 @@ public:
                 const HttpReply &reply);
 
     const ApiRouter &router() const { return m_router; }
-    FailureBudget &failureBudget() { return m_failures; }
+    // The café's one budget, or this door's own where there is none.
+    FailureBudget &failureBudget();
 
 private:
     void addSessionRoutes();

@@ -303,7 +303,7 @@ TEST_F(FileRequestHandlerTest, WithTheCafeKeyTheFilesCheckFollowsFinishedAfterIt
 {
     const CafeKey key = CafeKey::generate();
     SystemClock clock;
-    StationSigning signing(key, clock, [] { return false; }, [](const QString &) {});
+    StationSigning signing(key, clock, [](const QString &) { return false; }, [](const QString &) {});
     handler.setSigning(&signing);
     const QByteArray file = numbered(5000);
     writeFile(path(u"bg.jpg"_s), file);

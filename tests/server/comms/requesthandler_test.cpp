@@ -825,6 +825,30 @@ TEST(FailureBudgetTest, HoldsDoubleAfterTheFreeFailuresUpToTheLongestAndForgetTh
     EXPECT_EQ(budget.fail(keys), 0);
 }
 
+TEST(FailureBudgetTest, EverySpellingOfANameIsOneBudget)
+{
+    struct Case {
+        const char *address;
+        const char *name;
+        QStringList keys;
+    };
+    const QStringList admin{u"address:10.0.0.5"_s, u"name:admin"_s};
+    const Case cases[] = {
+        {"10.0.0.5", "admin", admin},
+        {"10.0.0.5", "admin ", admin},
+        {"10.0.0.5", "  admin", admin},
+        {"10.0.0.5", "admin\t", admin},
+        {"10.0.0.5", "\tAdMiN \t", admin},
+        {" 10.0.0.5 ", "ADMIN", admin},
+        {"10.0.0.5", "ABCD2345", {u"address:10.0.0.5"_s, u"name:abcd2345"_s}},
+        {"10.0.0.5", "ad min", {u"address:10.0.0.5"_s, u"name:ad min"_s}}, // inside, a space counts
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FailureBudget::keysFor(QString::fromLatin1(c.address), QString::fromLatin1(c.name)), c.keys);
+    }
+}
+
 // --- Texts from the wire ---------------------------------------------------------------------------
 
 TEST_F(RequestListenerTest, ARequestForMinutesKeepsTenCharactersOfItsMinutes)

@@ -51,7 +51,7 @@ protected:
     MessageVerifier stationVerifier{key, clock};
     bool allowUnsigned = false;
     QStringList log;
-    StationSigning signing{key, clock, [this] { return allowUnsigned; }, [this](const QString &line) { log.append(line); }};
+    StationSigning signing{key, clock, [this](const QString &) { return allowUnsigned; }, [this](const QString &line) { log.append(line); }};
 };
 
 TEST_F(SealedRequestsTest, ASealedLoginIsOpenedAndItsEchoSealed)

@@ -258,7 +258,7 @@ protected:
     }
 
     CafeKey key = CafeKey::generate();
-    StationSigning signing{key, f.clock, [] { return false; }, [this](const QString &line) { f.log.LogWindow(line); }};
+    StationSigning signing{key, f.clock, [](const QString &) { return false; }, [this](const QString &line) { f.log.LogWindow(line); }};
 };
 
 TEST_P(SignedReports, RefusedReportTellsTheLinkWhyAndIsNeverObeyed)
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(StationReports, SignedReports, ::testing::ValuesIn(REFU
 TEST_F(StationReportsTest, ReplayedReportIsNeitherTakenNorShown)
 {
     const CafeKey key = CafeKey::generate();
-    StationSigning signing{key, f.clock, [] { return false; }, [](const QString &) {}};
+    StationSigning signing{key, f.clock, [](const QString &) { return false; }, [](const QString &) {}};
     channel->setSigning(&signing);
     ManualClock stationClock(f.clock.now());
     MessageSigner signer(key, stationClock);

@@ -1,6 +1,7 @@
 #include "administratorsfixture.h"
 
 #include "server/core/db/sqlrunner.h"
+#include "server/people/failurebudget.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,20 @@ TEST_F(LoginSequenceTest, failedAttemptKeepsWhoIsLoggedIn)
     EXPECT_EQ(session.userName, QStringLiteral("bob "));
     EXPECT_EQ(log.entries().size(), 2);
     EXPECT_EQ(lastLogMessage(), QStringLiteral("Login failed -> admin"));
+}
+
+// The console's wrong passwords count in the café's one budget: past it, a refusal is held,
+// and the failures other doors counted for the name count here too.
+TEST_F(LoginSequenceTest, wrongPasswordsCountInTheSharedFailureBudget)
+{
+    storeUsers({hashedUser(QStringLiteral("admin"), QStringLiteral("secret"))});
+    FailureBudget budget(clock);
+    login.setFailureBudget(&budget);
+    for (int i = 0; i < 4; ++i)
+        budget.fail(FailureBudget::keysFor(QStringLiteral("10.0.0.9"), QStringLiteral("ADMIN")));
+    EXPECT_EQ(login.attempt(QStringLiteral(" admin"), QStringLiteral("nope")).holdMs, 0);
+    EXPECT_EQ(login.attempt(QStringLiteral("Admin"), QStringLiteral("nope")).holdMs, FailureBudget::FIRST_HOLD_MS);
+    EXPECT_EQ(login.attempt(QStringLiteral("admin"), QStringLiteral("secret")).holdMs, 0);
 }
 
 TEST_F(LoginSequenceTest, unreadableUsersRefusesWithoutFailing)
