@@ -10,6 +10,7 @@
 #include <optional>
 
 class Clock;
+class QTimer;
 class SingleInstance;
 class ctlReg;
 class getvarini;
@@ -22,6 +23,7 @@ class Announcer;
 class ChannelStationSender;
 class ClientChannel;
 class Listeners;
+class MemberPresence;
 class ProgramLists;
 class Prompter;
 class RemoteCommands;
@@ -80,6 +82,7 @@ private:
     std::optional<StartupError> openCafeDatabase();
     std::optional<StartupError> startServices();
     void openOptionalDatabases();
+    void startMemberPresence();
     void prepareCommandSocket();
     std::optional<StartupError> startListeners();
     std::optional<StartupError> startTick();
@@ -101,6 +104,8 @@ private:
     std::unique_ptr<ChannelStationSender> m_stationSender;
     std::unique_ptr<StationLinks> m_links;
     std::unique_ptr<StationReports> m_reports;
+    std::unique_ptr<MemberPresence> m_presence;
+    QTimer *m_presenceHeartbeat = nullptr;
     std::unique_ptr<StationOperations> m_stations;
     std::unique_ptr<RemoteCommands> m_remoteCommands;
     std::unique_ptr<SecuritySettings> m_securitySettings;

@@ -10,6 +10,7 @@ class getvarini;
 namespace kuv {
 
 class ActivityLog;
+class MemberPresence;
 class Announcer;
 class Prompter;
 class StationSigning;
@@ -40,6 +41,8 @@ struct ServerContext {
     StationSigning *signing = nullptr;
     // The stations calling the staff; none where nobody listens for calls.
     StationCalls *calls = nullptr;
+    // Who is in use at every branch sharing the member database; none without a server core.
+    MemberPresence *presence = nullptr;
 
     QSqlDatabase cafe;
     QSqlDatabase account;
