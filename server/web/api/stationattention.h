@@ -4,6 +4,7 @@
 #include "server/stations/stationglance.h"
 
 #include <QSqlDatabase>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -24,7 +25,8 @@ struct StationAttention {
     Money owed;
 };
 
-// Reads the attention of station rows: the global ENDING_SOON_MINUTES once, then each row.
+// Reads the attention of station rows: the global ENDING_SOON_MINUTES and which stations have
+// anything unpaid once, then each row; only those stations' bills are read and summed.
 class StationAttentionReader
 {
 public:
@@ -38,6 +40,9 @@ private:
 
     const ServerContext &m_context;
     double m_endingSoonMinutes = DEFAULT_ENDING_SOON_MINUTES;
+    // The stations (PCNO as stored) with an unpaid usage record or charge; none known when
+    // they could not be read, and then every idle station's bill is read.
+    std::optional<QSet<QString>> m_withUnpaid;
 };
 
 } // namespace kuv

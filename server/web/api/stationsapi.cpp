@@ -52,10 +52,12 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
     if (!rows)
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
     const StationAttentionReader attention(services.context);
-    QJsonArray list;
+    CompactJson list;
+    list.beginArray();
     for (const PcRow &row : *rows)
-        list.append(stationJson(row, services.links, attention.of(row)));
-    HttpResponse response = HttpResponse::json(list);
+        list.object(stationFields(row, services.links, attention.of(row)));
+    list.endArray();
+    const HttpResponse response = HttpResponse::file(QByteArrayLiteral("application/json"), list.take());
     cache.keep(response.body);
     return response;
 }
