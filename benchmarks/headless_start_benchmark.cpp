@@ -6,13 +6,17 @@
 //
 // Run: headless_start_benchmark [rounds]. For each program it prints the median and the
 // slowest start (milliseconds, from the start of the process to its "kuv: started" line,
-// which follows the listeners' start) and the median resident memory (VmRSS, KiB) then.
+// which follows the listeners' start) and the median resident memory (VmRSS, KiB) then. The
+// ports are those of a free port offset found first (KUV_PORT_OFFSET), so the benchmark runs
+// beside anything else. Beside each, its floor in the same run: the same program ending
+// at once on a program folder that does not exist (the process, its libraries and Qt, no café).
 
 #include "common/ctlreg.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/serverregistry.h"
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
+#include "support/listenerports.h"
 #include "upgrade/cafecreator.h"
 
 #include <QCoreApplication>
@@ -36,7 +40,6 @@ namespace {
 constexpr int STATIONS = 500;
 constexpr int USAGE_RECORDS = 100000;
 constexpr int DEFAULT_ROUNDS = 15;
-const QString PORT_OFFSET = QStringLiteral("23700");
 
 bool fillStations(const QSqlDatabase &db)
 {
@@ -113,7 +116,6 @@ Round runOnce(const QString &program, const QString &folder)
 {
     QProcess server;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KUV_PORT_OFFSET"), PORT_OFFSET);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     server.setProcessEnvironment(env);
     server.setReadChannel(QProcess::StandardError);
@@ -139,6 +141,18 @@ Round runOnce(const QString &program, const QString &folder)
     return round;
 }
 
+// From the start of the process to its end, on a folder that is not there.
+double floorOnce(const QString &program)
+{
+    QProcess server;
+    QElapsedTimer timer;
+    timer.start();
+    server.start(program, {QStringLiteral("--home"), QStringLiteral("/nonexistent/kuv-benchmark"),
+                           QStringLiteral("--headless")});
+    server.waitForFinished(30000);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 template<typename T>
 T median(std::vector<T> values)
 {
@@ -149,6 +163,7 @@ T median(std::vector<T> values)
 void measure(const QString &label, const QString &program, const QString &folder, int rounds)
 {
     std::vector<double> starts;
+    std::vector<double> floors;
     std::vector<qint64> rss;
     runOnce(program, folder); // warms the file cache
     for (int i = 0; i < rounds; ++i) {
@@ -157,10 +172,12 @@ void measure(const QString &label, const QString &program, const QString &folder
             return;
         starts.push_back(round.startMs);
         rss.push_back(round.rssKiB);
+        floors.push_back(floorOnce(program));
     }
-    std::printf("%-24s start median %7.1f ms  slowest %7.1f ms  VmRSS median %7lld KiB\n",
+    std::printf("%-24s start median %7.1f ms  slowest %7.1f ms  VmRSS median %7lld KiB  "
+                "floor (no café) median %6.1f ms  ratio %.1f\n",
                 qPrintable(label), median(starts), *std::max_element(starts.begin(), starts.end()),
-                static_cast<long long>(median(rss)));
+                static_cast<long long>(median(rss)), median(floors), median(starts) / median(floors));
 }
 
 } // namespace
@@ -172,6 +189,10 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     if (!makeCafe(folder.path())) {
         std::fprintf(stderr, "could not make the café\n");
+        return 1;
+    }
+    if (!chooseFreePortOffset(QHostAddress(QStringLiteral("127.0.0.1")), {})) {
+        std::fprintf(stderr, "no free port offset\n");
         return 1;
     }
     const QString programs = QCoreApplication::applicationDirPath() + QStringLiteral("/../server/");

@@ -5,9 +5,16 @@
 // is a plain blocking socket.
 //
 // Run: member_login_benchmark. Each benchmark reports the median and the 99th percentile of
-// its 1,000 rounds (microseconds) as counters; SimultaneousLogins reports its own (see there). The login's time without the hash check is
-// measured as a login whose stored hash was made with the least work libsodium allows: the
-// same path, with a check that costs next to nothing.
+// its 1,000 rounds (microseconds) as counters; SimultaneousLogins reports its own (see there).
+// The login's time without the hash check is measured as a login whose stored hash was made
+// with the least work libsodium allows: the same path, with a check that costs next to nothing.
+//
+// Every figure is printed at the end beside its floor, measured in the same run: a login
+// beside one hash check + a bare round trip + one durable commit (DurableCommit: a row updated
+// and committed on the server's own connection); a login without hash work beside the round
+// trip + the commit; N simultaneous logins beside N hash checks on as many threads as the
+// machine has cores (ParallelHashFloor). N is 1, the number of cores and four times that (at
+// most 32), so that a 2-core machine runs what it can answer within the station's wait.
 
 #include "benchmarks/quietconsole.h"
 #include "common/clock.h"
@@ -42,7 +49,11 @@
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <atomic>
+#include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -153,6 +164,24 @@ public:
             Qt::BlockingQueuedConnection);
     }
 
+    // One row updated and committed on the server's connection, timed in its thread (us).
+    double timedCommitOnServer()
+    {
+        double micros = -1;
+        QMetaObject::invokeMethod(
+            m_anchor,
+            [this, &micros] {
+                const auto start = std::chrono::steady_clock::now();
+                SqlTransaction transaction(m_database);
+                const bool written = bool(runStatement(
+                    m_database, QStringLiteral("UPDATE PC SET USED = USED + 0 WHERE IP = ?"), {STATION_IP}));
+                if (written && transaction.commit())
+                    micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            },
+            Qt::BlockingQueuedConnection);
+        return micros;
+    }
+
 private:
     QObject *m_anchor = nullptr;
     QSqlDatabase m_database;
@@ -248,17 +277,22 @@ bool roundTrip(quint16 port, const QByteArray &request, const QByteArray &reply,
     return ok && got == reply;
 }
 
-void report(benchmark::State &state, std::vector<double> &micros)
+// The medians of the rounds, by benchmark, for the figures beside their floors.
+std::map<std::string, double> g_medians;
+
+void report(benchmark::State &state, const std::string &name, std::vector<double> &micros)
 {
     if (micros.empty())
         return;
     std::sort(micros.begin(), micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    g_medians[name] = micros[micros.size() / 2];
 }
 
 template<typename Work>
-void timeRounds(benchmark::State &state, Work work, const std::function<void()> &between = {})
+void timeRounds(benchmark::State &state, const std::string &name, Work work,
+                const std::function<void()> &between = {})
 {
     std::vector<double> micros;
     micros.reserve(ROUNDS);
@@ -277,20 +311,22 @@ void timeRounds(benchmark::State &state, Work work, const std::function<void()> 
         micros.push_back(took.count());
         state.SetIterationTime(took.count() / 1e6);
     }
-    report(state, micros);
+    report(state, name, micros);
 }
 
 void MemberLogin(benchmark::State &state)
 {
     Cafe &c = cafe();
-    timeRounds(state, [&] { return roundTrip(c.requestPort, LOGIN, ACCEPTED); }, [&] { c.freeStation(); });
+    timeRounds(state, "MemberLogin", [&] { return roundTrip(c.requestPort, LOGIN, ACCEPTED); },
+               [&] { c.freeStation(); });
 }
 BENCHMARK(MemberLogin)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void MemberLoginWithoutHashWork(benchmark::State &state)
 {
     Cafe &c = cafe();
-    timeRounds(state, [&] { return roundTrip(c.requestPort, LIGHT_LOGIN, ACCEPTED); }, [&] { c.freeStation(); });
+    timeRounds(state, "MemberLoginWithoutHashWork", [&] { return roundTrip(c.requestPort, LIGHT_LOGIN, ACCEPTED); },
+               [&] { c.freeStation(); });
 }
 BENCHMARK(MemberLoginWithoutHashWork)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -336,22 +372,114 @@ void SimultaneousLogins(benchmark::State &state)
     std::sort(checkMicros.begin(), checkMicros.end());
     state.counters["last_reply_ms"] = lastReplyMs[lastReplyMs.size() / 2];
     state.counters["check_us"] = checkMicros[checkMicros.size() / 2];
+    g_medians["SimultaneousLogins/" + std::to_string(logins)] = lastReplyMs[lastReplyMs.size() / 2] * 1000;
 }
-BENCHMARK(SimultaneousLogins)->Arg(1)->Arg(8)->Arg(32)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The floor of N simultaneous logins: N checks of the same hash on as many threads as the
+// machine has cores, until the last is done.
+void ParallelHashFloor(benchmark::State &state)
+{
+    const int checks = int(state.range(0));
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const QString hash = hashPassword(PASSWORD);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> workers;
+        for (int t = 0; t < std::min(threads, checks); ++t) {
+            workers.emplace_back([&] {
+                while (next.fetch_add(1) < checks)
+                    verifyPassword(hash, PASSWORD);
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        micros.push_back(took.count());
+        state.SetIterationTime(took.count() / 1e6);
+    }
+    report(state, "ParallelHashFloor/" + std::to_string(checks), micros);
+}
+
+// 1, the cores, four times the cores (at most 32).
+std::vector<int> simultaneousCounts()
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    std::vector<int> counts{1, cores, std::min(32, 4 * cores)};
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    return counts;
+}
+
+void registerSimultaneous()
+{
+    for (int n : simultaneousCounts()) {
+        benchmark::RegisterBenchmark("SimultaneousLogins", SimultaneousLogins)
+            ->Arg(n)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ParallelHashFloor", ParallelHashFloor)
+            ->Arg(n)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+}
+
+void DurableCommit(benchmark::State &state)
+{
+    Cafe &c = cafe();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const double took = c.thread->timedCommitOnServer();
+        if (took < 0) {
+            state.SkipWithError("commit failed");
+            return;
+        }
+        micros.push_back(took);
+        state.SetIterationTime(took / 1e6);
+    }
+    report(state, "DurableCommit", micros);
+}
+BENCHMARK(DurableCommit)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void PasswordHashCheck(benchmark::State &state)
 {
     const QString hash = hashPassword(PASSWORD);
-    timeRounds(state, [&] { return verifyPassword(hash, PASSWORD); });
+    timeRounds(state, "PasswordHashCheck", [&] { return verifyPassword(hash, PASSWORD); });
 }
 BENCHMARK(PasswordHashCheck)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BareRoundTrip(benchmark::State &state)
 {
     Cafe &c = cafe();
-    timeRounds(state, [&] { return roundTrip(c.barePort, LOGIN, BARE_REPLY); });
+    timeRounds(state, "BareRoundTrip", [&] { return roundTrip(c.barePort, LOGIN, BARE_REPLY); });
 }
 BENCHMARK(BareRoundTrip)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+double medianOf(const std::string &name)
+{
+    const auto found = g_medians.find(name);
+    return found == g_medians.end() ? -1 : found->second;
+}
+
+void printBesideFloor(const std::string &what, double measured, const std::string &floorName, double floor)
+{
+    if (measured <= 0 || floor <= 0)
+        return;
+    std::printf("%-34s median %10.0f us   floor (%s) %10.0f us   ratio %.2f\n", what.c_str(), measured,
+                floorName.c_str(), floor, measured / floor);
+}
+
+void printFigures()
+{
+    const double hash = medianOf("PasswordHashCheck");
+    const double trip = medianOf("BareRoundTrip");
+    const double commit = medianOf("DurableCommit");
+    printBesideFloor("member login", medianOf("MemberLogin"), "hash + round trip + commit", hash + trip + commit);
+    printBesideFloor("member login without hash work", medianOf("MemberLoginWithoutHashWork"),
+                     "round trip + commit", trip + commit);
+    for (int n : simultaneousCounts()) {
+        const std::string count = std::to_string(n);
+        printBesideFloor(count + " simultaneous logins", medianOf("SimultaneousLogins/" + count),
+                         count + " hashes on every core", medianOf("ParallelHashFloor/" + count));
+    }
+}
 
 } // namespace
 
@@ -363,7 +491,9 @@ int main(int argc, char **argv)
     if (!made.thread)
         return 1;
     g_cafe = &made;
+    registerSimultaneous();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printFigures();
     return 0;
 }

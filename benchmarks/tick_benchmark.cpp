@@ -1,7 +1,8 @@
-// One time-keeping tick over 1,000 stations in use, against the least any tick must do: a
-// bare loop that updates the same 1,000 rows in one SQLite transaction.
+// One time-keeping tick over 1,000 stations in use, against its floor, the least any tick must
+// do: a bare loop that updates the same 1,000 rows in one SQLite transaction.
 //
-// Run: tick_benchmark [--benchmark_repetitions=N]; compare the two medians.
+// Run: tick_benchmark [--benchmark_repetitions=N]. The median of every tick and of every bare
+// loop is printed at the end, side by side, with their ratio.
 
 #include "tests/support/manualclock.h"
 #include "server/core/activitylog.h"
@@ -21,7 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 #include <memory>
 
 using namespace kuv;
@@ -113,6 +117,26 @@ private:
     }
 };
 
+// Every round's milliseconds, over all repetitions.
+std::vector<double> g_tickMs;
+std::vector<double> g_bareMs;
+
+template<typename Round>
+void timed(std::vector<double> &into, Round round)
+{
+    const auto start = std::chrono::steady_clock::now();
+    round();
+    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void BM_Tick(benchmark::State &state)
 {
     BusyCafe cafe;
@@ -120,7 +144,7 @@ void BM_Tick(benchmark::State &state)
     StationOperations operations(cafe.context, stations);
     for (auto _ : state) {
         cafe.clock.advanceSeconds(TICK_SECONDS);
-        operations.Tick();
+        timed(g_tickMs, [&] { operations.Tick(); });
     }
     state.SetItemsProcessed(state.iterations() * STATIONS);
 }
@@ -138,14 +162,16 @@ void BM_BareLoop(benchmark::State &state)
     double used = 10;
     for (auto _ : state) {
         used += 1.0 / 3;
-        cafe.db.transaction();
-        for (qint64 key : keys) {
-            update.bindValue(0, used);
-            update.bindValue(1, 999999 - used);
-            update.bindValue(2, key);
-            update.exec();
-        }
-        cafe.db.commit();
+        timed(g_bareMs, [&] {
+            cafe.db.transaction();
+            for (qint64 key : keys) {
+                update.bindValue(0, used);
+                update.bindValue(1, 999999 - used);
+                update.bindValue(2, key);
+                update.exec();
+            }
+            cafe.db.commit();
+        });
     }
     state.SetItemsProcessed(state.iterations() * STATIONS);
 }
@@ -163,5 +189,10 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const double tick = medianOf(g_tickMs);
+    const double bare = medianOf(g_bareMs);
+    if (tick > 0 && bare > 0)
+        std::printf("tick of %d stations: median %.2f ms (%.1f us a station)   floor (bare loop) %.2f ms   ratio %.2f\n",
+                    STATIONS, tick, tick * 1000 / STATIONS, bare, tick / bare);
     return 0;
 }

@@ -1,16 +1,18 @@
-// The web console's station page for a café of 500 stations, as a logged-in browser asks for
-// it with "Refresh": from the connect and the POST to the last byte of the page (the console
-// closes the connection after it), on the loopback. Beside it, the same bytes served as a
-// static file by another instance of the same listener component on the same event loop:
-// the file is read from disk and sent with the same header for every request. The difference
-// is what building the page from the station rows costs.
+// The web console's station page for a café of 1,000 stations, as a logged-in browser asks
+// for it with "Refresh": from the connect and the POST to the last byte of the page (the
+// console closes the connection after it), on the loopback. Beside it, its floor: the same
+// bytes served as a static file by another instance of the same listener component on the
+// same event loop (the file is read from disk and sent with the same header for every
+// request). The same for the administration API's station list (GET /api/v1/stations with a
+// session cookie) beside a static file of the same JSON.
 //
-// The same for the administration API's station list (GET /api/v1/stations with a session
-// cookie) beside a static file of the same JSON.
+// Each is measured twice: built (a miss: the kept list is forgotten before every round, as
+// after every change of the stations) and kept (a hit: the same list asked for again within
+// its half second). The miss is what building the list costs.
 //
 // Run: web_station_page_benchmark. Each benchmark reports the median and the 99th
-// percentile of its rounds (microseconds) and the answer's size as counters; the station
-// page's ratio to the static file is printed at the end.
+// percentile of its rounds (microseconds) and the answer's size as counters; every median is
+// printed at the end beside its floor, with the ratio.
 
 #include "benchmarks/quietconsole.h"
 #include "common/getvarini.h"
@@ -43,18 +45,20 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace kuv;
 using namespace kuvupgrade;
 
 namespace {
 
-constexpr int STATIONS = 500;
+constexpr int STATIONS = 1000;
 constexpr int ROUNDS = 300;
 const QString ADMIN_PASSWORD = QStringLiteral("bench-admin");
 
-// 500 stations, every other one in use, so that the page shows times, bills and members.
+// The stations, every other one in use, so that the page shows times, bills and members.
 bool fill(const QSqlDatabase &db)
 {
     SqlTransaction transaction(db);
@@ -63,7 +67,7 @@ bool fill(const QSqlDatabase &db)
         const bool inUse = i % 2 == 0;
         if (!succeeded(runStatement(db, QStringLiteral("INSERT INTO PC (PCNO, IP, START, SETMIN, USED, REMAIN, MEMBER, "
                                                        "STATUS, RATEPERHOUR) VALUES (?, ?, ?, 60, ?, ?, ?, ?, 20)"),
-                                    {QStringLiteral("PC%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                                    {QStringLiteral("PC%1").arg(i + 1, 4, 10, QLatin1Char('0')),
                                      QStringLiteral("127.0.%1.%2").arg(1 + i / 250).arg(1 + i % 250),
                                      inUse ? QVariant(QStringLiteral("2026-12-13 10:00:00")) : QVariant(),
                                      inUse ? 25.5 : 0.0, inUse ? 34.5 : 0.0,
@@ -125,6 +129,13 @@ public:
     }
 
     Ports ports() { return m_ports.get_future().get(); }
+    // What every change of the stations does: the kept lists are forgotten (on the listeners'
+    // thread, waited for).
+    void forgetKeptLists()
+    {
+        QMetaObject::invokeMethod(m_operations, [operations = m_operations] { Q_EMIT operations->stationsChanged(); },
+                                  Qt::BlockingQueuedConnection);
+    }
     // The static file's path; the file is written by the benchmark once the page is known.
     QString filePath() const { return m_folder + QStringLiteral("/station-page.html"); }
     QString jsonPath() const { return m_folder + QStringLiteral("/stations.json"); }
@@ -139,6 +150,7 @@ protected:
         console.context.varIni = &varIni;
 
         StationOperations operations(console.context, console.sender);
+        m_operations = &operations;
         Server web;
         WebConsole webConsole(web, console.context, operations);
         AdminApi admin(AdminApiServices{console.context, operations, {}, nullptr});
@@ -159,6 +171,7 @@ private:
     QString m_folder;
     QString m_databasePath;
     std::promise<Ports> m_ports;
+    StationOperations *m_operations = nullptr;
 };
 
 // A browser's form post.
@@ -250,7 +263,7 @@ struct Cafe {
         const QByteArray page = fetch(ports.web, refresh);
         const qsizetype headerEnd = page.indexOf("\r\n\r\n");
         QFile file(thread->filePath());
-        if (headerEnd < 0 || !page.contains("PC500") || !file.open(QIODevice::WriteOnly))
+        if (headerEnd < 0 || !page.contains("PC1000") || !file.open(QIODevice::WriteOnly))
             return false;
         // The frame's first line is the header's closing empty line: the file starts after it.
         file.write(page.mid(headerEnd + 2));
@@ -275,7 +288,7 @@ struct Cafe {
         const QByteArray list = fetch(ports.web, apiStations);
         const qsizetype headerEnd = list.indexOf("\r\n\r\n");
         QFile file(thread->jsonPath());
-        if (headerEnd < 0 || !list.contains("PC500") || !file.open(QIODevice::WriteOnly))
+        if (headerEnd < 0 || !list.contains("PC1000") || !file.open(QIODevice::WriteOnly))
             return false;
         file.write(list.mid(headerEnd + 4));
         jsonBytes = list.size();
@@ -284,18 +297,21 @@ struct Cafe {
 };
 
 Cafe *g_cafe = nullptr;
-double g_pageMedian = 0;
-double g_fileMedian = 0;
-double g_apiMedian = 0;
-double g_jsonFileMedian = 0;
 
-void timeRounds(benchmark::State &state, quint16 port, const QByteArray &request, double &medianOut,
-                const QByteArray &ending = "</html>\r\n")
+// The medians of the rounds, by benchmark name, for the summary.
+std::map<std::string, double> g_medians;
+
+enum class Kept { Forgotten, Kept };
+
+void timeRounds(benchmark::State &state, const char *name, quint16 port, const QByteArray &request,
+                Kept kept, const QByteArray &ending)
 {
     std::vector<double> micros;
     micros.reserve(ROUNDS);
     qsizetype bytes = 0;
     for (auto _ : state) {
+        if (kept == Kept::Forgotten)
+            g_cafe->thread->forgetKeptLists();
         const auto start = std::chrono::steady_clock::now();
         const QByteArray answer = fetch(port, request);
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
@@ -312,32 +328,57 @@ void timeRounds(benchmark::State &state, quint16 port, const QByteArray &request
     state.counters["median_us"] = median;
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
     state.counters["bytes"] = double(bytes);
-    medianOut = median;
+    g_medians[name] = median;
 }
 
-void StationPage500(benchmark::State &state)
-{
-    timeRounds(state, g_cafe->ports.web, g_cafe->refresh, g_pageMedian);
-}
-BENCHMARK(StationPage500)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+const QByteArray PAGE_END = "</html>\r\n";
+const QByteArray LIST_END = "]";
 
-void StaticFileOfTheSameSize(benchmark::State &state)
+void StationPageBuilt(benchmark::State &state)
 {
-    timeRounds(state, g_cafe->ports.file, g_cafe->refresh, g_fileMedian);
+    timeRounds(state, "StationPageBuilt", g_cafe->ports.web, g_cafe->refresh, Kept::Forgotten, PAGE_END);
 }
-BENCHMARK(StaticFileOfTheSameSize)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(StationPageBuilt)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void ApiStations500(benchmark::State &state)
+void StationPageKept(benchmark::State &state)
 {
-    timeRounds(state, g_cafe->ports.web, g_cafe->apiStations, g_apiMedian, "]");
+    timeRounds(state, "StationPageKept", g_cafe->ports.web, g_cafe->refresh, Kept::Kept, PAGE_END);
 }
-BENCHMARK(ApiStations500)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(StationPageKept)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void StaticJsonOfTheSameSize(benchmark::State &state)
+void StaticFileOfThePage(benchmark::State &state)
 {
-    timeRounds(state, g_cafe->ports.jsonFile, g_cafe->apiStations, g_jsonFileMedian, "]");
+    timeRounds(state, "StaticFileOfThePage", g_cafe->ports.file, g_cafe->refresh, Kept::Kept, PAGE_END);
 }
-BENCHMARK(StaticJsonOfTheSameSize)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(StaticFileOfThePage)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void ApiStationsBuilt(benchmark::State &state)
+{
+    timeRounds(state, "ApiStationsBuilt", g_cafe->ports.web, g_cafe->apiStations, Kept::Forgotten, LIST_END);
+}
+BENCHMARK(ApiStationsBuilt)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void ApiStationsKept(benchmark::State &state)
+{
+    timeRounds(state, "ApiStationsKept", g_cafe->ports.web, g_cafe->apiStations, Kept::Kept, LIST_END);
+}
+BENCHMARK(ApiStationsKept)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void StaticFileOfTheList(benchmark::State &state)
+{
+    timeRounds(state, "StaticFileOfTheList", g_cafe->ports.jsonFile, g_cafe->apiStations, Kept::Kept, LIST_END);
+}
+BENCHMARK(StaticFileOfTheList)->Iterations(ROUNDS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void printBesideFloor(const char *what, const std::string &measured, const std::string &floor)
+{
+    const auto m = g_medians.find(measured);
+    const auto f = g_medians.find(floor);
+    if (m == g_medians.end() || f == g_medians.end() || f->second <= 0)
+        return;
+    std::printf("%-34s median %8.0f us   floor (%s) %8.0f us   ratio %.2f\n", what, m->second,
+                floor.c_str(), f->second, m->second / f->second);
+}
 
 } // namespace
 
@@ -349,13 +390,13 @@ int main(int argc, char **argv)
     if (!made.thread)
         return 1;
     g_cafe = &made;
-    std::printf("station page with %d stations: %lld bytes\n", STATIONS, static_cast<long long>(made.pageBytes));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_pageMedian > 0 && g_fileMedian > 0)
-        std::printf("median station page / median static file: %.2f\n", g_pageMedian / g_fileMedian);
-    if (g_apiMedian > 0 && g_jsonFileMedian > 0)
-        std::printf("median GET /api/v1/stations (%lld bytes) / median static file: %.2f\n",
-                    static_cast<long long>(made.jsonBytes), g_apiMedian / g_jsonFileMedian);
+    std::printf("station list of %d stations: page %lld bytes, JSON %lld bytes\n", STATIONS,
+                static_cast<long long>(made.pageBytes), static_cast<long long>(made.jsonBytes));
+    printBesideFloor("station page, built", "StationPageBuilt", "StaticFileOfThePage");
+    printBesideFloor("station page, kept", "StationPageKept", "StaticFileOfThePage");
+    printBesideFloor("GET /api/v1/stations, built", "ApiStationsBuilt", "StaticFileOfTheList");
+    printBesideFloor("GET /api/v1/stations, kept", "ApiStationsKept", "StaticFileOfTheList");
     return 0;
 }

@@ -42,6 +42,7 @@
 #include "server/people/failurebudget.h"
 #include "server/stations/closequestion.h"
 #include "server/stations/pctable.h"
+#include "server/stations/memberpresence.h"
 #include "server/stations/stationlinks.h"
 #include "server/stations/stationoperations.h"
 #include "server/web/api/adminapi.h"
@@ -50,10 +51,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
 
 #include <cstdio>
 
 namespace kuv {
+
+Q_LOGGING_CATEGORY(lcCafeCore, "kuv.cafecore")
 
 namespace {
 
@@ -115,6 +120,10 @@ CafeCore::~CafeCore()
     m_listeners = nullptr;
     m_programLists.reset();
     m_reports.reset();
+    delete m_presenceHeartbeat;
+    m_presenceHeartbeat = nullptr;
+    m_context.presence = nullptr;
+    m_presence.reset();
     m_securitySettings.reset();
     m_remoteCommands.reset();
     m_stations.reset();
@@ -232,6 +241,32 @@ void CafeCore::openOptionalDatabases()
 
     const DatabaseSettings account = readDatabaseSettings(*m_registry, OptionalDatabase::Account);
     m_context.account = openAccountDatabase(account, m_context.cafe, *m_context.prompter).connection;
+    startMemberPresence();
+}
+
+// Branches that share a member database hold their members in use there; a server whose
+// member database is its own needs none of it.
+void CafeCore::startMemberPresence()
+{
+    m_presence = std::make_unique<MemberPresence>(m_context.cafe, m_context.account, *m_context.clock,
+                                                  branchName(*m_registry));
+    if (!m_presence->shared()) {
+        m_presence.reset();
+        return;
+    }
+    if (const Result<void> prepared = m_presence->prepare(); !prepared) {
+        qCWarning(lcCafeCore) << "members in use at other branches not readable:" << prepared.error();
+        m_presence.reset();
+        return;
+    }
+    m_context.presence = m_presence.get();
+    m_presenceHeartbeat = new QTimer(this);
+    connect(m_presenceHeartbeat, &QTimer::timeout, this, [this] {
+        if (const Result<void> confirmed = m_presence->confirm(); !confirmed)
+            qCWarning(lcCafeCore) << "members in use not confirmed to the other branches:" << confirmed.error();
+    });
+    m_presenceHeartbeat->start(int(MemberPresence::HEARTBEAT_SECONDS * 1000));
+    m_presence->confirm();
 }
 
 // The command socket is bound where the listeners are. A port that is taken leaves the

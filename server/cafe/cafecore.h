@@ -10,6 +10,7 @@
 #include <optional>
 
 class Clock;
+class QTimer;
 class SingleInstance;
 class ctlReg;
 class getvarini;
@@ -23,6 +24,7 @@ class ChannelStationSender;
 class ClientChannel;
 class FailureBudget;
 class Listeners;
+class MemberPresence;
 class ProgramLists;
 class Prompter;
 class RemoteCommands;
@@ -83,6 +85,7 @@ private:
     std::optional<StartupError> openCafeDatabase();
     std::optional<StartupError> startServices();
     void openOptionalDatabases();
+    void startMemberPresence();
     void prepareCommandSocket();
     bool allowsUnsigned(const QString &stationIp) const;
     std::optional<StartupError> startListeners();
@@ -108,6 +111,8 @@ private:
     std::unique_ptr<StationLinks> m_links;
     std::unique_ptr<StationReports> m_reports;
     std::unique_ptr<StationWaker> m_waker;
+    std::unique_ptr<MemberPresence> m_presence;
+    QTimer *m_presenceHeartbeat = nullptr;
     std::unique_ptr<StationOperations> m_stations;
     std::unique_ptr<RemoteCommands> m_remoteCommands;
     std::unique_ptr<SecuritySettings> m_securitySettings;

@@ -17,6 +17,7 @@
 #include "server/people/membercredit.h"
 #include "server/people/memberlookup.h"
 #include "server/people/unknownnamecheck.h"
+#include "server/stations/memberpresence.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationoperations.h"
 #include "server/tickets/ticketcode.h"
@@ -219,9 +220,25 @@ RequestDone RequestHandler::completeLogin(const ProtocolRequest &request, const 
         return RequestDone{databaseFailure(onStation.error()), 0};
     if (*onStation)
         return refuseLogin(request, reply, 0);
+    if (m_context.presence) {
+        const Result<MemberPresence::Take> taken = m_context.presence->take(user, request.computerIp);
+        if (!taken)
+            return RequestDone{databaseFailure(taken.error()), 0};
+        if (*taken == MemberPresence::Take::HeldElsewhere) {
+            qCInfo(lcRequests).noquote() << "member" << logText(user) << "is in use at another branch";
+            return refuseLogin(request, reply, 0);
+        }
+    }
     const qint64 usageMinutes = *minutes < 1 ? OPEN_ENDED_MINUTES : *minutes;
-    return startUsage(request, reply,
-                      MemberStart{user, request.computerIp, usageMinutes, timeLeft, false});
+    const RequestDone done = startUsage(request, reply,
+                                        MemberStart{user, request.computerIp, usageMinutes, timeLeft, false});
+    // A usage that did not start (a station busy in a transfer, a failure) holds nobody.
+    if (m_context.presence) {
+        const Result<bool> started = PcTable::memberPresent(m_context.cafe, user);
+        if (started && !*started)
+            m_context.presence->release(user);
+    }
+    return done;
 }
 
 // The station is answered only once its row holds the usage, so a station never runs a

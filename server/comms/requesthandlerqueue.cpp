@@ -6,7 +6,6 @@
 #include "common/protocolrequest.h"
 #include "server/comms/server/server.h"
 #include "server/comms/stationsigning.h"
-#include "server/core/hashworkers.h"
 
 #include <QLoggingCategory>
 
@@ -66,12 +65,26 @@ bool RequestHandlerQueue::isComplete(const QByteArray &data)
     return data.size() - (separator + 1) >= Keyword::PASSWORD.size();
 }
 
+namespace {
+
+const QString MEMBER_KEY = QStringLiteral("member:");
+
+// The member a login or a logout names; empty for the other requests.
+QString memberOf(const IncomingRequest &request)
+{
+    const std::optional<ProtocolRequest> parsed = ProtocolRequest::parse(request.data);
+    if (parsed && (parsed->kind == ProtocolRequest::Kind::Login || parsed->kind == ProtocolRequest::Kind::Logout))
+        return parsed->value;
+    return QString();
+}
+
+} // namespace
+
 QStringList RequestHandlerQueue::orderKeys(const IncomingRequest &request)
 {
     QStringList keys{QStringLiteral("station:") + request.remoteIp};
-    const std::optional<ProtocolRequest> parsed = ProtocolRequest::parse(request.data);
-    if (parsed && (parsed->kind == ProtocolRequest::Kind::Login || parsed->kind == ProtocolRequest::Kind::Logout))
-        keys.append(QStringLiteral("member:") + parsed->value);
+    if (const QString member = memberOf(request); !member.isEmpty())
+        keys.append(MEMBER_KEY + member);
     return keys;
 }
 
@@ -124,8 +137,14 @@ void RequestHandlerQueue::onSocketClosed(qint16 index)
                                             << connection.remoteIp << "dropped: the station hung up";
         Q_EMIT requestDropped(connection.remoteIp);
     }
-    // A request of this connection still in the queue is dropped at its next step.
+    // A request of this connection still in the queue is dropped at its next step; its
+    // password is not checked if that can still be helped.
+    const quint64 serial = connection.serial;
     m_connections.erase(entry);
+    for (const QueuedPtr &queued : std::as_const(m_queue)) {
+        if (queued->index == index && queued->serial == serial && queued->check)
+            m_checks.abandon(queued->check);
+    }
 }
 
 void RequestHandlerQueue::refuse(qint16 index, Connection &connection)
@@ -160,6 +179,9 @@ void RequestHandlerQueue::take(qint16 index, Connection &connection)
     queued->serial = connection.serial;
     queued->request = IncomingRequest{std::move(data), connection.remoteIp, m_listener.ServerIP()};
     queued->keys = orderKeys(queued->request);
+    queued->member = memberOf(queued->request);
+    queued->guessing = !queued->member.isEmpty()
+                       && m_wrongPasswords.guessedRecently(queued->member, queued->request.remoteIp);
     m_queue.append(queued);
     // Handled on a turn of its own, not inside the pass over the connections that have
     // data: one pass may bring many stations' requests, and handling them all in it would
@@ -201,17 +223,16 @@ RequestHandlerQueue::QueuedPtr RequestHandlerQueue::nextToRun() const
     return nullptr;
 }
 
+// The station's key always holds; the member's only between two guesses for that name (a
+// held refusal is a guess past its budget and holds only its station).
 bool RequestHandlerQueue::waitsBehindAnother(const Queued &queued) const
 {
     for (const QueuedPtr &earlier : m_queue) {
         if (earlier.get() == &queued)
             return false;
-        // A held refusal keeps only its station waiting: the member it named may log in
-        // from elsewhere meanwhile.
-        const QStringList held = earlier->stage == Queued::Stage::Holding ? earlier->keys.mid(0, 1)
-                                                                          : earlier->keys;
-        for (const QString &key : queued.keys) {
-            if (held.contains(key))
+        const bool memberHolds = queued.guessing && earlier->guessing && earlier->stage != Queued::Stage::Holding;
+        for (const QString &key : earlier->keys) {
+            if (queued.keys.contains(key) && (!key.startsWith(MEMBER_KEY) || memberHolds))
                 return true;
         }
     }
@@ -235,12 +256,53 @@ void RequestHandlerQueue::start(const QueuedPtr &queued)
         return;
     }
     queued->stage = Queued::Stage::Checking;
-    HashWorkers::run<PasswordVerdict>(this, std::move(queued->step.check),
-                                      [this, queued](const PasswordVerdict &verdict) {
-                                          queued->verdict = verdict;
-                                          queued->stage = Queued::Stage::Checked;
-                                          m_next.start();
-                                      });
+    submitCheck(queued);
+}
+
+// The step's check goes to the workers; its verdict, or its being skipped, comes back here.
+void RequestHandlerQueue::submitCheck(const QueuedPtr &queued)
+{
+    auto check = std::make_shared<PasswordCheck>();
+    check->work = std::move(queued->step.check);
+    check->first = !queued->guessing;
+    const std::weak_ptr<Queued> weak = queued;
+    check->done = [this, weak](const PasswordVerdict &verdict) {
+        const QueuedPtr alive = weak.lock();
+        if (!alive)
+            return;
+        alive->verdict = verdict;
+        alive->stage = Queued::Stage::Checked;
+        noteVerdict(*alive);
+        m_next.start();
+    };
+    check->skipped = [this, weak] {
+        const QueuedPtr alive = weak.lock();
+        if (!alive)
+            return;
+        if (stationStillWaits(*alive)) {
+            // Past the checks' bound: the station is told at once by the closed connection.
+            qCWarning(lcRequestQueue).noquote() << "login from" << alive->request.remoteIp
+                                                << "dropped: too many password checks waiting";
+            m_listener.CloseSocket(alive->index);
+            Q_EMIT requestDropped(alive->request.remoteIp);
+            remove(alive);
+        } else {
+            drop(alive);
+        }
+        m_next.start();
+    };
+    queued->check = check;
+    m_checks.submit(check);
+}
+
+void RequestHandlerQueue::noteVerdict(const Queued &queued)
+{
+    if (queued.member.isEmpty())
+        return;
+    if (queued.verdict.matched)
+        m_wrongPasswords.forget(queued.member, queued.request.remoteIp);
+    else
+        m_wrongPasswords.note(queued.member, queued.request.remoteIp);
 }
 
 void RequestHandlerQueue::finish(const QueuedPtr &queued)
@@ -287,6 +349,7 @@ void RequestHandlerQueue::sendReply(const Queued &queued)
 void RequestHandlerQueue::remove(const QueuedPtr &queued)
 {
     queued->step = RequestStep{};
+    queued->check.reset();
     m_queue.removeOne(queued);
     Q_EMIT requestOver(queued->request.remoteIp);
 }

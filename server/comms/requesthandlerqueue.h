@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/comms/passwordcheckqueue.h"
+#include "server/comms/recentwrongpasswords.h"
 #include "server/comms/requesthandler.h"
 
 #include <QByteArray>
@@ -27,14 +29,21 @@ class StationSigning;
 //
 // Complete requests wait their turn in the order they were completed, and each turn of the
 // event loop handles one step of one request. A login's password is checked on a worker
-// meanwhile: other requests, the tick, the console and the web console go on, and the login
-// is carried out on a later turn once its verdict is back. Requests of the same station (its
-// address) or the same member (the name a login or logout names) keep their order: one
-// waits until the one before it is over.
+// meanwhile (PasswordCheckQueue): other requests, the tick, the console and the web console go
+// on, and the login is carried out on a later turn once its verdict is back. Requests of the
+// same station (its address) keep their order: one waits until the one before it is over.
+// Logins and logouts naming one member from different stations do not wait for each other:
+// each one's last step runs whole on the event loop, so of two logins of one member the later
+// sees the usage of the earlier. Only a station that has just guessed wrong for a member name
+// (RecentWrongPasswords) is made to wait behind the other guesses for that name, and its
+// checks go after those of every other station: a flood of wrong logins for one name, from
+// however many addresses, takes at most one hash worker and never delays the member's own
+// station.
 //
-// A request whose station hung up before its turn, or while its password was checked, is
-// dropped with one line in the log: the station no longer waits for it, so it changes nothing.
-// A failed request is reported without stopping the queue.
+// A request whose station hung up before its turn, or while its password waited to be checked
+// or was checked, is dropped with one line in the log: the station no longer waits for it, so
+// it changes nothing, and its password is not hashed if it has not been yet. A failed request
+// is reported without stopping the queue.
 class RequestHandlerQueue : public QObject
 {
     Q_OBJECT
@@ -55,8 +64,11 @@ public:
     static bool isComplete(const QByteArray &data);
 
     // What a request's order is kept by: its station's address, and the member named by a
-    // login or a logout.
+    // login or a logout (which holds only between guesses, see above).
     static QStringList orderKeys(const IncomingRequest &request);
+
+    // The checks handed to the hash workers wait here.
+    PasswordCheckQueue &passwordChecks() { return m_checks; }
 
 Q_SIGNALS:
     // A request is over: answered, left unanswered or dropped.
@@ -87,7 +99,11 @@ private:
         quint64 serial = 0;
         IncomingRequest request;
         QStringList keys;
+        QString member; // named by a login or a logout; empty for the other requests
+        // Its station has just guessed wrong for that member name.
+        bool guessing = false;
         Stage stage = Stage::Waiting;
+        PasswordCheckPtr check;
         RequestStep step;
         PasswordVerdict verdict;
         QByteArray reply;
@@ -104,12 +120,14 @@ private:
     QueuedPtr nextToRun() const;
     bool waitsBehindAnother(const Queued &queued) const;
     void start(const QueuedPtr &queued);
+    void submitCheck(const QueuedPtr &queued);
     void finish(const QueuedPtr &queued);
     void conclude(const QueuedPtr &queued, RequestDone done);
     void sendReply(const Queued &queued);
     void remove(const QueuedPtr &queued);
     bool stationStillWaits(const Queued &queued) const;
     void drop(const QueuedPtr &queued);
+    void noteVerdict(const Queued &queued);
 
     Server &m_listener;
     RequestHandler &m_handler;
@@ -119,6 +137,8 @@ private:
     quint64 m_lastSerial = 0;
 
     QList<QueuedPtr> m_queue;
+    PasswordCheckQueue m_checks;
+    RecentWrongPasswords m_wrongPasswords;
     bool m_handling = false;
     QTimer m_next; // the next step's turn
 };

@@ -10,6 +10,7 @@ class getvarini;
 namespace kuv {
 
 class ActivityLog;
+class MemberPresence;
 class Announcer;
 class Prompter;
 class StationSigning;
@@ -44,6 +45,8 @@ struct ServerContext {
     // The one failure budget of every login door (members, tickets, the console, the web
     // console, the API); a door without it keeps one of its own.
     FailureBudget *failures = nullptr;
+    // Who is in use at every branch sharing the member database; none without a server core.
+    MemberPresence *presence = nullptr;
 
     QSqlDatabase cafe;
     QSqlDatabase account;

@@ -15,6 +15,7 @@
 #include "server/stations/memberusage.h"
 #include "server/stations/pauselocks.h"
 #include "server/stations/pausespans.h"
+#include "server/stations/memberpresence.h"
 #include "server/stations/pctable.h"
 #include "server/stations/rates.h"
 #include "server/stations/rateschedule.h"
@@ -490,7 +491,19 @@ UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QStrin
                                                         status, terms, &error);
     if (outcome == UsageRecordOutcome::Failed)
         warn("usage record not written, the station keeps its usage:", error);
+    else if (row.memberUsage())
+        releasePresence(row.member);
     return outcome;
+}
+
+// Another branch may log the member in from now on; a release that fails is left to the
+// branch's next confirmation of its members.
+void StationOperations::releasePresence(const QString &member)
+{
+    if (!m_context.presence)
+        return;
+    if (const Result<void> released = m_context.presence->release(member); !released)
+        warn("member's presence not released:", released.error());
 }
 
 // --- Time-keeping ---------------------------------------------------------------------------

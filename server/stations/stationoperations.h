@@ -158,6 +158,7 @@ private:
     TransferOutcome transferNow(qint64 sourceId, const QString &targetName);
     void runTransferJob(const PcRow &source, const PcRow &target);
     void sendToStation(const PcRow &row, const QByteArray &datagram);
+    void releasePresence(const QString &member);
     UsageRecordOutcome recordUsage(const PcRow &row, const QString &status,
                                    const ConsoleInputs &inputs);
     // One usage of a walk over the stations: its update at `walkedAt` is added to `updates`,

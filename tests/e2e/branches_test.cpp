@@ -1,12 +1,14 @@
 // Two branches: two `kuv --headless` servers, each with its own café database on one
-// PostgreSQL server, share one account database there. Their stations log the same members
-// in and out at the same moments; every member's TIMELEFT ends exactly at its starting
-// minutes less the minutes of its usage records in both cafés: no deduction is lost when two
-// servers change one member at once.
+// PostgreSQL server, share one account database there. Their stations log members in and out
+// at the same moments, each branch the other's members of the round before; every member's
+// TIMELEFT ends exactly at its starting minutes less the minutes of its usage records in both
+// cafés: no deduction is lost when two servers change the members at once. One member logging
+// in at both branches at the same instant gets one usage.
 
 #include "common/ctlreg.h"
 #include "common/passwordhash.h"
 #include "common/ports.h"
+#include "common/protocolreply.h"
 #include "common/protocolrequest.h"
 #include "server/core/db/cafeconnection.h"
 #include "server/core/db/cafedatabaseopener.h"
@@ -24,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -35,6 +39,8 @@ namespace {
 const QString KUV = u"server/kuv"_s;
 constexpr int STATIONS_PER_BRANCH = 10;
 constexpr int ROUNDS = 10; // usages per branch: ROUNDS * STATIONS_PER_BRANCH
+// Each branch's stations take half of them, the halves changing sides every round.
+constexpr int MEMBERS = 2 * STATIONS_PER_BRANCH;
 constexpr double STARTING_MINUTES = 100000;
 constexpr int WAIT_MS = 30000;
 
@@ -80,16 +86,17 @@ struct Branch {
         return kuv->waitForStderr(u"kuv: started in"_s);
     }
 
-    // Sends a request of `kind` for the station's member from every station; the sockets stay
-    // open until the caller drops them.
-    void sendFromEveryStation(ProtocolRequest::Kind kind, std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+    // Sends a request of `kind` from every station, for members `firstMember` on, one a
+    // station; the sockets stay open until the caller drops them.
+    void sendFromEveryStation(ProtocolRequest::Kind kind, int firstMember,
+                              std::vector<std::unique_ptr<QTcpSocket>> &sockets)
     {
         for (int i = 0; i < STATIONS_PER_BRANCH; ++i) {
             auto socket = std::make_unique<QTcpSocket>();
             ASSERT_TRUE(socket->bind(stations[i], 0));
             socket->connectToHost(server, quint16(port(PortId::Request)));
             ASSERT_TRUE(socket->waitForConnected(WAIT_MS));
-            socket->write(ProtocolRequest{kind, memberName(i), stations[i].toString(), u"pw"_s}.build());
+            socket->write(ProtocolRequest{kind, memberName(firstMember + i), stations[i].toString(), u"pw"_s}.build());
             socket->flush();
             sockets.push_back(std::move(socket));
         }
@@ -135,17 +142,20 @@ protected:
             return;
         // The cafés of both branches are PostgreSQL databases whatever the run's engine.
         qputenv("KUV_TEST_DATABASE", "postgres");
-        ASSERT_EQ(server().createDatabase(u"accounts"_s), QString());
-        m_accounts = openDatabaseAt(u"branches-accounts"_s, server().address(u"accounts"_s), QString(), &m_error);
+        // Each test of the run has an account database of its own on the one server.
+        static int madeBefore = 0;
+        const QString accounts = u"accounts%1"_s.arg(++madeBefore);
+        ASSERT_EQ(server().createDatabase(accounts), QString());
+        m_accounts = openDatabaseAt(u"branches-accounts"_s, server().address(accounts), QString(), &m_error);
         ASSERT_TRUE(m_accounts.isValid()) << m_error.toStdString();
         ASSERT_TRUE(succeeded(runStatement(m_accounts, createTableStatement(SqlEngine::Postgres, *cafeTable(u"MEMBERS"_s))), &m_error))
             << m_error.toStdString();
-        for (int i = 0; i < STATIONS_PER_BRANCH; ++i)
+        for (int i = 0; i < MEMBERS; ++i)
             ASSERT_TRUE(runStatement(m_accounts,
                                      u"INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) VALUES (?, ?, ?, ?)"_s,
                                      {memberName(i), hashPassword(u"pw"_s), STARTING_MINUTES, STARTING_MINUTES}));
         for (int b = 0; b < 2; ++b)
-            m_branches.push_back(std::make_unique<Branch>(b, server().address(u"accounts"_s)));
+            m_branches.push_back(std::make_unique<Branch>(b, server().address(accounts)));
         ASSERT_TRUE(choosePortOffsetForBoth());
         for (auto &branch : m_branches)
             ASSERT_TRUE(branch->start()) << branch->kuv->standardError().toStdString();
@@ -168,12 +178,13 @@ protected:
         return false;
     }
 
-    // Every branch sends a request of `kind` from all its stations at the same moment.
-    void sendFromAllBranches(ProtocolRequest::Kind kind)
+    // Every branch sends a request of `kind` from all its stations at the same moment, for its
+    // half of the members in `round`.
+    void sendFromAllBranches(ProtocolRequest::Kind kind, int round)
     {
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
-        for (auto &branch : m_branches)
-            branch->sendFromEveryStation(kind, sockets);
+        for (size_t b = 0; b < m_branches.size(); ++b)
+            m_branches[b]->sendFromEveryStation(kind, int((round + b) % 2) * STATIONS_PER_BRANCH, sockets);
         ProgramProcess::waitUntil([&] {
             for (const auto &socket : sockets) {
                 if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
@@ -192,26 +203,78 @@ TEST_F(BranchesTest, MembersMinutesStayExactWhenTwoBranchesEndUsagesAtOnce)
 {
     for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE(round);
-        sendFromAllBranches(ProtocolRequest::Kind::Login);
+        sendFromAllBranches(ProtocolRequest::Kind::Login, round);
         for (auto &branch : m_branches) {
             ASSERT_TRUE(ProgramProcess::waitUntil([&] { return branch->everyStationInUse(); }, WAIT_MS))
                 << branch->kuv->standardError().toStdString();
             branch->moveStartsBack(round + 1);
         }
-        sendFromAllBranches(ProtocolRequest::Kind::Logout);
+        sendFromAllBranches(ProtocolRequest::Kind::Logout, round);
         for (auto &branch : m_branches)
             ASSERT_TRUE(ProgramProcess::waitUntil(
                 [&] { return branch->records() == (round + 1) * STATIONS_PER_BRANCH; }, WAIT_MS))
                 << branch->kuv->standardError().toStdString();
     }
 
-    for (int i = 0; i < STATIONS_PER_BRANCH; ++i) {
+    for (int i = 0; i < MEMBERS; ++i) {
         SCOPED_TRACE(memberName(i).toStdString());
+        EXPECT_GT(m_branches[0]->minutesOf(memberName(i)), 0);
+        EXPECT_GT(m_branches[1]->minutesOf(memberName(i)), 0);
         const double used = m_branches[0]->minutesOf(memberName(i)) + m_branches[1]->minutesOf(memberName(i));
-        EXPECT_GT(used, 0);
         EXPECT_EQ(numberOf(m_accounts, u"SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = ?"_s, {memberName(i)}),
                   STARTING_MINUTES - used);
     }
+}
+
+// One member logging in at both branches at the same instant, a hundred times over: each
+// time exactly one branch starts a usage and the other refuses; the winner's logout frees the
+// member for the next try.
+TEST_F(BranchesTest, AMemberLoggingInAtTwoBranchesAtOnceGetsOneUsage)
+{
+    constexpr int TRIES = 100;
+    const QString member = memberName(0);
+    const QByteArray refused = ProtocolReply::loginRefused().build();
+    int wins[2] = {0, 0};
+    for (int attempt = 0; attempt < TRIES; ++attempt) {
+        SCOPED_TRACE(attempt);
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (auto &branch : m_branches) {
+            auto socket = std::make_unique<QTcpSocket>();
+            ASSERT_TRUE(socket->bind(branch->stations[0], 0));
+            socket->connectToHost(branch->server, quint16(port(PortId::Request)));
+            ASSERT_TRUE(socket->waitForConnected(WAIT_MS));
+            sockets.push_back(std::move(socket));
+        }
+        for (size_t b = 0; b < sockets.size(); ++b) {
+            sockets[b]->write(ProtocolRequest{ProtocolRequest::Kind::Login, member,
+                                              m_branches[b]->stations[0].toString(), u"pw"_s}.build());
+            sockets[b]->flush();
+        }
+        QList<QByteArray> replies;
+        for (auto &socket : sockets) {
+            ASSERT_TRUE(ProgramProcess::waitUntil([&] { return socket->bytesAvailable() > 0; }, WAIT_MS));
+            replies.append(socket->readAll());
+        }
+        const int winners = int(std::count_if(replies.cbegin(), replies.cend(),
+                                               [&](const QByteArray &reply) { return reply != refused; }));
+        ASSERT_EQ(winners, 1) << replies[0].toStdString() << " / " << replies[1].toStdString();
+        const int winner = replies[0] != refused ? 0 : 1;
+        ++wins[winner];
+        Branch &branch = *m_branches[size_t(winner)];
+        EXPECT_EQ(numberOf(branch.cafe.db(), u"SELECT COUNT(*) FROM PC WHERE MEMBER = ?"_s, {member}), 1);
+        EXPECT_EQ(numberOf(m_branches[size_t(1 - winner)]->cafe.db(), u"SELECT COUNT(*) FROM PC WHERE MEMBER = ?"_s,
+                           {member}), 0);
+
+        QTcpSocket logout;
+        ASSERT_TRUE(logout.bind(branch.stations[0], 0));
+        logout.connectToHost(branch.server, quint16(port(PortId::Request)));
+        ASSERT_TRUE(logout.waitForConnected(WAIT_MS));
+        logout.write(ProtocolRequest{ProtocolRequest::Kind::Logout, member, branch.stations[0].toString(), u"pw"_s}.build());
+        ASSERT_TRUE(ProgramProcess::waitUntil([&] { return logout.bytesAvailable() > 0; }, WAIT_MS));
+        EXPECT_EQ(logout.readAll(), ProtocolReply::logoutDone().build());
+    }
+    std::cout << "wins: branch 1 " << wins[0] << ", branch 2 " << wins[1] << "\n";
+    EXPECT_EQ(numberOf(m_accounts, u"SELECT COUNT(*) FROM MEMBERSINUSE"_s), 0);
 }
 
 } // namespace

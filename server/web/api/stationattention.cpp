@@ -3,6 +3,7 @@
 #include "server/billing/billarithmetic.h"
 #include "server/billing/othercharges.h"
 #include "server/billing/unpaidusage.h"
+#include "server/core/db/sqlrunner.h"
 #include "server/core/globalvariables.h"
 #include "server/core/servercontext.h"
 #include "server/core/stationcalls.h"
@@ -10,13 +11,35 @@
 #include "server/stations/pcrow.h"
 #include "server/stations/stationglance.h"
 #include "server/stations/stationoperations.h"
+#include "server/stations/zones.h"
 
 namespace kuv {
+
+namespace {
+
+// The same records the bill reads: usage records not paid (a member's are paid with the
+// account) and charges not paid.
+std::optional<QSet<QString>> stationsWithUnpaid(const QSqlDatabase &cafe)
+{
+    auto query = runQuery(cafe, QStringLiteral("SELECT PCNO FROM ACCOUNTING WHERE PAID = 0 AND MEMBERFLAG = 0 "
+                                               "UNION SELECT PCNO FROM BILLOTHERS WHERE PAID = 0"));
+    if (!query)
+        return std::nullopt;
+    QSet<QString> stations;
+    while (query->next())
+        stations.insert(query->value(0).toString());
+    return stations;
+}
+
+} // namespace
 
 StationAttentionReader::StationAttentionReader(const ServerContext &context)
     : m_context(context)
     , m_endingSoonMinutes(endingSoonMinutesOf(context.cafe))
     , m_terms(ChargeTerms::read(context.cafe))
+    , m_withUnpaid(stationsWithUnpaid(context.cafe))
+    // A café whose zones cannot be read lists every station in none.
+    , m_zones(Zones::stationZoneNames(context.cafe).valueOr({}))
 {
 }
 
@@ -24,10 +47,11 @@ StationAttention StationAttentionReader::of(const PcRow &row) const
 {
     StationAttention attention;
     attention.calling = m_context.calls && m_context.calls->isCalling(row.pcNo);
+    attention.zone = m_zones.value(row.pcNo.trimmed());
     attention.currentBill = currentBill(row, m_terms);
     attention.openEnded = row.inUse() && row.setMin >= StationOperations::OPEN_TIME_MINUTES;
     attention.endingSoon = endingSoon(row, m_endingSoonMinutes);
-    if (!row.inUse())
+    if (!row.inUse() && (!m_withUnpaid || m_withUnpaid->contains(row.pcNo)))
         attention.owed = owedBy(row.pcNo);
     return attention;
 }

@@ -5,6 +5,8 @@
 #include "server/stations/stationglance.h"
 
 #include <QSqlDatabase>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -25,10 +27,13 @@ struct StationAttention {
     Money owed;
     // What a stop would charge the usage now; nothing when the row cannot tell.
     std::optional<Money> currentBill;
+    // The zone the station belongs to; empty for none.
+    QString zone;
 };
 
-// Reads the attention of station rows: the global ENDING_SOON_MINUTES and the charge terms
-// once, then each row.
+// Reads the attention of station rows: the global ENDING_SOON_MINUTES, the charge terms and
+// which stations have anything unpaid once, then each row; only those stations' bills are
+// read and summed.
 class StationAttentionReader
 {
 public:
@@ -43,6 +48,11 @@ private:
     const ServerContext &m_context;
     double m_endingSoonMinutes = DEFAULT_ENDING_SOON_MINUTES;
     ChargeTerms m_terms;
+    // The stations (PCNO as stored) with an unpaid usage record or charge; none known when
+    // they could not be read, and then every idle station's bill is read.
+    std::optional<QSet<QString>> m_withUnpaid;
+    // Each station's zone by its number; empty for a café without zones.
+    QHash<QString, QString> m_zones;
 };
 
 } // namespace kuv

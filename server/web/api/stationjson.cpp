@@ -16,52 +16,49 @@ QJsonValue orNull(const QString &text)
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
-// The link's fields: `link`, `link_reason`, `shows`, `last_heard`, `clock_offset_seconds`.
-void addLink(QJsonObject &station, const StationLink &link)
-{
-    station.insert(QStringLiteral("link"), StationLink::stateText(link.state));
-    station.insert(QStringLiteral("link_reason"), orNull(StationLink::reasonText(link.reason)));
-    station.insert(QStringLiteral("shows"),
-                   link.shows ? QJsonValue(StationStateReport::showsText(*link.shows))
-                              : QJsonValue(QJsonValue::Null));
-    station.insert(QStringLiteral("last_heard"),
-                   link.lastHeard.isValid() ? QJsonValue(link.lastHeard.toString(Qt::ISODate))
-                                            : QJsonValue(QJsonValue::Null));
-    station.insert(QStringLiteral("clock_offset_seconds"),
-                   link.clockOffsetSeconds ? QJsonValue(*link.clockOffsetSeconds)
-                                           : QJsonValue(QJsonValue::Null));
-}
-
 } // namespace
+
+// In the order of their keys, as a QJsonObject keeps them.
+JsonFields stationFields(const PcRow &row, const StationLinks *links, const StationAttention &attention)
+{
+    const StationLink link = links ? links->link(row.ip) : StationLink();
+    return JsonFields{
+        {QLatin1StringView("advance_payment"), row.advPay.toDouble()},
+        {QLatin1StringView("calling"), attention.calling},
+        {QLatin1StringView("clock_offset_seconds"),
+         link.clockOffsetSeconds ? QJsonValue(*link.clockOffsetSeconds) : QJsonValue(QJsonValue::Null)},
+        {QLatin1StringView("current_bill"),
+         attention.currentBill ? QJsonValue(attention.currentBill->toDouble()) : QJsonValue(QJsonValue::Null)},
+        {QLatin1StringView("ending_soon"), attention.endingSoon},
+        {QLatin1StringView("free_minutes"), row.freeMin},
+        {QLatin1StringView("initial_minutes"), row.setMin},
+        {QLatin1StringView("ip"), row.ip.trimmed()},
+        {QLatin1StringView("last_heard"),
+         link.lastHeard.isValid() ? QJsonValue(link.lastHeard.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+        {QLatin1StringView("link"), StationLink::stateText(link.state)},
+        {QLatin1StringView("link_reason"), orNull(StationLink::reasonText(link.reason))},
+        {QLatin1StringView("member"), row.member.trimmed()},
+        {QLatin1StringView("open_ended"), attention.openEnded},
+        {QLatin1StringView("owed"), attention.owed.toDouble()},
+        {QLatin1StringView("pause_minutes"), row.pauseMin},
+        {QLatin1StringView("paused"), row.paused()},
+        {QLatin1StringView("pcno"), row.pcNo.trimmed()},
+        {QLatin1StringView("rate_per_hour"), row.ratePerHour.toDouble()},
+        {QLatin1StringView("remaining_minutes"), row.remain},
+        {QLatin1StringView("shows"),
+         link.shows ? QJsonValue(StationStateReport::showsText(*link.shows)) : QJsonValue(QJsonValue::Null)},
+        {QLatin1StringView("start"), row.inUse() ? QJsonValue(row.start.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+        {QLatin1StringView("status"), row.status.trimmed()},
+        {QLatin1StringView("used_minutes"), row.used},
+        {QLatin1StringView("zone"), orNull(attention.zone)},
+    };
+}
 
 QJsonObject stationJson(const PcRow &row, const StationLinks *links, const StationAttention &attention)
 {
-    const QJsonValue start = row.inUse()
-        ? QJsonValue(row.start.toString(Qt::ISODate))
-        : QJsonValue(QJsonValue::Null);
-    QJsonObject station{
-        {QStringLiteral("pcno"), row.pcNo.trimmed()},
-        {QStringLiteral("ip"), row.ip.trimmed()},
-        {QStringLiteral("status"), row.status.trimmed()},
-        {QStringLiteral("member"), row.member.trimmed()},
-        {QStringLiteral("start"), start},
-        {QStringLiteral("paused"), row.paused()},
-        {QStringLiteral("rate_per_hour"), row.ratePerHour.toDouble()},
-        {QStringLiteral("used_minutes"), row.used},
-        {QStringLiteral("remaining_minutes"), row.remain},
-        {QStringLiteral("initial_minutes"), row.setMin},
-        {QStringLiteral("free_minutes"), row.freeMin},
-        {QStringLiteral("pause_minutes"), row.pauseMin},
-        {QStringLiteral("advance_payment"), row.advPay.toDouble()},
-        {QStringLiteral("current_bill"), attention.currentBill
-                                             ? QJsonValue(attention.currentBill->toDouble())
-                                             : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("calling"), attention.calling},
-        {QStringLiteral("ending_soon"), attention.endingSoon},
-        {QStringLiteral("open_ended"), attention.openEnded},
-        {QStringLiteral("owed"), attention.owed.toDouble()},
-    };
-    addLink(station, links ? links->link(row.ip) : StationLink());
+    QJsonObject station;
+    for (const auto &[key, value] : stationFields(row, links, attention))
+        station.insert(key, value);
     return station;
 }
 

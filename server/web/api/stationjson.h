@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/web/api/compactjson.h"
 #include "server/web/api/httpresponse.h"
 #include "server/web/api/stationattention.h"
 
@@ -20,6 +21,8 @@ struct PcRow;
 // for (calling, ending soon, open-ended, money owed).
 QJsonObject stationJson(const PcRow &row, const StationLinks *links = nullptr,
                         const StationAttention &attention = {});
+// The same fields, for CompactJson to write straight out (the station list).
+JsonFields stationFields(const PcRow &row, const StationLinks *links, const StationAttention &attention);
 
 // The station whose name, trimmed, is `name`; nothing when there is none or the table
 // cannot be read.

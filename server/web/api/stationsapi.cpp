@@ -3,7 +3,6 @@
 #include "common/rounding.h"
 #include "server/comms/remotecommands.h"
 #include "server/core/servercontext.h"
-#include "server/stations/zones.h"
 #include "server/stations/pcrow.h"
 #include "server/stations/pctable.h"
 #include "server/stations/stationlinks.h"
@@ -53,16 +52,12 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
     if (!rows)
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
     const StationAttentionReader attention(services.context);
-    // A café without zones, or whose zones cannot be read, lists every station in none.
-    const QHash<QString, QString> zones = Zones::stationZoneNames(services.context.cafe).valueOr({});
-    QJsonArray list;
-    for (const PcRow &row : *rows) {
-        QJsonObject station = stationJson(row, services.links, attention.of(row));
-        const QString zone = zones.value(row.pcNo.trimmed());
-        station.insert(QStringLiteral("zone"), zone.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(zone));
-        list.append(station);
-    }
-    HttpResponse response = HttpResponse::json(list);
+    CompactJson list;
+    list.beginArray();
+    for (const PcRow &row : *rows)
+        list.object(stationFields(row, services.links, attention.of(row)));
+    list.endArray();
+    const HttpResponse response = HttpResponse::file(QByteArrayLiteral("application/json"), list.take());
     cache.keep(response.body);
     return response;
 }
