@@ -93,8 +93,9 @@ TEST_F(SealedRequestsTest, NothingSentWithoutTheKeyBringsTheEchoOutInClear)
         bool taken;
     };
     const Case cases[] = {
-        {"an unsigned login from the station's address", LOGIN, true},
-        {"an unsigned call from the station's address", "CALLS,COMPUTERIP10.0.0.5,PASSWORD", true},
+        // Refused: the station has spoken signed, so nothing unsigned from its address is taken.
+        {"an unsigned login from the station's address", LOGIN, false},
+        {"an unsigned call from the station's address", "CALLS,COMPUTERIP10.0.0.5,PASSWORD", false},
         {"a sealed login with a changed byte", wrongSeal, false},
     };
     for (const Case &c : cases) {
