@@ -57,6 +57,8 @@ protected:
         for (const ZoneCase &c : CASES)
             exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) VALUES (?, ?, 0, 0, 0, '', 'STOP')"_s,
                  {QLatin1String(c.pcNo), u"127.0.0.%1"_s.arg(host++)});
+        // A new café has its RATEPERHR already; this one's is 60.
+        exec(u"DELETE FROM INITVAR WHERE ID = 'RATEPERHR'"_s);
         exec(u"INSERT INTO INITVAR (ID, VAL) VALUES ('RATEPERHR', '60')"_s);
         ASSERT_TRUE(chooseFreePortOffset(SERVER, {}));
         kuv = std::make_unique<ProgramProcess>(u"server/kuv"_s,
