@@ -64,7 +64,7 @@ void Bill::readStation(std::optional<qint64> stationId)
     m_member = row->member;
     m_use = row->inUse() ? StationUse::Running : StationUse::Idle;
     if (row->inUse())
-        m_runningCharge = chargeSoFar(*row, ChargeTerms::read(m_context.cafe));
+        m_runningCharge = chargeSoFar(*row, ChargeTerms::read(m_context.cafe).forStation(m_context.cafe, row->id));
     m_advance = row->advPay;
 }
 

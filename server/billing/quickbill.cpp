@@ -61,7 +61,8 @@ std::optional<QuickBillFigures> QuickBill::open(qint64 stationId, QString *error
     QuickBillFigures figures;
     figures.hostName = station->pcNo;
     figures.defaultRate = Rates::DefaultRatePerHr(m_context.cafe);
-    figures.usageAmount = chargeSoFar(*station, ChargeTerms::read(m_context.cafe, figures.defaultRate));
+    figures.usageAmount = chargeSoFar(*station, ChargeTerms::read(m_context.cafe, figures.defaultRate)
+                                                         .forStation(m_context.cafe, station->id));
     figures.earlier = *earlier;
     figures.advancePayment = station->advPay;
     figures.saveButtonEnabled = !station->inUse();

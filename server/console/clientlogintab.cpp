@@ -319,7 +319,7 @@ void ClientLoginTab::showSelectedStation()
     // The default rate the stop would charge a station without a rate: the Billing tab's field.
     const QString defaultRate = m_operations ? m_operations->currentInputs().defaultRate
                                              : Rates::DefaultRatePerHr(m_context.cafe);
-    const ChargeTerms terms = ChargeTerms::read(m_context.cafe, defaultRate);
+    const ChargeTerms terms = ChargeTerms::read(m_context.cafe, defaultRate).forStation(m_context.cafe, station->id);
     if (const std::optional<QString> bill = currentBillText(*station, terms))
         m_bill->setText(*bill);
     m_transfer->setText(station->pcNo + QStringLiteral(" To"));

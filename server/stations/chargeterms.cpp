@@ -4,6 +4,7 @@
 #include "common/val.h"
 #include "server/stations/rates.h"
 #include "server/stations/stationslog.h"
+#include "server/stations/zones.h"
 
 namespace kuv {
 
@@ -23,6 +24,28 @@ ChargeTerms ChargeTerms::read(const QSqlDatabase &cafe, const QString &defaultRa
 ChargeTerms ChargeTerms::read(const QSqlDatabase &cafe)
 {
     return read(cafe, Rates::DefaultRatePerHr(cafe));
+}
+
+ChargeTerms ChargeTerms::forStation(const QSqlDatabase &cafe, qint64 stationId) const
+{
+    const Result<std::optional<Zone>> zone = Zones::ofStation(cafe, stationId);
+    if (!zone) {
+        qCWarning(lcStations) << "zone not read, the café's rates hold:" << zone.error();
+        return *this;
+    }
+    if (!*zone)
+        return *this;
+    ChargeTerms terms = *this;
+    if ((*zone)->ratePerHour > 0)
+        terms.defaultRate = Money::fromDouble((*zone)->ratePerHour).value_or(defaultRate);
+    QString error;
+    if (const std::optional<RateSchedule> lines = RateSchedule::readZone(cafe, (*zone)->id, &error)) {
+        if (!lines->isEmpty())
+            terms.schedule = *lines;
+    } else {
+        qCWarning(lcStations) << "zone's rate schedule not read, the café's holds:" << error;
+    }
+    return terms;
 }
 
 } // namespace kuv

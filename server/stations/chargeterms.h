@@ -22,6 +22,12 @@ struct ChargeTerms {
     static ChargeTerms read(const QSqlDatabase &cafe, const QString &defaultRateText);
     // The same with the café's stored default rate, for views that have no console field.
     static ChargeTerms read(const QSqlDatabase &cafe);
+
+    // These terms as they hold for the station with PC key `stationId`: the rate of its zone
+    // (where the zone has one) for a station without a rate, and the zone's schedule lines
+    // (where it has any) instead of the café's. A zone that cannot be read leaves these terms,
+    // and is logged.
+    ChargeTerms forStation(const QSqlDatabase &cafe, qint64 stationId) const;
 };
 
 } // namespace kuv

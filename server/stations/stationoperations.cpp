@@ -20,7 +20,6 @@
 #include "server/stations/rates.h"
 #include "server/stations/rateschedule.h"
 #include "server/stations/stationcommandsender.h"
-#include "server/stations/stationrateterms.h"
 #include "server/stations/stationslog.h"
 #include "server/stations/stationstatus.h"
 #include "server/stations/stationtablecheck.h"
@@ -113,13 +112,9 @@ StartOutcome StationOperations::StartStation(qint64 stationId, qint16 rateArgume
     return startNow(stationId, rateArgument, inputs);
 }
 
-double StationOperations::rateWithoutOwn(qint64 stationId) const
+Money StationOperations::rateWithoutOwn(qint64 stationId) const
 {
-    const double cafeDefault = Val(Rates::DefaultRatePerHr(m_context.cafe));
-    const Result<StationRateTerms> rates = stationRateTerms(m_context.cafe, stationId, cafeDefault);
-    if (!rates)
-        warn("zone not read, the default rate holds:", rates.error());
-    return rates ? rates->fallbackRate : cafeDefault;
+    return ChargeTerms::read(m_context.cafe).forStation(m_context.cafe, stationId).defaultRate;
 }
 
 StartOutcome StationOperations::startNow(qint64 stationId, qint16 rateArgument,
@@ -151,7 +146,7 @@ void StationOperations::startNewUsage(PcRow &row, qint16 rateArgument,
     if (!(row.ratePerHour > Money())) {
         row.ratePerHour = rateArgument >= 1
             ? Money::fromWhole(rateArgument).value_or(Money())
-            : Money::fromDouble(rateWithoutOwn(row.id)).value_or(Money());
+            : rateWithoutOwn(row.id);
         chosen.append({PcColumn::RATEPERHOUR, row.ratePerHour.toDouble()});
     }
     if (row.setMin == 0 && box == 0) {
@@ -467,21 +462,11 @@ UsageRecordOutcome StationOperations::recordUsage(const PcRow &row, const QStrin
                                                   const ConsoleInputs &inputs)
 {
     UsageRecordTerms terms;
-    terms.charge = ChargeTerms::read(m_context.cafe, inputs.defaultRate);
+    terms.charge = ChargeTerms::read(m_context.cafe, inputs.defaultRate).forStation(m_context.cafe, row.id);
     terms.billPaid = inputs.billPaid;
     terms.settlement = inputs.settlement;
     terms.admin = inputs.userName;
     QString error;
-    // Terms that cannot be read charge the station's own rate or the default, as before there
-    // were schedules and zones.
-    const Result<StationRateTerms> rates =
-        stationRateTerms(m_context.cafe, row.id, terms.charge.defaultRate.toDouble());
-    if (rates) {
-        terms.charge.defaultRate = Money::fromDouble(rates->fallbackRate).value_or(terms.charge.defaultRate);
-        terms.charge.schedule = rates->schedule;
-    } else {
-        warn("rate schedule and zone not read, the station's rate holds:", rates.error());
-    }
     if (terms.admin.trimmed().isEmpty()) {
         terms.admin = ConsoleSession::NOBODY;
         if (m_context.session && m_context.session->userName.trimmed().isEmpty())

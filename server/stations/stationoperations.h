@@ -143,7 +143,7 @@ private:
     StartOutcome startNow(qint64 stationId, qint16 rateArgument, const ConsoleInputs &inputs);
     // The rate a usage starts with on a station without a rate of its own: its zone's, or
     // the café's default.
-    double rateWithoutOwn(qint64 stationId) const;
+    Money rateWithoutOwn(qint64 stationId) const;
     void startNewUsage(PcRow &row, qint16 rateArgument, const ConsoleInputs &inputs,
                        StartOutcome &outcome);
     void restartUsage(PcRow &row, const ConsoleInputs &inputs, StartOutcome &outcome);

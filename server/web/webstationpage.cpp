@@ -297,9 +297,11 @@ QString WebStationPage::stationRows() const
     const QHash<QString, double> debts = memberDebtsAt(m_context.account, stations);
     const ChargeTerms terms = ChargeTerms::read(m_context.cafe);
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        const bool calling = m_context.calls && m_context.calls->isCalling(stations.at(i).pcNo);
-        text += stationRow(stations.at(i), calling ? CALLING_ROW_COLOUR : ROW_COLOURS[i % 2], debts,
-                           calling, terms);
+        const PcRow &station = stations.at(i);
+        const bool calling = m_context.calls && m_context.calls->isCalling(station.pcNo);
+        // Only a running usage is charged, at its zone's terms where it has a zone.
+        text += stationRow(station, calling ? CALLING_ROW_COLOUR : ROW_COLOURS[i % 2], debts, calling,
+                           station.inUse() ? terms.forStation(m_context.cafe, station.id) : terms);
     }
     m_rows.keep(text.toLatin1());
     return text;

@@ -132,6 +132,12 @@ TEST_F(ZonesTest, AZonesRateAndScheduleChargeItsStationsAndNoOthers)
             start.insert(u"rate_per_hour"_s, c.ownRate);
         EXPECT_STATUS(post(station + "/start", start), 200);
         exec(u"UPDATE PC SET START = ?, USED = 60 WHERE PCNO = ?"_s, {hourAgo, QLatin1String(c.pcNo)});
+        // The running figure is the stop's charge, at the zone's terms as well.
+        const HttpAnswer running = get("/api/v1/stations");
+        for (const QJsonValue &listedStation : running.json().array()) {
+            if (listedStation[u"pcno"_s].toString() == QLatin1String(c.pcNo))
+                EXPECT_DOUBLE_EQ(listedStation[u"current_bill"_s].toDouble(), c.amount) << running.body.toStdString();
+        }
         EXPECT_STATUS(post(station + "/stop"), 200);
         EXPECT_DOUBLE_EQ(value(u"SELECT USEDMINS FROM ACCOUNTING WHERE PCNO = ?"_s, {QLatin1String(c.pcNo)}).toDouble(), 60);
         EXPECT_DOUBLE_EQ(value(u"SELECT AMOUNT FROM ACCOUNTING WHERE PCNO = ?"_s, {QLatin1String(c.pcNo)}).toDouble(), c.amount);

@@ -48,7 +48,9 @@ StationAttention StationAttentionReader::of(const PcRow &row) const
     StationAttention attention;
     attention.calling = m_context.calls && m_context.calls->isCalling(row.pcNo);
     attention.zone = m_zones.value(row.pcNo.trimmed());
-    attention.currentBill = currentBill(row, m_terms);
+    // Only a station in a zone can have terms of its own.
+    attention.currentBill = currentBill(row, attention.zone.isEmpty() ? m_terms
+                                                                      : m_terms.forStation(m_context.cafe, row.id));
     attention.openEnded = row.inUse() && row.setMin >= StationOperations::OPEN_TIME_MINUTES;
     attention.endingSoon = endingSoon(row, m_endingSoonMinutes);
     if (!row.inUse() && (!m_withUnpaid || m_withUnpaid->contains(row.pcNo)))
