@@ -65,7 +65,9 @@ struct UpdaterConnection
     }
 
     QByteArray received() const { return reads.join(); }
-    bool finished() const { return !reads.isEmpty() && reads.last() == "FINISHED"; }
+    // As the updater takes it: the bytes held end with "FINISHED", whether it came in a read
+    // of its own or, on a busy machine, with the file's last bytes.
+    bool finished() const { return received().endsWith("FINISHED"); }
 };
 
 class FileRequestHandlerTest : public ::testing::Test
