@@ -86,7 +86,7 @@ public:
         Verdict verdict = Verdict::Malformed;
         QByteArray text; // the message without its signature (when Valid)
         qint64 stamp = 0; // the stamp its MAC vouches for (when Valid or Stale)
-        QByteArray nonce; // the nonce of its sealed part, empty for none (when Valid)
+        QByteArray nonce = {}; // the nonce of its sealed part, empty for none (when Valid)
     };
 
     MessageVerifier(CafeKey key, const Clock &clock);

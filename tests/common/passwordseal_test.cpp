@@ -39,8 +39,9 @@ TEST(PasswordSealTest, SealedPartsHideThePasswordAndOpenToTheSameText)
         const QByteArray nonce = PasswordSeal::newNonce();
         const QByteArray sealed = c.isReply ? seal.sealReply(c.text, nonce) : seal.sealRequest(c.text, nonce);
         EXPECT_NE(sealed, c.text);
-        if (!c.secret.isEmpty())
+        if (!c.secret.isEmpty()) {
             EXPECT_FALSE(sealed.contains(c.secret)) << sealed.toStdString();
+        }
         EXPECT_TRUE(sealed.contains(c.kept)) << sealed.toStdString();
         EXPECT_FALSE(sealed.contains(' '));
         const std::optional<QByteArray> opened = c.isReply ? seal.openReply(sealed, nonce) : seal.openRequest(sealed, nonce);

@@ -94,7 +94,7 @@ TEST_F(WebHttpsTest, PlainHttpIsSentToHttpsAndOtherNamesAreRefused)
     EXPECT_TRUE(page.body.contains("KUV WEB INTERFACE"));
     EXPECT_EQ(page.headers.value("strict-transport-security"), "max-age=31536000");
 
-    for (const QByteArray other : {QByteArray("rebind.example"), QByteArray("rebind.example:") + QByteArray::number(port(PortId::Web))}) {
+    for (const QByteArray &other : {QByteArray("rebind.example"), QByteArray("rebind.example:") + QByteArray::number(port(PortId::Web))}) {
         SCOPED_TRACE(other.toStdString());
         const HttpAnswer refused = ask(true, other);
         EXPECT_EQ(refused.status, 421);

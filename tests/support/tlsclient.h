@@ -18,7 +18,7 @@
 // fails within `waitMs`. With `expected` set, only a chain that certificate issued is taken.
 // The wait runs the event loop, so a server in the test's own thread answers meanwhile.
 inline bool connectTls(QSslSocket &socket, const QHostAddress &server, int port, int waitMs,
-                       const QSslCertificate &expected = {})
+                       const QSslCertificate &expected = QSslCertificate())
 {
     if (expected.isNull()) {
         socket.setPeerVerifyMode(QSslSocket::VerifyNone);

@@ -153,10 +153,7 @@ TEST_F(WebTransportTest, AHostHeaderMustNameThisServer)
         for (const bool tls : {true, false}) {
             SCOPED_TRACE(c.host.toStdString() + (tls ? " over HTTPS" : " plain"));
             const HttpAnswer answer = ask(tls, get("/", c.host));
-            if (!c.answered)
-                EXPECT_EQ(answer.status, 421);
-            else
-                EXPECT_EQ(answer.status, tls ? 200 : 308);
+            EXPECT_EQ(answer.status, !c.answered ? 421 : tls ? 200 : 308);
             EXPECT_EQ(answer.body.contains("KUV WEB INTERFACE"), c.answered && tls);
         }
     }
