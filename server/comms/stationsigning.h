@@ -3,6 +3,9 @@
 #include "common/cafekey.h"
 #include "common/ports.h"
 #include "common/signedmessage.h"
+#include "server/core/refusalthrottle.h"
+
+#include <QElapsedTimer>
 
 #include <QByteArray>
 #include <QMutex>
@@ -29,8 +32,9 @@ namespace kuv {
 // for it could not read them otherwise. A station once heard signed has its key: from then
 // on nothing unsigned from its address is taken, whatever the setting, and it is answered
 // and commanded signed only, so a customer's program at the station cannot turn signing
-// off. Every refusal is logged with its sender and reason, and each station heard unsigned
-// once.
+// off. Refusals are logged with their sender and reason, one line per sender and reason in
+// RefusalThrottle's window (a flood of forged datagrams would push every real entry out of
+// the log), and each station heard unsigned once.
 class StationSigning
 {
 public:
@@ -38,6 +42,8 @@ public:
     // Whether the café lets the station at this address speak unsigned.
     using AllowUnsigned = std::function<bool(const QString &stationIp)>;
     using Logger = std::function<void(const QString &line)>;
+    // Beyond this many senders refused within a window, the others share one line.
+    static constexpr int REFUSING_SENDERS_LOGGED = 64;
 
     StationSigning(std::optional<CafeKey> key, const Clock &clock, AllowUnsigned allowUnsigned,
                    Logger log);
@@ -75,6 +81,7 @@ private:
                                                    SignedMessage::Direction direction,
                                                    const QString &stationIp);
     void noteSigned(const QString &stationIp, bool isSigned);
+    void logRefusal(const QString &what, const QString &stationIp, MessageVerifier::Verdict verdict);
     bool spokeUnsigned(const QString &stationIp) const;
 
     const Clock &m_clock;
@@ -85,6 +92,8 @@ private:
     mutable QMutex m_mutex;
     QSet<QString> m_unsigned;
     QSet<QString> m_signed;
+    RefusalThrottle m_refusals{RefusalThrottle::WINDOW_MS, REFUSING_SENDERS_LOGGED};
+    QElapsedTimer m_sinceStart;
 };
 
 } // namespace kuv
