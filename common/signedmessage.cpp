@@ -80,6 +80,7 @@ QByteArray MessageSigner::sign(QByteArrayView text, SignedMessage::Direction dir
 MessageVerifier::MessageVerifier(CafeKey key, const Clock &clock)
     : m_macs(std::move(key), clock)
     , m_clock(clock)
+    , m_startMs(millisecondsOf(clock))
 {
 }
 
@@ -109,8 +110,11 @@ MessageVerifier::Result MessageVerifier::verify(QByteArrayView message,
     });
     if (!signedForAStation)
         return {Verdict::WrongSignature, {}};
-    if (std::abs(millisecondsOf(m_clock) - stamp) > SignedMessage::FRESH_MS)
+    const qint64 age = millisecondsOf(m_clock) - stamp;
+    if (age > SignedMessage::FRESH_MS || -age > SignedMessage::AHEAD_MS)
         return {Verdict::Stale, {}, stamp};
+    if (stamp < m_startMs)
+        return {Verdict::Replayed, {}};
     const QString senderKey = sender + u'/' + QChar::fromLatin1(char(direction));
     QMutexLocker lock(&m_mutex);
     if (stamp <= m_lastStamps.value(senderKey, 0))

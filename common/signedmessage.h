@@ -32,8 +32,11 @@ namespace SignedMessage {
 inline constexpr QLatin1String PREFIX{"KUVSIG1 "};
 // The nonce of a sealed part: crypto_secretbox's.
 inline constexpr qsizetype NONCE_BYTES = 24;
-// A message is taken within this much of the receiver's clock, either way.
+// A message is taken up to this old by the receiver's clock ...
 inline constexpr qint64 FRESH_MS = 30000;
+// ... and up to this far ahead of it: a stamp far ahead would be taken once and then hold
+// back every genuine message until the sender's clock caught up with it.
+inline constexpr qint64 AHEAD_MS = 5000;
 
 // Which way a message travels; part of what is signed.
 enum class Direction : char {
@@ -76,7 +79,10 @@ private:
 
 // Checks what one program receives: signed with the key, for one of the station addresses
 // given, fresh, and newer than the last message from the same sender the same way (a
-// message sent again is refused). Safe to use from several threads.
+// message sent again is refused). The last stamps are not kept over a restart: instead a
+// message stamped before this verifier was made (the program's start) counts as sent
+// before, so one captured earlier cannot be played to the restarted program. Safe to use
+// from several threads.
 class MessageVerifier
 {
 public:
@@ -101,6 +107,7 @@ public:
 private:
     MessageSigner m_macs;
     const Clock &m_clock;
+    const qint64 m_startMs;
     QMutex m_mutex;
     QHash<QString, qint64> m_lastStamps;
 };

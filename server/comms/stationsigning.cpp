@@ -19,6 +19,7 @@ StationSigning::StationSigning(std::optional<CafeKey> key, const Clock &clock,
     , m_allowUnsigned(std::move(allowUnsigned))
     , m_log(std::move(log))
 {
+    m_sinceStart.start();
     if (key) {
         m_signer = std::make_unique<MessageSigner>(*key, clock);
         m_verifier = std::make_unique<MessageVerifier>(*key, clock);
@@ -84,8 +85,7 @@ std::optional<QByteArray> StationSigning::accept(const QByteArray &data, Directi
     const MessageVerifier::Result result = verifyAllowingUnsigned(data, direction, stationIp);
     if (result.verdict == MessageVerifier::Verdict::Valid)
         return opened(result, stationIp);
-    m_log(what + u" from "_s + logText(stationIp) + u" refused: "_s
-          + MessageVerifier::describe(result.verdict));
+    logRefusal(what, stationIp, result.verdict);
     return std::nullopt;
 }
 
@@ -104,8 +104,7 @@ StationSigning::CheckedStationDatagram StationSigning::checkStationDatagram(cons
     const bool linkTells = StationStateReport::parse(checked.unverifiedText)
                            || CommandAcknowledgement::parse(checked.unverifiedText);
     if (!linkTells)
-        m_log(u"reply from "_s + logText(stationIp) + u" refused: "_s
-              + MessageVerifier::describe(result.verdict));
+        logRefusal(u"reply"_s, stationIp, result.verdict);
     return checked;
 }
 
@@ -132,6 +131,16 @@ QByteArray StationSigning::signCommand(const QByteArray &datagram, const QString
 QByteArray StationSigning::fileCheck(QByteArrayView contents, const QString &stationIp)
 {
     return isOn() ? m_signer->signature(contents, Direction::File, QHostAddress(stationIp)) : QByteArray();
+}
+
+void StationSigning::logRefusal(const QString &what, const QString &stationIp, MessageVerifier::Verdict verdict)
+{
+    const QString reason = MessageVerifier::describe(verdict);
+    QMutexLocker lock(&m_mutex);
+    const std::optional<int> leftOut = m_refusals.admit(stationIp + u' ' + what + u' ' + reason, m_sinceStart.elapsed());
+    lock.unlock();
+    if (leftOut)
+        m_log(what + u" from "_s + logText(stationIp) + u" refused: "_s + reason + leftOutText(*leftOut));
 }
 
 void StationSigning::noteSigned(const QString &stationIp, bool isSigned)

@@ -4,6 +4,9 @@
 #include "common/passwordseal.h"
 #include "common/ports.h"
 #include "common/signedmessage.h"
+#include "server/core/refusalthrottle.h"
+
+#include <QElapsedTimer>
 
 #include <QByteArray>
 #include <QMutex>
@@ -30,8 +33,9 @@ namespace kuv {
 // for it could not read them otherwise. A station once heard signed has its key: from then
 // on nothing unsigned from its address is taken, whatever the setting, and it is answered
 // and commanded signed only, so a customer's program at the station cannot turn signing
-// off. Every refusal is logged with its sender and reason, and each station heard unsigned
-// once.
+// off. Refusals are logged with their sender and reason, one line per sender and reason in
+// RefusalThrottle's window (a flood of forged datagrams would push every real entry out of
+// the log), and each station heard unsigned once.
 //
 // A station that seals its members' passwords (see PasswordSeal) gets the echo of a password
 // sealed as well, signed whatever else it was last heard to speak; only a signed request
@@ -44,6 +48,8 @@ public:
     // Whether the café lets the station at this address speak unsigned.
     using AllowUnsigned = std::function<bool(const QString &stationIp)>;
     using Logger = std::function<void(const QString &line)>;
+    // Beyond this many senders refused within a window, the others share one line.
+    static constexpr int REFUSING_SENDERS_LOGGED = 64;
 
     StationSigning(std::optional<CafeKey> key, const Clock &clock, AllowUnsigned allowUnsigned,
                    Logger log);
@@ -84,6 +90,7 @@ private:
     // The request's text with its sealed part opened; nothing when that does not open.
     std::optional<QByteArray> opened(const MessageVerifier::Result &result, const QString &stationIp);
     bool seals(const QString &stationIp) const;
+    void logRefusal(const QString &what, const QString &stationIp, MessageVerifier::Verdict verdict);
     bool spokeUnsigned(const QString &stationIp) const;
 
     const Clock &m_clock;
@@ -97,6 +104,8 @@ private:
     // The stations whose last signed login or logout came sealed.
     QSet<QString> m_sealing;
     QSet<QString> m_signed;
+    RefusalThrottle m_refusals{RefusalThrottle::WINDOW_MS, REFUSING_SENDERS_LOGGED};
+    QElapsedTimer m_sinceStart;
 };
 
 } // namespace kuv

@@ -4,10 +4,10 @@ namespace kuv {
 
 std::optional<int> RefusalThrottle::admit(const QString &wanted, qint64 nowMs)
 {
-    if (!m_entries.contains(wanted) && m_entries.size() >= KEYS_KEPT)
+    if (!m_entries.contains(wanted) && m_entries.size() >= m_keysKept)
         forgetOld(nowMs);
     // Still full: the newcomers share one line.
-    const QString key = m_entries.contains(wanted) || m_entries.size() < KEYS_KEPT ? wanted : QString();
+    const QString key = m_entries.contains(wanted) || m_entries.size() < m_keysKept ? wanted : QString();
     const auto found = m_entries.find(key);
     if (found != m_entries.end() && nowMs - found->loggedAtMs < m_windowMs) {
         ++found->leftOut;

@@ -17,8 +17,9 @@ public:
     // Beyond this many keys, those whose window has passed are forgotten.
     static constexpr int KEYS_KEPT = 4096;
 
-    explicit RefusalThrottle(qint64 windowMs = WINDOW_MS)
+    explicit RefusalThrottle(qint64 windowMs = WINDOW_MS, int keysKept = KEYS_KEPT)
         : m_windowMs(windowMs)
+        , m_keysKept(keysKept)
     {
     }
 
@@ -34,6 +35,7 @@ private:
     void forgetOld(qint64 nowMs);
 
     qint64 m_windowMs;
+    int m_keysKept;
     QHash<QString, Entry> m_entries;
     std::optional<qint64> m_sweptAtMs;
 };

@@ -60,6 +60,9 @@ protected:
 
     void startStation()
     {
+        // A new program's stamps start from its clock again; the reader in the server's place
+        // is there before its first report, as the server is.
+        m_verifier = std::make_unique<MessageVerifier>(m_key, m_clock);
         QProcessEnvironment env;
         env.insert(u"KUV_REGISTRY"_s, m_home.filePath(u"registry.reg"_s));
         m_station = std::make_unique<ProgramProcess>(
@@ -69,8 +72,6 @@ protected:
             env);
         ASSERT_TRUE(m_station->waitForStderr(u"commands and replies are taken only signed with the café key"_s))
             << m_station->standardError().toStdString();
-        // A new program's stamps start from its clock again.
-        m_verifier = std::make_unique<MessageVerifier>(m_key, m_clock);
     }
 
     void send(const QByteArray &datagram)

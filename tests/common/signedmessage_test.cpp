@@ -106,6 +106,14 @@ TEST_F(SignedMessageTest, ForgedChangedMisdirectedStaleAndUnsignedMessagesAreRef
              return ahead;
          },
          Verdict::Stale},
+        {"stamped 6 seconds ahead",
+         [](MessageSigner &s, ManualClock &c) {
+             c.advanceSeconds(6);
+             const QByteArray ahead = s.sign("START30", Direction::Command, STATION);
+             c.advanceSeconds(-6);
+             return ahead;
+         },
+         Verdict::Stale},
         {"no line break", [](MessageSigner &, ManualClock &) { return QByteArray("KUVSIG1 1 ab"); }, Verdict::Malformed},
         {"short check",
          [](MessageSigner &, ManualClock &) { return QByteArray("KUVSIG1 1765742400000 abcd\nSTART30"); },
@@ -162,6 +170,37 @@ TEST_F(SignedMessageTest, AMessageSentAgainIsRefusedButStampsRiseWithinOneMillis
     const QByteArray reply = m_signer.sign("LOGOUTKO", Direction::Reply, STATION);
     EXPECT_EQ(verify(m_signer.sign("LOCK", Direction::Command, STATION)), Verdict::Valid);
     EXPECT_EQ(verify(reply, Direction::Reply), Verdict::Valid);
+}
+
+// The last stamps are gone with a restart; what was signed before the receiver started is
+// refused all the same, while a sender a little ahead or behind is still heard.
+TEST_F(SignedMessageTest, AMessageSignedBeforeTheReceiverStartedIsRefused)
+{
+    const QByteArray captured = m_signer.sign("START30", Direction::Command, STATION);
+    m_clock.advanceSeconds(10);
+    MessageVerifier restarted(KEY, m_clock);
+    EXPECT_EQ(restarted.verify(captured, Direction::Command, {STATION}, SERVER).verdict, Verdict::Replayed);
+    struct Case {
+        const char *name;
+        qint64 senderOffsetMs;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"in step", 0, Verdict::Valid},
+        {"4.9 s ahead", 4900, Verdict::Valid},
+        {"5.1 s ahead", 5100, Verdict::Stale},
+        {"behind, but stamped after the start", -100, Verdict::Replayed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clock.advanceMilliseconds(1);
+        MessageVerifier fresh(KEY, m_clock);
+        ManualClock sender(m_clock.now().addMSecs(c.senderOffsetMs));
+        MessageSigner signer(KEY, sender);
+        EXPECT_EQ(fresh.verify(signer.sign("LOCK", Direction::Command, STATION), Direction::Command, {STATION}, SERVER)
+                      .verdict,
+                  c.verdict);
+    }
 }
 
 TEST(CafeKey, IsReadFromHexTextFilesAndTheRegistryAndRefusedOtherwise)

@@ -442,6 +442,26 @@ TEST_F(AdminApiTest, WrongPasswordsAreRefusedSlowerAndLogged)
     EXPECT_STATUS(get(admin, "/api/v1/stations"), 200);
 }
 
+// A name with "/" is one path segment when percent-encoded.
+TEST_F(AdminApiTest, AStationNamedWithASlashIsStartedChargedAndBilled)
+{
+    exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) VALUES ('A/B', '127.0.0.5', 0, 0, 0, '', 'STOP')"_s);
+    const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    EXPECT_STATUS(post(admin, "/api/v1/stations/A%2FB/start", {{u"minutes"_s, 30}}), 200);
+    EXPECT_FALSE(value(u"SELECT START FROM PC WHERE PCNO = 'A/B'"_s).isNull());
+    EXPECT_STATUS(post(admin, "/api/v1/stations/A%2FB/stop"), 200);
+    EXPECT_STATUS(post(admin, "/api/v1/stations/A%2fB/charges",
+                       {{u"description"_s, u"Coffee"_s}, {u"qty"_s, 2}, {u"unit_price"_s, 15}}),
+                  200);
+    const HttpAnswer bill = get(admin, "/api/v1/stations/A%2FB/bill");
+    EXPECT_STATUS(bill, 200);
+    EXPECT_EQ(bill.json()[u"others_total"_s].toVariant().toDouble(), 30) << bill.body.toStdString();
+    EXPECT_STATUS(post(admin, "/api/v1/stations/A%2FB/bill", {{u"cash_received"_s, 50}}), 200);
+    EXPECT_EQ(value(u"SELECT COUNT(*) FROM CASH"_s).toInt(), 1);
+    // Unencoded, the slash parts the path: no such route.
+    EXPECT_STATUS(get(admin, "/api/v1/stations/A/B/bill"), 404);
+}
+
 TEST_F(AdminApiTest, AnIdleSessionEnds)
 {
     const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);

@@ -267,7 +267,6 @@ TEST_F(SignedCafeTest, TheServerRefusesUnsignedStationsUnlessTheyAreAllowed)
         return ProtocolRequest{ProtocolRequest::Kind::Logout, u"bob"_s, from.toString(), u"secret"_s}.build();
     };
     EXPECT_TRUE(request(logout(STATION)).isEmpty());
-    EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused: unsigned"_s, 2)) << m_kuv->standardError().toStdString();
     const QByteArray unsignedAnswer = request(logout(OLD_STATION), OLD_STATION);
     EXPECT_FALSE(unsignedAnswer.isEmpty());
     EXPECT_FALSE(SignedMessage::isSigned(unsignedAnswer)) << unsignedAnswer.constData();
@@ -311,6 +310,68 @@ TEST_F(SignedCafeTest, TheCustomerAtAKeyedStationCannotTurnSigningOff)
     EXPECT_FALSE(m_station->standardError().contains(u"refused: unsigned"_s)) << m_station->standardError().toStdString();
 }
 
+// Captured before a restart, played after it: the restarted program has no last stamps,
+// but what was signed before it started is refused all the same.
+TEST_F(SignedCafeTest, MessagesCapturedBeforeARestartAreRefusedAfterIt)
+{
+    const QByteArray check = ProtocolRequest{ProtocolRequest::Kind::LogMe, u"bob"_s, STATION.toString(), QString()}.build();
+    const QByteArray capturedRequest = MessageSigner(m_key, m_clock).sign(check, Direction::Request, STATION);
+    ASSERT_TRUE(SignedMessage::isSigned(request(capturedRequest)));
+    MessageSigner server(m_key, m_clock);
+    const QByteArray capturedStart = signedCommand("START60", server);
+    send(m_fromServer, capturedStart);
+    ASSERT_TRUE(stationSays(u"carrying out START from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+
+    m_kuv.reset();
+    m_kuv = std::make_unique<ProgramProcess>(KUV, QStringList{u"--home"_s, cafe.folder(), u"--headless"_s});
+    ASSERT_TRUE(m_kuv->waitForStderr(u"kuv: started in"_s)) << m_kuv->standardError().toStdString();
+    EXPECT_TRUE(request(capturedRequest).isEmpty());
+    EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused: sent before (replayed)"_s))
+        << m_kuv->standardError().toStdString();
+
+    QProcessEnvironment env;
+    env.insert(u"KUV_REGISTRY"_s, m_stationHome.filePath(u"registry.reg"_s));
+    m_station.reset();
+    m_station = std::make_unique<ProgramProcess>(
+        CLIENT,
+        QStringList{u"--dry-run"_s, u"--bind"_s, STATION.toString(), u"--home"_s, m_stationHome.path(),
+                    u"--server"_s, SERVER.toString(), u"--key-file"_s, m_keyFile},
+        env);
+    ASSERT_TRUE(m_station->waitForStderr(u"commands and replies are taken only signed with the café key"_s))
+        << m_station->standardError().toStdString();
+    send(m_fromServer, capturedStart);
+    EXPECT_TRUE(stationSays(u"command START from 127.0.0.1 refused: sent before (replayed)"_s))
+        << m_station->standardError().toStdString();
+}
+
+// A stamp well ahead of the server's clock is refused, and does not hold back the genuine
+// message that follows it.
+TEST_F(SignedCafeTest, AMessageStampedAheadIsRefusedAndTheNextGenuineOneTaken)
+{
+    const QByteArray check = ProtocolRequest{ProtocolRequest::Kind::LogMe, u"bob"_s, STATION.toString(), QString()}.build();
+    ManualClock ahead(m_clock.now().addSecs(20));
+    EXPECT_TRUE(request(MessageSigner(m_key, ahead).sign(check, Direction::Request, STATION)).isEmpty());
+    EXPECT_TRUE(serverSays(u"request from 127.0.0.7 refused"_s)) << m_kuv->standardError().toStdString();
+    EXPECT_TRUE(SignedMessage::isSigned(request(MessageSigner(m_key, m_clock).sign(check, Direction::Request, STATION))))
+        << m_kuv->standardError().toStdString();
+}
+
+// A flood of refused datagrams from one sender writes a line now and then, not one each: the
+// log keeps its real entries.
+TEST_F(SignedCafeTest, AFloodOfRefusedDatagramsWritesAFewLines)
+{
+    constexpr int DATAGRAMS = 2000;
+    for (int i = 0; i < DATAGRAMS; ++i)
+        m_fromStranger.writeDatagram("PROGLISTRUNNING", SERVER, port(PortId::ServerCommand));
+    ASSERT_TRUE(serverSays(u"reply from 127.0.0.8 refused: unsigned"_s)) << m_kuv->standardError().toStdString();
+    // Past the flood, the server still hears and answers.
+    const QByteArray check = ProtocolRequest{ProtocolRequest::Kind::LogMe, u"bob"_s, STATION.toString(), QString()}.build();
+    ASSERT_TRUE(SignedMessage::isSigned(request(MessageSigner(m_key, m_clock).sign(check, Direction::Request, STATION))));
+    const qsizetype lines = m_kuv->standardError().count(u"reply from 127.0.0.8 refused: unsigned"_s);
+    std::cout << "[ FIGURES  ] " << DATAGRAMS << " refused datagrams, " << lines << " log lines" << std::endl;
+    EXPECT_LE(lines, 2);
+}
+
 TEST_F(SignedCafeTest, TheStationsAnswerToACommandIsSignedAndTheServerTakesOnlySigned)
 {
     MessageSigner server(m_key, m_clock);
@@ -335,20 +396,21 @@ TEST_F(SignedCafeTest, TheStationsAnswerToACommandIsSignedAndTheServerTakesOnlyS
     // that has not spoken signed, and says so; this one has, so it is held to its key.
     ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"ALLOW_UNSIGNED_STATIONS"_s, u"1"_s));
     answerToServer("PROGLISTRUNNING");
-    EXPECT_TRUE(serverSays(u"reply from 127.0.0.7 refused: unsigned"_s, 2)) << m_kuv->standardError().toStdString();
     QUdpSocket fromOldStation;
     ASSERT_TRUE(fromOldStation.bind(OLD_STATION, 0));
     ASSERT_EQ(fromOldStation.writeDatagram("PROGLISTRUNNING", SERVER, port(PortId::ServerCommand)), 15);
     EXPECT_TRUE(serverSays(u"station 127.0.0.9 speaks unsigned (allowed by ALLOW_UNSIGNED_STATIONS)"_s))
         << m_kuv->standardError().toStdString();
+    EXPECT_FALSE(m_kuv->standardError().contains(u"station 127.0.0.7 speaks unsigned"_s));
 
     // What the station sent, read in kuv's place: signed for the station, as an answer.
     m_kuv.reset();
     QUdpSocket serverCommandPort;
     ASSERT_TRUE(serverCommandPort.bind(SERVER, port(PortId::ServerCommand)));
+    // The reader in kuv's place starts before the station answers, as kuv would have.
+    MessageVerifier verifier(m_key, m_clock);
     send(m_fromServer, signedCommand("PROGLISTRUNNING", server));
     const QByteArray answer = nextStationAnswer(serverCommandPort, WAIT_MS).value_or(QByteArray());
-    MessageVerifier verifier(m_key, m_clock);
     const MessageVerifier::Result result =
         verifier.verify(answer, Direction::StationReply, {STATION}, STATION.toString());
     EXPECT_EQ(result.verdict, MessageVerifier::Verdict::Valid) << answer.constData();

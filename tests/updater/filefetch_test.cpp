@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -154,7 +157,13 @@ TEST_F(FileFetchTest, WithTheCafeKeyOnlyAFileWhoseCheckVerifiesIsInstalled)
     SystemClock clock;
     ManualClock past(clock.now().addSecs(-31));
     const QByteArray picture = "new picture";
-    const CheckedCase cases[] = {
+    // One updater's reader per case, each started before the server signs its check, as
+    // the updater is; its stamps start anew.
+    constexpr int CASES = 7;
+    std::vector<std::unique_ptr<MessageVerifier>> verifiers;
+    for (int i = 0; i < CASES; ++i)
+        verifiers.push_back(std::make_unique<MessageVerifier>(key, clock));
+    const CheckedCase cases[CASES] = {
         {"the right check", {Send{picture}, Pause{300}, Send{"FINISHED"}, Pause{300}, Send{checkOf(picture, key, clock)}},
          FileFetch::Result::Installed, picture, {}},
         {"check and FINISHED together", {Send{picture + "FINISHED" + checkOf(picture, key, clock)}, HangUp{}},
@@ -172,12 +181,12 @@ TEST_F(FileFetchTest, WithTheCafeKeyOnlyAFileWhoseCheckVerifiesIsInstalled)
         {"no check before the server hangs up", {Send{picture}, Pause{300}, Send{"FINISHED"}, Pause{700}, HangUp{}},
          FileFetch::Result::Failed, "old picture", u"no check of the file after FINISHED"_s},
     };
-    for (const CheckedCase &c : cases) {
+    for (int i = 0; i < CASES; ++i) {
+        const CheckedCase &c = cases[i];
         SCOPED_TRACE(c.name);
         writeFile(destination, "old picture");
-        MessageVerifier verifier(key, clock);
         FileFetch fetch({ProtocolFileRequest::File::Screen}, destination, FileFetch::Mode::Plain);
-        fetch.requireCheck(verifier);
+        fetch.requireCheck(*verifiers.at(i));
         QSignalSpy done(&fetch, &FileFetch::done);
         fetch.start(SERVER, listener.serverPort(), STATION);
 

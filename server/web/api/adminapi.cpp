@@ -122,7 +122,7 @@ std::optional<HttpResponse> AdminApi::refusal(const ApiRouter::Route &route, con
 
 void AdminApi::callApi(const HttpRequest &request, const QString &address, const HttpReply &reply)
 {
-    const ApiRouter::Match match = m_router.match(request.method, request.path);
+    const ApiRouter::Match match = m_router.match(request.method, request.encodedPath);
     if (!match.route)
         return reply(match.otherMethod
                          ? HttpResponse::error(405, QStringLiteral("The path does not take this method."))

@@ -1,5 +1,7 @@
 #include "server/web/api/apirouter.h"
 
+#include <QUrl>
+
 namespace kuv {
 
 void ApiRouter::add(const QByteArray &method, const QString &pattern, RouteAccess access,
@@ -17,20 +19,22 @@ void ApiRouter::add(const QByteArray &method, const QString &pattern, RouteAcces
         }));
 }
 
-std::optional<QStringList> ApiRouter::matchPattern(const QString &pattern, const QString &path)
+std::optional<QStringList> ApiRouter::matchPattern(const QString &pattern, const QString &encodedPath)
 {
     const QStringList wanted = pattern.split(QLatin1Char('/'));
-    const QStringList given = path.split(QLatin1Char('/'));
+    const QStringList given = encodedPath.split(QLatin1Char('/'));
     if (wanted.size() != given.size())
         return std::nullopt;
     QStringList params;
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         const QString &part = wanted.at(i);
+        // Each segment decoded on its own, after the split.
+        const QString segment = QUrl::fromPercentEncoding(given.at(i).toUtf8());
         if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'))) {
-            if (given.at(i).isEmpty())
+            if (segment.isEmpty())
                 return std::nullopt;
-            params.append(given.at(i));
-        } else if (part != given.at(i)) {
+            params.append(segment);
+        } else if (part != segment) {
             return std::nullopt;
         }
     }

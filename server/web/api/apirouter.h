@@ -47,11 +47,12 @@ public:
     void add(const QByteArray &method, const QString &pattern, RouteAccess access,
              SyncHandler handler);
 
-    Match match(const QByteArray &method, const QString &path) const;
+    // `encodedPath`: the request's path with its percent-encoding, split before decoding.
+    Match match(const QByteArray &method, const QString &encodedPath) const;
     const QList<Route> &routes() const { return m_routes; }
 
 private:
-    static std::optional<QStringList> matchPattern(const QString &pattern, const QString &path);
+    static std::optional<QStringList> matchPattern(const QString &pattern, const QString &encodedPath);
 
     QList<Route> m_routes;
 };

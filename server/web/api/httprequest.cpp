@@ -32,6 +32,7 @@ std::optional<HttpRequest> HttpRequest::parse(const QByteArray &request)
     if (!target.isValid())
         return std::nullopt;
     parsed.path = target.path(QUrl::FullyDecoded);
+    parsed.encodedPath = target.path(QUrl::FullyEncoded);
     parsed.query = QUrlQuery(target.query(QUrl::FullyEncoded));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);

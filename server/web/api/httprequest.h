@@ -14,6 +14,9 @@ namespace kuv {
 struct HttpRequest {
     QByteArray method;
     QString path;
+    // The path as sent, its percent-encoding kept, so that a "/" inside a segment (a
+    // station named "A/B" as A%2FB) stays inside it: the router splits this one.
+    QString encodedPath;
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers;
     QByteArray body;
