@@ -5,6 +5,8 @@
 #include "server/web/api/adminapi.h"
 #include "support/stationfixture.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 using namespace kuv;
@@ -17,7 +19,8 @@ TEST(GlobalVariablesApi, SetsAndAddsVariablesByTheirNames)
     StationFixture f;
     AdminApi api{AdminApiServices{f.context, f.operations, nullptr}};
     const auto post = [&](const QString &name, const QString &value) {
-        const QString path = u"/api/v1/global-variables/"_s + name;
+        // A name is one path segment, percent-encoded as a browser sends it ('%' as %25).
+        const QString path = u"/api/v1/global-variables/"_s + QString::fromLatin1(QUrl::toPercentEncoding(name));
         const ApiRouter::Match match = api.router().match("POST", path);
         EXPECT_NE(match.route, nullptr) << path.toStdString();
         HttpRequest request;
