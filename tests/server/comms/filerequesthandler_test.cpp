@@ -309,6 +309,8 @@ TEST_F(FileRequestHandlerTest, WithTheCafeKeyTheFilesCheckFollowsFinishedAfterIt
     handler.setSigning(&signing);
     const QByteArray file = numbered(5000);
     writeFile(path(u"bg.jpg"_s), file);
+    // The updater's verifier is there before it asks: it takes nothing signed before it began.
+    MessageVerifier verifier(key, clock);
 
     const std::unique_ptr<UpdaterConnection> updater = request("GIVEFILESCREEN");
     waitForFinished(*updater);
@@ -317,7 +319,6 @@ TEST_F(FileRequestHandlerTest, WithTheCafeKeyTheFilesCheckFollowsFinishedAfterIt
     EXPECT_GE(updater->readAt.last() - updater->readAt.at(updater->reads.size() - 2),
               FileRequestHandler::CHECK_PAUSE_MS - 100);
     const QByteArray check = updater->reads.last();
-    MessageVerifier verifier(key, clock);
     EXPECT_EQ(verifier.verify(check + file, SignedMessage::Direction::File, {STATION}, u"s"_s).verdict,
               MessageVerifier::Verdict::Valid)
         << check.constData();
