@@ -21,10 +21,8 @@ struct PcRow;
 // for (calling, ending soon, open-ended, money owed).
 QJsonObject stationJson(const PcRow &row, const StationLinks *links = nullptr,
                         const StationAttention &attention = {});
-// The same object written straight out (the station list): the same bytes as QJsonDocument's
-// compact form of stationJson.
-void writeStationJson(CompactJson &out, const PcRow &row, const StationLinks *links,
-                      const StationAttention &attention);
+// The same fields, for CompactJson to write straight out (the station list).
+JsonFields stationFields(const PcRow &row, const StationLinks *links, const StationAttention &attention);
 
 // The station whose name, trimmed, is `name`; nothing when there is none or the table
 // cannot be read.

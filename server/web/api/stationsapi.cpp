@@ -52,13 +52,10 @@ HttpResponse listStations(const AdminApiServices &services, StationListCache &ca
     if (!rows)
         return HttpResponse::error(500, QStringLiteral("The stations could not be read."));
     const StationAttentionReader attention(services.context);
-    // About what a station's object takes, so the buffer is made once.
-    constexpr qsizetype STATION_BYTES = 450;
     CompactJson list;
-    list.reserve(rows->size() * STATION_BYTES);
     list.beginArray();
     for (const PcRow &row : *rows)
-        writeStationJson(list, row, services.links, attention.of(row));
+        list.object(stationFields(row, services.links, attention.of(row)));
     list.endArray();
     const HttpResponse response = HttpResponse::file(QByteArrayLiteral("application/json"), list.take());
     cache.keep(response.body);

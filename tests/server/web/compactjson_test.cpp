@@ -1,7 +1,9 @@
 // The station list written straight out: byte for byte what QJsonDocument's compact form
-// makes of the same values, for the texts and numbers that need care, and for whole stations.
+// makes of the same values, for the texts and numbers that need care, and for a station's
+// fields in their order.
 
 #include "server/stations/pcrow.h"
+#include "server/stations/stationlinks.h"
 #include "server/web/api/compactjson.h"
 #include "server/web/api/stationjson.h"
 
@@ -12,30 +14,34 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <variant>
 
 using namespace kuv;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using Value = std::variant<double, bool, QString, std::nullopt_t>;
+QByteArray byQt(const JsonFields &fields)
+{
+    QJsonObject object;
+    for (const auto &[key, value] : fields)
+        object.insert(key, value);
+    return QJsonDocument(QJsonArray{object, object}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray byCompactJson(const JsonFields &fields)
+{
+    CompactJson json;
+    json.beginArray();
+    json.object(fields);
+    json.object(fields);
+    json.endArray();
+    return json.take();
+}
 
 struct ValueCase {
     const char *name;
-    Value value;
+    QJsonValue value;
 };
-
-QJsonValue asJson(const Value &value)
-{
-    if (const double *number = std::get_if<double>(&value))
-        return *number;
-    if (const bool *truth = std::get_if<bool>(&value))
-        return *truth;
-    if (const QString *text = std::get_if<QString>(&value))
-        return *text;
-    return QJsonValue(QJsonValue::Null);
-}
 
 TEST(CompactJson, WritesWhatQJsonDocumentWrites)
 {
@@ -54,53 +60,34 @@ TEST(CompactJson, WritesWhatQJsonDocumentWrites)
         {"not a number", std::numeric_limits<double>::quiet_NaN()},
         {"true", true},
         {"false", false},
-        {"null", std::nullopt},
+        {"null", QJsonValue(QJsonValue::Null)},
     };
     for (const ValueCase &c : cases) {
         SCOPED_TRACE(c.name);
-        CompactJson json;
-        json.beginArray();
-        for (int i = 0; i < 2; ++i) {
-            json.beginObject();
-            std::visit([&](const auto &value) { json.field(QLatin1StringView("a"), value); }, c.value);
-            json.field(QLatin1StringView("b"), 1.0);
-            json.endObject();
-        }
-        json.endArray();
-        const QJsonObject object{{u"a"_s, asJson(c.value)}, {u"b"_s, 1}};
-        EXPECT_EQ(json.take(), QJsonDocument(QJsonArray{object, object}).toJson(QJsonDocument::Compact));
+        const JsonFields fields{{QLatin1StringView("a"), c.value}, {QLatin1StringView("b"), 1.0}};
+        EXPECT_EQ(byCompactJson(fields), byQt(fields));
     }
 }
 
-// A list of stations whose texts need escapes, in use and idle: the same bytes as the array of
-// their objects.
-TEST(CompactJson, AListOfStationsIsTheArrayOfTheirObjects)
+// The station's fields come in the order of their keys, so the list is the one QJsonObjects
+// made before.
+TEST(CompactJson, AStationsFieldsAreInTheOrderOfTheirKeys)
 {
-    PcRow inUse;
-    inUse.pcNo = u"PC\"07\" "_s;
-    inUse.ip = u"127.0.0.7"_s;
-    inUse.status = u"STARTED"_s;
-    inUse.member = u"b\u00f6b\t\\"_s;
-    inUse.start = QDateTime(QDate(2026, 12, 13), QTime(10, 0));
-    inUse.setMin = 60;
-    inUse.used = 25.5;
-    inUse.remain = 34.5;
-    inUse.ratePerHour = 20;
-    PcRow idle;
-    idle.pcNo = u"PC08"_s;
-    idle.ip = u"127.0.0.8"_s;
-    idle.status = u"STOP"_s;
-    StationAttention owing;
-    owing.owed = *Money::fromDouble(12.5);
-
-    CompactJson list;
-    list.beginArray();
-    writeStationJson(list, inUse, nullptr, StationAttention{});
-    writeStationJson(list, idle, nullptr, owing);
-    list.endArray();
-
-    const QJsonArray array{stationJson(inUse), stationJson(idle, nullptr, owing)};
-    EXPECT_EQ(list.take(), QJsonDocument(array).toJson(QJsonDocument::Compact));
+    PcRow row;
+    row.pcNo = u"PC07 "_s;
+    row.ip = u"127.0.0.7"_s;
+    row.status = u"STARTED"_s;
+    row.member = u"bob"_s;
+    row.start = QDateTime(QDate(2026, 12, 13), QTime(10, 0));
+    row.setMin = 60;
+    row.used = 25.5;
+    row.remain = 34.5;
+    row.ratePerHour = 20;
+    StationLinks links;
+    const JsonFields fields = stationFields(row, &links, StationAttention{});
+    for (qsizetype i = 1; i < fields.size(); ++i)
+        EXPECT_LT(fields[i - 1].first, fields[i].first);
+    EXPECT_EQ(byCompactJson(fields), byQt(fields));
 }
 
 } // namespace

@@ -1,11 +1,9 @@
-// The link fields of a station in the API: what the server last heard from it, or nulls, as
-// the station's object and as the list writes it.
+// The link fields of a station in the API: what the server last heard from it, or nulls.
 
 #include "server/stations/pcrow.h"
 #include "server/stations/stationlinks.h"
 #include "server/web/api/stationjson.h"
 
-#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <gtest/gtest.h>
@@ -71,10 +69,6 @@ TEST_P(LinkFields, StationShowsItsLink)
     EXPECT_EQ(station[u"shows"_s], c.shows);
     EXPECT_EQ(station[u"last_heard"_s], c.lastHeard);
     EXPECT_EQ(station[u"clock_offset_seconds"_s], c.offset);
-    // The list writes the same object straight out.
-    CompactJson written;
-    writeStationJson(written, row, &links, StationAttention{});
-    EXPECT_EQ(written.take(), QJsonDocument(station).toJson(QJsonDocument::Compact));
 }
 
 INSTANTIATE_TEST_SUITE_P(StationJson, LinkFields, ::testing::ValuesIn(LINK_FIELDS_CASES),
