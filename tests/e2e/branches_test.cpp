@@ -96,7 +96,7 @@ struct Branch {
             ASSERT_TRUE(socket->bind(stations[i], 0));
             socket->connectToHost(server, quint16(port(PortId::Request)));
             ASSERT_TRUE(socket->waitForConnected(WAIT_MS));
-            socket->write(ProtocolRequest{kind, memberName(firstMember + i), stations[i].toString(), u"pw"_s}.build());
+            socket->write(ProtocolRequest{kind, memberName(firstMember + i), stations[i].toString(), u"pw"_s, std::nullopt}.build());
             socket->flush();
             sockets.push_back(std::move(socket));
         }
@@ -247,7 +247,7 @@ TEST_F(BranchesTest, AMemberLoggingInAtTwoBranchesAtOnceGetsOneUsage)
         }
         for (size_t b = 0; b < sockets.size(); ++b) {
             sockets[b]->write(ProtocolRequest{ProtocolRequest::Kind::Login, member,
-                                              m_branches[b]->stations[0].toString(), u"pw"_s}.build());
+                                              m_branches[b]->stations[0].toString(), u"pw"_s, std::nullopt}.build());
             sockets[b]->flush();
         }
         QList<QByteArray> replies;
@@ -269,7 +269,7 @@ TEST_F(BranchesTest, AMemberLoggingInAtTwoBranchesAtOnceGetsOneUsage)
         ASSERT_TRUE(logout.bind(branch.stations[0], 0));
         logout.connectToHost(branch.server, quint16(port(PortId::Request)));
         ASSERT_TRUE(logout.waitForConnected(WAIT_MS));
-        logout.write(ProtocolRequest{ProtocolRequest::Kind::Logout, member, branch.stations[0].toString(), u"pw"_s}.build());
+        logout.write(ProtocolRequest{ProtocolRequest::Kind::Logout, member, branch.stations[0].toString(), u"pw"_s, std::nullopt}.build());
         ASSERT_TRUE(ProgramProcess::waitUntil([&] { return logout.bytesAvailable() > 0; }, WAIT_MS));
         EXPECT_EQ(logout.readAll(), ProtocolReply::logoutDone().build());
     }

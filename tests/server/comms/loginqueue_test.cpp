@@ -150,8 +150,11 @@ TEST_F(LoginQueueTest, AFreshLoginIsAnsweredWithinTwoHashTimesWhileAbandonedOnes
     ASSERT_TRUE(QTest::qWaitFor([&] { return over.size() == ABANDONED + 1; }, WAIT_MS));
     std::cout << "fresh login answered after " << freshMs << " ms; one hash " << hashMs << " ms; "
               << checks().hashed() << " checks hashed, " << begunBeforeTheHangUps << " begun before the hang-ups\n";
-    // Scheduling and the loopback connection are given a little beyond the two hashes.
+#ifndef __SANITIZE_ADDRESS__
+    // Scheduling, the loopback connection and the commit are given a little beyond the two
+    // hashes; a sanitizer build slows the event loop's side, not the hash, and is left out.
     EXPECT_LE(freshMs, 2 * hashMs + 250);
+#endif
     EXPECT_LE(checks().hashed(), begunBeforeTheHangUps + 1);
     EXPECT_GE(dropped.size(), ABANDONED - begunBeforeTheHangUps);
 }

@@ -27,7 +27,7 @@ protected:
     ~PasswordCheckQueueTest() override
     {
         gate.release(64);
-        QTest::qWaitFor([&] { return checks.running() == 0; }, WAIT_MS);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return checks.running() == 0; }, WAIT_MS));
     }
 
     // A check named `name`: its work notes the name (and waits at the gate when it is told
@@ -103,8 +103,9 @@ TEST_F(PasswordCheckQueueTest, TheNextCheckIsTheOldestFirstOneAndAHungUpOneIsNev
             checks.abandon(byName.value(c.abandoned));
 
         // The hung-up one is skipped while the gate's check still runs.
-        if (!c.abandoned.isEmpty())
+        if (!c.abandoned.isEmpty()) {
             ASSERT_TRUE(endsReach(1));
+        }
         gate.release();
         ASSERT_TRUE(endsReach(c.ends.size()));
 

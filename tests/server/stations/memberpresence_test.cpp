@@ -31,9 +31,10 @@ public:
     void onStationAtA(bool on)
     {
         ASSERT_TRUE(runStatement(cafeA.db(), u"DELETE FROM PC"_s));
-        if (on)
+        if (on) {
             ASSERT_TRUE(runStatement(cafeA.db(), u"INSERT INTO PC (PCNO, IP, MEMBER, STATUS) VALUES ('PC01', '127.0.0.2', ?, 'STARTED')"_s,
                                      {MEMBER}));
+        }
     }
 
     TempCafe cafeA;
