@@ -148,7 +148,7 @@ TEST_F(SniffedSecretsTest, NoSecretCrossesInClear)
     const QList<QByteArray> session = apiLogin();
     const QByteArray consoleToken = consoleLogin();
     memberVisit();
-    const QByteArray &wire = sniffer.captured();
+    const QByteArray wire = sniffer.captured();
     // The sniffer saw the traffic: the station's signed requests and the TLS records.
     ASSERT_TRUE(wire.contains("KUVSIG1 ")) << wire.size();
     ASSERT_TRUE(wire.contains("LOGINbob,COMPUTERIP127.0.0.7,PASSWORD"));
