@@ -49,6 +49,8 @@ void frmQuickBill::buildControls()
     m_ratePerHour->setReadOnly(true);
     m_usageTotal = new QLabel(ZERO_AMOUNT, this);
     m_total = new QLabel(ZERO_AMOUNT, this);
+    m_rounding = new QLabel(ZERO_AMOUNT, this);
+    m_earlier = new QLabel(this);
     m_advancePayment = new QLabel(ZERO_AMOUNT, this);
     m_cashReceived = new QLineEdit(ZERO_AMOUNT, this);
     m_change = new QLabel(this);
@@ -58,6 +60,8 @@ void frmQuickBill::buildControls()
         {m_ratePerHour, "txtRatePerHour"},
         {m_usageTotal, "lblUsageTotal"},
         {m_total, "lblTotal"},
+        {m_rounding, "lblRounding"},
+        {m_earlier, "lblEarlierUsage"},
         {m_advancePayment, "lblAdvancePayment"},
         {m_cashReceived, "txtCashReceived"},
         {m_change, "lblCashReceived"},
@@ -67,7 +71,9 @@ void frmQuickBill::buildControls()
         widget->setObjectName(QLatin1String(name));
     form->addRow(m_hostName);
     form->addRow(QStringLiteral("Default Rate/Hour :"), m_ratePerHour);
+    form->addRow(m_earlier);
     form->addRow(QStringLiteral("Usage Total :"), m_usageTotal);
+    form->addRow(QStringLiteral("Rounding :"), m_rounding);
     form->addRow(QStringLiteral("Total :"), m_total);
     form->addRow(QStringLiteral("Advance Payment :"), m_advancePayment);
     form->addRow(QStringLiteral("Cash Received :"), m_cashReceived);
@@ -98,8 +104,17 @@ bool frmQuickBill::load(qint64 stationId)
     m_cashReceived->clear();
     m_advancePayment->setText(figures->advancePayment.text(NumberMask::Fixed2));
     m_saveBill->setEnabled(figures->saveButtonEnabled);
-    m_usageTotal->setText(figures->usageTotal.text(NumberMask::Fixed2));
+    // The usage to the cent, and the rounding to the whole-number total, add up to the total.
+    m_usageTotal->setText(
+        figures->usageTotal.minus(figures->rounding).value_or(figures->usageTotal).text(NumberMask::Fixed2));
+    m_rounding->setText(figures->rounding.text(NumberMask::Fixed2));
     m_total->setText(figures->total().text(NumberMask::Fixed2));
+    // Older unpaid usage of the station is settled with this bill: it is said first.
+    m_earlier->setText(figures->earlier.isEmpty()
+                           ? QString()
+                           : QStringLiteral("Includes %1 earlier unpaid usage(s) of this station")
+                                 .arg(figures->earlier.size()));
+    m_earlier->setVisible(!figures->earlier.isEmpty());
     showChange();
     return true;
 }

@@ -62,6 +62,8 @@ private:
     QLineEdit *m_ratePerHour = nullptr;
     QLabel *m_usageTotal = nullptr;
     QLabel *m_total = nullptr;
+    QLabel *m_rounding = nullptr;
+    QLabel *m_earlier = nullptr;
     QLabel *m_advancePayment = nullptr;
     QLineEdit *m_cashReceived = nullptr;
     QLabel *m_change = nullptr;

@@ -2,11 +2,34 @@
 
 #include "common/rounding.h"
 #include "common/val.h"
+#include "server/core/db/sqldialect.h"
+#include "server/core/db/sqlrunner.h"
 #include "server/stations/rates.h"
 #include "server/stations/stationslog.h"
 #include "server/stations/zones.h"
 
 namespace kuv {
+
+namespace {
+
+QSet<QString> readTicketsInUse(const QSqlDatabase &cafe)
+{
+    QSet<QString> numbers;
+    // A café database the upgrade has not reached yet sells no tickets.
+    if (!tableExists(cafe, QStringLiteral("TICKETS")))
+        return numbers;
+    auto query = runQuery(cafe, QStringLiteral("SELECT NUMBER FROM TICKETS WHERE STATION <> ''"));
+    QString error;
+    if (!succeeded(query, &error)) {
+        qCWarning(lcStations) << "tickets in use not read:" << error;
+        return numbers;
+    }
+    while (query->next())
+        numbers.insert(query->value(0).toString());
+    return numbers;
+}
+
+} // namespace
 
 ChargeTerms ChargeTerms::read(const QSqlDatabase &cafe, const QString &defaultRateText)
 {
@@ -18,6 +41,7 @@ ChargeTerms ChargeTerms::read(const QSqlDatabase &cafe, const QString &defaultRa
         terms.schedule = *schedule;
     else
         qCWarning(lcStations) << "rate schedule not read, the station's rate holds:" << error;
+    terms.ticketsInUse = readTicketsInUse(cafe);
     return terms;
 }
 

@@ -3,6 +3,7 @@
 #include "common/money.h"
 #include "server/stations/rateschedule.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -15,6 +16,8 @@ struct ChargeTerms {
     qint64 minimumPercent = 0; // the minimum charge, whole percent of the hourly rate
     Money defaultRate;         // the rate of a station that has none
     RateSchedule schedule;     // the rates by time of day
+    // The prepaid tickets in use on a station: their usage was paid when they were sold.
+    QSet<QString> ticketsInUse;
 
     // The café's terms with the default rate in `defaultRateText` (the console's field, or
     // RATEPERHR), read by its leading number. A schedule that cannot be read leaves the

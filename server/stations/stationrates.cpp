@@ -8,6 +8,8 @@ StationRates ratesForStation(const PcRow &row, const ChargeTerms &terms)
     StationRates rates{own.roundedWhole(), terms.schedule};
     if (row.memberUsage())
         rates.schedule = RateSchedule();
+    if (row.memberUsage() && terms.ticketsInUse.contains(row.member))
+        rates.hourlyRate = Money();
     return rates;
 }
 

@@ -14,7 +14,8 @@ struct StationRates {
 };
 
 // Which rate per hour and which schedule lines apply to this station's usage. A member's or
-// a ticket's time is paid in minutes beforehand, so the schedule never prices it.
+// a ticket's time is paid in minutes beforehand, so the schedule never prices it; a ticket's
+// was paid in money when it was sold, so its usage costs nothing more.
 StationRates ratesForStation(const PcRow &row, const ChargeTerms &terms);
 
 } // namespace kuv

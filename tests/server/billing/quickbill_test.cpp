@@ -307,6 +307,29 @@ protected:
     }
 };
 
+// The usage to the cent and the rounding to a whole number add up to the total shown.
+TEST_F(QuickBillWindow, ShowsTheRoundingAndTheEarlierUsageItSettles)
+{
+    const qint64 id = f.addStationInUse(u"PC05"_s, 50,
+                                        {{PcColumn::SETMIN, 60}, {PcColumn::USED, 50},
+                                         {PcColumn::REMAIN, 10}, {PcColumn::RATEPERHOUR, 25}});
+    frmQuickBill window(f.context, f.operations, f.inputs());
+    show(window, id);
+    EXPECT_EQ(text(window, "lblUsageTotal"), u"20.83"_s);
+    EXPECT_EQ(text(window, "lblRounding"), u"0.17"_s);
+    EXPECT_EQ(text(window, "lblTotal"), u"21.00"_s);
+    EXPECT_FALSE(control<QLabel>(window, "lblEarlierUsage")->isVisible());
+
+    f.exec(u"INSERT INTO ACCOUNTING (PCNO, START, USEDMINS, AMOUNT, PAID, MEMBERFLAG) "
+           "VALUES ('PC05', ?, 2, 0.67, 0, 0)"_s, {f.when(-3 * 3600)});
+    frmQuickBill again(f.context, f.operations, f.inputs());
+    show(again, id);
+    EXPECT_EQ(text(again, "lblUsageTotal"), u"21.50"_s); // 0.67 + 20.8333
+    EXPECT_EQ(text(again, "lblRounding"), u"0.50"_s);     // 1, then 21.8333 gives 22
+    EXPECT_EQ(text(again, "lblTotal"), u"22.00"_s);
+    EXPECT_TRUE(control<QLabel>(again, "lblEarlierUsage")->isVisible());
+}
+
 TEST_F(QuickBillWindow, ShowsTheStationsFiguresWithBillPrintDisabledWhileItRuns)
 {
     const qint64 id = runningStation();

@@ -160,6 +160,25 @@ const CarriedCase CARRIED_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, Carried, ::testing::ValuesIn(CARRIED_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A usage moved to a station of another rate is charged the rate it was started with, and
+// its advance payment arrives to the cent for the target's bill.
+TEST_F(TransferTest, TheUsageKeepsItsRateAndItsAdvanceOnADearerStation)
+{
+    const qint64 from = addSource({{PcColumn::ADVPAY, 20.5}});
+    const qint64 to = addTarget({{PcColumn::STATUS, StationStatus::STOP}, {PcColumn::RATEPERHOUR, 30}});
+    ASSERT_EQ(f.operations.TransferUsage(from, u"PC02"_s), TransferOutcome::Transferred);
+    ASSERT_TRUE(transferOver(to));
+
+    f.operations.StopStation(to, f.inputs());
+
+    const QList<QVariantMap> records = f.usageRecords();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0][u"PCNO"_s].toString().trimmed(), u"PC02"_s);
+    EXPECT_DOUBLE_EQ(records[0][u"USEDMINS"_s].toDouble(), 23); // 22.6 carried as 23
+    EXPECT_DOUBLE_EQ(records[0][u"AMOUNT"_s].toDouble(), 7.6667); // 20 an hour, not 30
+    EXPECT_DOUBLE_EQ(f.station(to)[u"ADVPAY"_s].toDouble(), 20.5);
+}
+
 // The usage will be billed on the target: its advance payment goes along and joins the one
 // still waiting there for the target's unpaid bill; the source keeps none.
 // A member's usage arrives on a target that reports its state with RESUME and the member,

@@ -39,6 +39,7 @@ struct ChargeCase {
     bool allDayScheduleAt10; // a schedule line at 10 an hour, every day, all day
     double usedMinutes;      // USEDMINS
     double amount;           // AMOUNT
+    bool ticket = false;     // the member is a prepaid ticket in use on the station
 };
 
 void PrintTo(const ChargeCase &c, std::ostream *os)
@@ -79,7 +80,10 @@ TEST_P(OneCharge, EveryViewShowsWhatTheStopCharges)
     const ChargeCase &c = GetParam();
     f.setVariable(u"MINIMUM_%_RATEPERHR"_s, QString::fromLatin1(c.minimumPercent));
     f.setVariable(u"RATEPERHR"_s, QString::fromLatin1(c.defaultRate));
-    if (c.member) // a member with 10 minutes left, who goes into credit
+    if (c.ticket)
+        f.exec(u"INSERT INTO TICKETS (NUMBER, PIN, MINUTESLEFT, MINUTESSOLD, PRICE, STATION) "
+               "VALUES ('bob', 'x', 100, 100, 50, 'PC01')"_s);
+    else if (c.member) // a member with 10 minutes left, who goes into credit
         f.exec(u"INSERT INTO MEMBERS (USERNAME, PASSWORD, TIMELEFT, INITIALTIME) VALUES ('bob', 'x', 10, 60)"_s);
     if (c.allDayScheduleAt10)
         f.exec(u"INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE) VALUES ('1234567', '00:00', '00:00', 10)"_s);
@@ -124,7 +128,7 @@ TEST_P(OneCharge, EveryViewShowsWhatTheStopCharges)
     EXPECT_DOUBLE_EQ(records[0][u"USEDMINS"_s].toDouble(), c.usedMinutes);
     EXPECT_EQ(Money::fromDouble(records[0][u"AMOUNT"_s].toDouble()), expected) << "usage record";
     EXPECT_TRUE(records[0][u"RATENOTE"_s].isNull());
-    if (c.member) {
+    if (c.member && !c.ticket) {
         const auto members = f.rowsOf(u"SELECT TIMELEFT FROM MEMBERS WHERE USERNAME = 'bob'"_s, {});
         ASSERT_EQ(members.size(), 1);
         EXPECT_DOUBLE_EQ(members[0][u"TIMELEFT"_s].toDouble(), 10 - c.usedMinutes);
@@ -148,6 +152,8 @@ const ChargeCase CASES[] = {
     {"ScheduleAllDay", 20, 30, 60, 0, 0, "0", "0", false, true, 30, 5},
     // A member's time is prepaid: the schedule prices no cash into its record.
     {"MemberNotPricedBySchedule", 0, 70, 999999, 0, 0, "0", "0", true, true, 70, 0},
+    // A ticket was paid when it was sold: nothing more, whatever the rates.
+    {"TicketPaidWhenSold", 0, 70, 100, 0, 0, "50", "30", true, true, 70, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneCharge, ::testing::ValuesIn(CASES),
