@@ -344,6 +344,23 @@ TEST_F(SignedCafeTest, MessagesCapturedBeforeARestartAreRefusedAfterIt)
         << m_station->standardError().toStdString();
 }
 
+// Even while every unkeyed station is let in, a login from an address no station row holds
+// is told to lock and adds no station.
+TEST_F(SignedCafeTest, ALoginFromAnUnknownAddressAddsNoStation)
+{
+    ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"ALLOW_UNSIGNED_STATIONS"_s, u"1"_s));
+    const auto stations = [this] {
+        auto query = runQuery(cafe.db(), u"SELECT COUNT(*) FROM PC"_s);
+        return query && query->next() ? query->value(0).toInt() : -1;
+    };
+    const int before = stations();
+    const QByteArray login = ProtocolRequest{ProtocolRequest::Kind::Login, u"bob"_s, STRANGER.toString(), u"secret"_s}
+                                 .build();
+    EXPECT_EQ(request(login, STRANGER), QByteArray("LOCKTHIS"));
+    EXPECT_TRUE(serverSays(u"Member login -> bob refused: no station at 127.0.0.8"_s)) << m_kuv->standardError().toStdString();
+    EXPECT_EQ(stations(), before);
+}
+
 // A stamp well ahead of the server's clock is refused, and does not hold back the genuine
 // message that follows it.
 TEST_F(SignedCafeTest, AMessageStampedAheadIsRefusedAndTheNextGenuineOneTaken)
