@@ -6,7 +6,8 @@
 //
 // A thread reads the socket all the time: a frame left queued in a packet socket keeps TCP
 // from resending that segment (the kernel sees it still "in a host queue"), which would stall
-// the loopback connections of every other test running meanwhile.
+// the loopback connections of every other test running meanwhile. For the same reason the
+// programs the test starts do not inherit the socket.
 
 #include <QByteArray>
 #include <QString>
@@ -29,7 +30,7 @@ class LoopbackSniffer
 public:
     LoopbackSniffer()
     {
-        m_socket = ::socket(AF_PACKET, SOCK_RAW | SOCK_NONBLOCK, htons(ETH_P_ALL));
+        m_socket = ::socket(AF_PACKET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ALL));
         if (m_socket < 0) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return;

@@ -86,7 +86,6 @@ void Server::setConnectionLimits(int perAddress, int overall)
 void Server::setTls(const QSslConfiguration &configuration)
 {
     m_tls = configuration;
-    m_offersTls = true;
     m_listener.setOffersTls(true);
 }
 
@@ -305,7 +304,7 @@ bool Server::transportDecided(Connection &connection)
         return true;
     }
     connection.transport = Transport::Encrypted;
-    socket->setSslConfiguration(m_tls);
+    socket->setSslConfiguration(*m_tls);
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::SslHandshakeFailedError)
             qCInfo(lcListener) << objectName() << "TLS handshake from"

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class QTcpSocket;
 
@@ -133,7 +134,7 @@ public:
     // `configuration` (its certificate and key) and its data passed on decrypted; any other
     // connection stays plain. Already open connections stay as they are.
     void setTls(const QSslConfiguration &configuration);
-    bool offersTls() const { return m_offersTls; }
+    bool offersTls() const { return m_tls.has_value(); }
     // Whether a connection speaks TLS (false for a missing index).
     bool isEncrypted(qint16 index) const;
     int maxConnections() const { return m_maxConnections; }
@@ -192,8 +193,8 @@ private:
     void discard(QTcpSocket *socket);
 
     TlsReadyListener m_listener;
-    bool m_offersTls = false;
-    QSslConfiguration m_tls;
+    // Only a listener that speaks TLS holds a configuration.
+    std::optional<QSslConfiguration> m_tls;
     QHostAddress m_boundAddress;
     QString m_state = CLOSED;
     QString m_startError;
