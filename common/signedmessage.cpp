@@ -41,12 +41,14 @@ MessageSigner::MessageSigner(CafeKey key, const Clock &clock)
 
 qint64 MessageSigner::nextStamp()
 {
-    // Two messages in one millisecond still get rising stamps.
+    // Two messages in one millisecond still get rising stamps. A clock set back by more than
+    // a receiver takes ahead starts the stamps from itself again: rising on from the old ones
+    // would be refused as ahead until the clock caught up with them.
     const qint64 now = millisecondsOf(m_clock);
     qint64 last = m_lastStamp.load();
     qint64 next = 0;
     do {
-        next = std::max(now, last + 1);
+        next = last - now > SignedMessage::AHEAD_MS ? now : std::max(now, last + 1);
     } while (!m_lastStamp.compare_exchange_weak(last, next));
     return next;
 }
@@ -110,13 +112,15 @@ MessageVerifier::Result MessageVerifier::verify(QByteArrayView message,
     });
     if (!signedForAStation)
         return {Verdict::WrongSignature, {}};
-    const qint64 age = millisecondsOf(m_clock) - stamp;
+    const qint64 now = millisecondsOf(m_clock);
+    const qint64 age = now - stamp;
     if (age > SignedMessage::FRESH_MS || -age > SignedMessage::AHEAD_MS)
         return {Verdict::Stale, {}, stamp};
-    if (stamp < m_startMs)
-        return {Verdict::Replayed, {}};
     const QString senderKey = sender + u'/' + QChar::fromLatin1(char(direction));
     QMutexLocker lock(&m_mutex);
+    m_startMs = std::min(m_startMs, now);
+    if (stamp < m_startMs)
+        return {Verdict::Replayed, {}};
     if (stamp <= m_lastStamps.value(senderKey, 0))
         return {Verdict::Replayed, {}};
     m_lastStamps.insert(senderKey, stamp);

@@ -107,7 +107,9 @@ public:
 private:
     MessageSigner m_macs;
     const Clock &m_clock;
-    const qint64 m_startMs;
+    // When this verifier was made, by its own clock; lowered to the clock's time when the
+    // clock is set back past it (it ran ahead at the start).
+    qint64 m_startMs;
     QMutex m_mutex;
     QHash<QString, qint64> m_lastStamps;
 };

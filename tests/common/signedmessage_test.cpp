@@ -203,6 +203,39 @@ TEST_F(SignedMessageTest, AMessageSignedBeforeTheReceiverStartedIsRefused)
     }
 }
 
+// A sender whose clock ran ahead and is set right is heard again at once, not once its
+// clock has caught up with its old stamps.
+TEST_F(SignedMessageTest, ASenderWhoseClockIsSetBackIsHeardAgainAtOnce)
+{
+    ManualClock sender(m_clock.now().addSecs(40));
+    MessageSigner signer(KEY, sender);
+    EXPECT_EQ(verify(signer.sign("PROGLISTRUNNING", Direction::StationReply, STATION), Direction::StationReply), Verdict::Stale);
+    sender.setNow(m_clock.now());
+    EXPECT_EQ(verify(signer.sign("PROGLISTRUNNING", Direction::StationReply, STATION), Direction::StationReply), Verdict::Valid);
+    // Within what a receiver takes ahead, stamps rise on as before.
+    sender.advanceMilliseconds(-3000);
+    const QByteArray first = signer.sign("A", Direction::Command, STATION);
+    const QByteArray second = signer.sign("B", Direction::Command, STATION);
+    EXPECT_GT(second.mid(8, 13).toLongLong(), first.mid(8, 13).toLongLong());
+}
+
+// A receiver started with its clock ahead and then set right takes what is sent after the
+// correction, and still refuses what was signed before it started.
+TEST_F(SignedMessageTest, AReceiverStartedWithItsClockAheadHearsAgainOnceItIsSetRight)
+{
+    const QByteArray captured = m_signer.sign("START30", Direction::Command, STATION);
+    m_clock.advanceSeconds(2);
+    ManualClock receiverClock(m_clock.now().addSecs(40));
+    MessageVerifier receiver(KEY, receiverClock);
+    receiverClock.setNow(m_clock.now());
+    m_clock.advanceSeconds(1);
+    receiverClock.setNow(m_clock.now());
+    EXPECT_EQ(receiver.verify(m_signer.sign("LOCK", Direction::Command, STATION), Direction::Command, {STATION}, SERVER)
+                  .verdict,
+              Verdict::Valid);
+    EXPECT_EQ(receiver.verify(captured, Direction::Command, {STATION}, SERVER).verdict, Verdict::Replayed);
+}
+
 TEST(CafeKey, IsReadFromHexTextFilesAndTheRegistryAndRefusedOtherwise)
 {
     const CafeKey made = CafeKey::generate();
