@@ -1,6 +1,7 @@
 #include "server/console/shiftspanel.h"
 
 #include "common/clock.h"
+#include "server/console/formbesidegrid.h"
 #include "server/console/reportwindow.h"
 #include "server/core/db/sqldialect.h"
 #include "server/core/prompter.h"
@@ -9,14 +10,11 @@
 #include "server/shifts/shiftreport.h"
 
 #include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace kuv {
 
@@ -78,13 +76,7 @@ ShiftsPanel::ShiftsPanel(ServerContext &context, QWidget *parent)
     form->addRow(QStringLiteral("Cash counted :"), m_counted);
     form->addRow(m_close);
     form->addRow(report);
-    auto *box = new QGroupBox(TITLE, this);
-    auto *inside = new QHBoxLayout(box);
-    inside->addLayout(form);
-    inside->addWidget(m_grid, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(box);
+    layOutFormBesideGrid(this, TITLE, form, m_grid);
     refresh();
 }
 

@@ -3,10 +3,11 @@
 #include "common/clock.h"
 #include "common/ctlreg.h"
 #include "common/numbertext.h"
+#include "server/console/formbesidegrid.h"
 #include "server/core/activitylog.h"
+#include "server/core/db/serverregistry.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
-#include "server/core/db/serverregistry.h"
 #include "server/tickets/ticketbatch.h"
 #include "server/tickets/ticketbatchjob.h"
 #include "server/tickets/ticketsheet.h"
@@ -16,7 +17,6 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -85,13 +84,7 @@ TicketsPanel::TicketsPanel(ServerContext &context, QWidget *parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->horizontalHeader()->setStretchLastSection(true);
 
-    auto *box = new QGroupBox(TITLE, this);
-    auto *inside = new QHBoxLayout(box);
-    inside->addLayout(form);
-    inside->addWidget(grid, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(box);
+    layOutFormBesideGrid(this, TITLE, form, grid);
 
     m_sheetPlace = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Ticket sheet"), QString(),

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "server/comms/stationwaker.h"
+#include "server/console/formbesidegrid.h"
 #include "server/console/reportwindow.h"
 #include "server/core/prompter.h"
 #include "server/core/servercontext.h"
@@ -11,14 +12,11 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace kuv {
 
@@ -81,13 +79,7 @@ ZonesPanel::ZonesPanel(ServerContext &context, StationWaker *waker, QWidget *par
     form->addRow(place);
     form->addRow(wake);
     form->addRow(income);
-    auto *box = new QGroupBox(TITLE, this);
-    auto *inside = new QHBoxLayout(box);
-    inside->addLayout(form);
-    inside->addWidget(m_grid, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(box);
+    layOutFormBesideGrid(this, TITLE, form, m_grid);
     refresh();
 }
 

@@ -59,6 +59,18 @@ std::optional<Money> ShiftDesk::typedCash(const QString &text)
     return Money::fromDouble(value);
 }
 
+Result<Shift> ShiftDesk::visible(const QString &user, qint64 id) const
+{
+    const Result<std::optional<Shift>> found = ShiftTable::read(m_cafe, id);
+    if (!found)
+        return Failure{found.error()};
+    if (!*found)
+        return Failure{QStringLiteral("There is no shift %1.").arg(id)};
+    if (!maySee(user, **found))
+        return notYours(id);
+    return **found;
+}
+
 Result<Shift> ShiftDesk::open(const QString &user, Money openingFloat) const
 {
     if (openingFloat < Money())
@@ -74,13 +86,8 @@ Result<ShiftAccount> ShiftDesk::close(const QString &user, qint64 id, Money coun
 {
     if (counted < Money())
         return Failure{QStringLiteral("The counted cash cannot be below 0.")};
-    const Result<std::optional<Shift>> found = ShiftTable::read(m_cafe, id);
-    if (!found)
+    if (const Result<Shift> found = visible(user, id); !found)
         return Failure{found.error()};
-    if (!*found)
-        return Failure{QStringLiteral("There is no shift %1.").arg(id)};
-    if (!maySee(user, **found))
-        return notYours(id);
     Result<ShiftAccount> closed = ShiftTable::closeShift(m_cafe, id, counted, user.trimmed(), now());
     if (closed && m_log)
         m_log->LogWindow(QStringLiteral("Shift close -> ") + closed->shift.admin
@@ -122,14 +129,10 @@ Result<QList<Shift>> ShiftDesk::list(const QString &user, const QDate &day) cons
 
 Result<ShiftAccount> ShiftDesk::account(const QString &user, qint64 id) const
 {
-    const Result<std::optional<Shift>> found = ShiftTable::read(m_cafe, id);
+    const Result<Shift> found = visible(user, id);
     if (!found)
         return Failure{found.error()};
-    if (!*found)
-        return Failure{QStringLiteral("There is no shift %1.").arg(id)};
-    if (!maySee(user, **found))
-        return notYours(id);
-    return ShiftTable::account(m_cafe, **found);
+    return ShiftTable::account(m_cafe, *found);
 }
 
 Result<QList<ShiftAccount>> ShiftDesk::dayAccounts(const QString &user, const QDate &day) const

@@ -55,6 +55,8 @@ public:
 
 private:
     QDateTime now() const;
+    // Shift `id` if `user` may see it; else why not.
+    Result<Shift> visible(const QString &user, qint64 id) const;
 
     QSqlDatabase m_cafe;
     const Clock &m_clock;

@@ -63,41 +63,42 @@ QString ownedBy(const Shift &shift, QVariantList &values)
     return QStringLiteral("SHIFT IS NULL");
 }
 
-Result<QList<ShiftCashEntry>> cashOf(const QSqlDatabase &cafe, const Shift &shift)
+// The rows of `selectFrom` ("SELECT ... WHERE [condition AND]") the shift counts, in
+// `order`, each made by `rowAt`.
+template<typename Row, typename RowAt>
+Result<QList<Row>> rowsOf(const QSqlDatabase &cafe, const Shift &shift, const QString &selectFrom,
+                          const QString &order, RowAt rowAt)
 {
     QVariantList values;
     const QString where = ownedBy(shift, values);
-    Result<QSqlQuery> query = runQuery(
-        cafe,
-        QStringLiteral("SELECT ID, PCNO, START, ADMIN, TOTALAMT, CASHRECV, CHANGE FROM CASH WHERE ")
-            + where + QStringLiteral(" ORDER BY START, ID"),
-        values);
+    Result<QSqlQuery> query = runQuery(cafe, selectFrom + where + QStringLiteral(" ORDER BY ") + order, values);
     if (!query)
         return Failure{query.error()};
-    QList<ShiftCashEntry> entries;
+    QList<Row> rows;
     while (query->next())
-        entries.append({query->value(0).toLongLong(), query->value(1).toString(),
-                        fromDbDateTime(query->value(2)), query->value(3).toString(),
-                        money(query->value(4)), money(query->value(5)), money(query->value(6))});
-    return entries;
+        rows.append(rowAt(*query));
+    return rows;
+}
+
+Result<QList<ShiftCashEntry>> cashOf(const QSqlDatabase &cafe, const Shift &shift)
+{
+    return rowsOf<ShiftCashEntry>(
+        cafe, shift, QStringLiteral("SELECT ID, PCNO, START, ADMIN, TOTALAMT, CASHRECV, CHANGE FROM CASH WHERE "),
+        QStringLiteral("START, ID"), [](const QSqlQuery &row) {
+            return ShiftCashEntry{row.value(0).toLongLong(), row.value(1).toString(), fromDbDateTime(row.value(2)),
+                                  row.value(3).toString(), money(row.value(4)), money(row.value(5)),
+                                  money(row.value(6))};
+        });
 }
 
 Result<QList<ShiftCharge>> chargesOf(const QSqlDatabase &cafe, const Shift &shift)
 {
-    QVariantList values;
-    const QString where = ownedBy(shift, values);
-    Result<QSqlQuery> query = runQuery(
-        cafe,
-        QStringLiteral("SELECT PCNO, ADMIN, DESCRIPT, AMOUNT FROM BILLOTHERS WHERE PAID <> 0 AND ")
-            + where + QStringLiteral(" ORDER BY START"),
-        values);
-    if (!query)
-        return Failure{query.error()};
-    QList<ShiftCharge> charges;
-    while (query->next())
-        charges.append({query->value(0).toString(), query->value(1).toString(),
-                        query->value(2).toString(), money(query->value(3))});
-    return charges;
+    return rowsOf<ShiftCharge>(
+        cafe, shift, QStringLiteral("SELECT PCNO, ADMIN, DESCRIPT, AMOUNT FROM BILLOTHERS WHERE PAID <> 0 AND "),
+        QStringLiteral("START"), [](const QSqlQuery &row) {
+            return ShiftCharge{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                               money(row.value(3))};
+        });
 }
 
 Result<void> claimWaitingRows(const QSqlDatabase &cafe, qint64 id)

@@ -5,12 +5,7 @@
 // stations and members, hostile texts), each with its 4xx and nothing changed.
 
 #include "common/passwordhash.h"
-#include "common/ports.h"
-#include "support/httpexchange.h"
-#include "support/listenerports.h"
-#include "support/loopbackserver.h"
-#include "support/programprocess.h"
-#include "support/tempcafe.h"
+#include "support/apisession.h"
 
 #include <gtest/gtest.h>
 
@@ -31,27 +26,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString KUV = u"server/kuv"_s;
-const QHostAddress SERVER(u"127.0.0.1"_s);
 const QHostAddress STRANGER(u"127.0.0.7"_s);
 constexpr int IDLE_SECONDS = 6;
-constexpr int WAIT_MS = 20000;
 
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-// A logged-in browser: its cookie and CSRF token.
-struct Login {
-    QByteArray cookie;
-    QByteArray csrf;
-};
-
-class AdminApiTest : public ::testing::Test
+class AdminApiTest : public ApiSessionTest
 {
 protected:
     void SetUp() override
     {
-        keepServerOnLoopback(cafe.folder());
-        ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
+        ApiSessionTest::SetUp();
         for (const auto &[pcNo, ip] : {std::pair{u"PC01"_s, u"127.0.0.2"_s}, {u"PC02"_s, u"127.0.0.3"_s},
                                        {u"PC03"_s, u"127.0.0.4"_s}})
             exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
@@ -59,31 +44,9 @@ protected:
         exec(u"INSERT INTO INITVAR (ID, VAL) VALUES ('RATEPERHR', '20')"_s);
         exec(u"INSERT INTO USERS (USERNAME, PASSWORD) VALUES ('maria', ?)"_s,
              {hashPassword(u"maria-pw"_s)});
-        ASSERT_TRUE(chooseFreePortOffset(SERVER, {}));
         QProcessEnvironment env;
         env.insert(u"KUV_WEB_SESSION_IDLE_SECONDS"_s, QString::number(IDLE_SECONDS));
-        kuv = std::make_unique<ProgramProcess>(KUV, QStringList{u"--home"_s, cafe.folder(), u"--headless"_s}, env);
-        ASSERT_TRUE(kuv->waitForStderr(u"kuv: started in"_s)) << kuv->standardError().toStdString();
-        web = HttpExchange{SERVER, port(PortId::Web), QHostAddress(), WAIT_MS};
-    }
-
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(cafe.db());
-        ASSERT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
-    }
-
-    // The first value of the first row, or an invalid one.
-    QVariant value(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(cafe.db());
-        query.prepare(sql);
-        for (const QVariant &v : values)
-            query.addBindValue(v);
-        return query.exec() && query.next() ? query.value(0) : QVariant();
+        startServer(env);
     }
 
     // Every row of the tables an API call may write, as text: what "nothing changed" compares.
@@ -103,41 +66,11 @@ protected:
         }
         return all;
     }
-
-    Login logIn(const QString &user, const QString &password)
-    {
-        const QByteArray body = QJsonDocument(QJsonObject{{u"user"_s, user}, {u"password"_s, password}})
-                                    .toJson(QJsonDocument::Compact);
-        const HttpAnswer answer = web.send("POST", "/api/v1/session", body, {{"Content-Type", "application/json"}});
-        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
-        const QByteArray cookie = answer.headers.value("set-cookie");
-        EXPECT_TRUE(cookie.contains("HttpOnly") && cookie.contains("SameSite=Strict") && cookie.contains("Path=/"))
-            << cookie.toStdString();
-        return {cookie.left(cookie.indexOf(';')), answer.json().object().value(u"csrf"_s).toString().toLatin1()};
-    }
-
-    HttpAnswer get(const Login &login, const QByteArray &path)
-    {
-        return web.send("GET", path, {}, {{"Cookie", login.cookie}});
-    }
-
-    HttpAnswer post(const Login &login, const QByteArray &path, const QJsonObject &body = {})
-    {
-        return web.send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact),
-                        {{"Cookie", login.cookie}, {"X-CSRF-Token", login.csrf},
-                         {"Content-Type", "application/json"}});
-    }
-
-    TempCafe cafe;
-    std::unique_ptr<ProgramProcess> kuv;
-    HttpExchange web;
 };
-
-#define EXPECT_STATUS(answer, code) EXPECT_EQ((answer).status, code) << (answer).body.toStdString()
 
 TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
 {
-    const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    const ApiLogin admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
 
     const HttpAnswer list = get(admin, "/api/v1/stations");
     EXPECT_STATUS(list, 200);
@@ -230,7 +163,7 @@ TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
     EXPECT_STATUS(post(admin, "/api/v1/stations/PC04/rename", {{u"pcno"_s, u"Corner"_s}}), 200);
     EXPECT_EQ(value(u"SELECT IP FROM PC WHERE PCNO = 'Corner'"_s).toString().trimmed(), u"127.0.0.9"_s);
     EXPECT_STATUS(post(admin, "/api/v1/stations/PC03/rename", {{u"pcno"_s, u"Busy"_s}}), 409);
-    EXPECT_STATUS(web.send("DELETE", "/api/v1/stations/Corner", {}, {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}}), 200);
+    EXPECT_STATUS(remove(admin, "/api/v1/stations/Corner"), 200);
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM PC"_s).toInt(), 3);
 
     // A remote command, the settings, the activity log and a report.
@@ -244,7 +177,7 @@ TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
     EXPECT_TRUE(answer.body.contains("Printing"));
     EXPECT_EQ(value(u"SELECT UNITPRICE FROM OTHERSDESC WHERE DESCRIPT = 'Printing'"_s).toDouble(), 2);
     EXPECT_STATUS(post(admin, "/api/v1/charges-list", {{u"description"_s, u"Printing"_s}, {u"unit_price"_s, 3}}), 409);
-    EXPECT_STATUS(web.send("DELETE", "/api/v1/charges-list/Printing", {}, {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}}), 200);
+    EXPECT_STATUS(remove(admin, "/api/v1/charges-list/Printing"), 200);
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM OTHERSDESC"_s).toInt(), 0);
     EXPECT_STATUS(get(admin, "/api/v1/rates"), 200);
     EXPECT_STATUS(post(admin, "/api/v1/global-variables/RATEPERHR", {{u"value"_s, u"25"_s}}), 200);
@@ -259,15 +192,15 @@ TEST_F(AdminApiTest, AnOperatorsEveningRunsThroughTheApi)
     EXPECT_TRUE(answer.body.startsWith("%PDF"));
 
     // Logged out, the cookie opens nothing.
-    EXPECT_STATUS(web.send("DELETE", "/api/v1/session", {}, {{"Cookie", admin.cookie}, {"X-CSRF-Token", admin.csrf}}), 200);
+    EXPECT_STATUS(remove(admin, "/api/v1/session"), 200);
     EXPECT_STATUS(get(admin, "/api/v1/stations"), 401);
 }
 
 TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
 {
-    const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
-    const Login other = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
-    const Login maria = logIn(u"maria"_s, u"maria-pw"_s);
+    const ApiLogin admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    const ApiLogin other = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    const ApiLogin maria = logIn(u"maria"_s, u"maria-pw"_s);
     const QString before = tables();
     const QByteArray json = "application/json";
     const QByteArray start = R"({"minutes": 30})";
@@ -374,8 +307,8 @@ TEST_F(AdminApiTest, RefusedRequestsChangeNothing)
 // and a rate without a description or a number is refused with nothing written.
 TEST_F(AdminApiTest, TheChiefAdministratorAddsANamedRate)
 {
-    const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
-    const Login maria = logIn(u"maria"_s, u"maria-pw"_s);
+    const ApiLogin admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    const ApiLogin maria = logIn(u"maria"_s, u"maria-pw"_s);
     const int before = value(u"SELECT COUNT(*) FROM RATES"_s).toInt();
     const QJsonObject night{{u"description"_s, u"Night"_s}, {u"rate_per_hour"_s, 15}};
     EXPECT_STATUS(post(maria, "/api/v1/rates", night), 403);
@@ -438,7 +371,7 @@ TEST_F(AdminApiTest, WrongPasswordsAreRefusedSlowerAndLogged)
     EXPECT_TRUE(kuv->waitForStderr(u"Repeated wrong web passwords from 127.0.0.1"_s, WAIT_MS))
         << kuv->standardError().toStdString();
     // The right password still goes through.
-    const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    const ApiLogin admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
     EXPECT_STATUS(get(admin, "/api/v1/stations"), 200);
 }
 
@@ -464,7 +397,7 @@ TEST_F(AdminApiTest, AStationNamedWithASlashIsStartedChargedAndBilled)
 
 TEST_F(AdminApiTest, AnIdleSessionEnds)
 {
-    const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    const ApiLogin admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
     EXPECT_STATUS(get(admin, "/api/v1/stations"), 200);
     QThread::sleep(IDLE_SECONDS + 1);
     const QString before = tables();

@@ -3,74 +3,31 @@
 // its cash and closed with the count; the rights and refusals around it.
 
 #include "common/passwordhash.h"
-#include "common/ports.h"
-#include "support/httpexchange.h"
-#include "support/listenerports.h"
-#include "support/loopbackserver.h"
-#include "support/programprocess.h"
-#include "support/tempcafe.h"
+#include "support/apisession.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <csignal>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QHostAddress SERVER(u"127.0.0.1"_s);
-constexpr int WAIT_MS = 20000;
-
-struct Login {
-    QByteArray cookie;
-    QByteArray csrf;
-};
-
-#define EXPECT_STATUS(answer, code) EXPECT_EQ((answer).status, code) << (answer).body.toStdString()
-
-class ShiftsApiTest : public ::testing::Test
+class ShiftsApiTest : public ApiSessionTest
 {
 protected:
     void SetUp() override
     {
-        keepServerOnLoopback(cafe.folder());
-        ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
+        ApiSessionTest::SetUp();
         exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) "
              u"VALUES ('PC01', '127.0.0.2', 0, 0, 0, 'Anonymous', 'STOP')"_s);
         for (const char *name : {"maria", "jose"})
             exec(u"INSERT INTO USERS (USERNAME, PASSWORD) VALUES (?, ?)"_s,
                  {QLatin1String(name), hashPassword(QLatin1String(name) + u"-pw"_s)});
-        ASSERT_TRUE(chooseFreePortOffset(SERVER, {}));
         startServer();
-    }
-
-    void startServer()
-    {
-        kuv = std::make_unique<ProgramProcess>(u"server/kuv"_s,
-                                               QStringList{u"--home"_s, cafe.folder(), u"--headless"_s});
-        ASSERT_TRUE(kuv->waitForStderr(u"kuv: started in"_s)) << kuv->standardError().toStdString();
-        web = HttpExchange{SERVER, port(PortId::Web), QHostAddress(), WAIT_MS};
-    }
-
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(cafe.db());
-        ASSERT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
-    }
-
-    QVariant value(const QString &sql)
-    {
-        QSqlQuery query(cafe.db());
-        return query.exec(sql) && query.next() ? query.value(0) : QVariant();
     }
 
     // An unpaid usage record of `amount` on PC01, as a stop writes it.
@@ -82,36 +39,14 @@ protected:
              {amount});
     }
 
-    Login logIn(const QString &user)
-    {
-        const QByteArray body = QJsonDocument(QJsonObject{{u"user"_s, user}, {u"password"_s, user + u"-pw"_s}})
-                                    .toJson(QJsonDocument::Compact);
-        const HttpAnswer answer = web.send("POST", "/api/v1/session", body, {{"Content-Type", "application/json"}});
-        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
-        const QByteArray cookie = answer.headers.value("set-cookie");
-        return {cookie.left(cookie.indexOf(';')), answer.json().object().value(u"csrf"_s).toString().toLatin1()};
-    }
-
-    HttpAnswer get(const Login &login, const QByteArray &path)
-    {
-        return web.send("GET", path, {}, {{"Cookie", login.cookie}});
-    }
-
-    HttpAnswer post(const Login &login, const QByteArray &path, const QJsonObject &body = {})
-    {
-        return web.send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact),
-                        {{"Cookie", login.cookie}, {"X-CSRF-Token", login.csrf},
-                         {"Content-Type", "application/json"}});
-    }
-
-    TempCafe cafe;
-    std::unique_ptr<ProgramProcess> kuv;
-    HttpExchange web;
+    // maria and jose log in with their name and "-pw".
+    ApiLogin logIn(const QString &user) { return ApiSessionTest::logIn(user, user + u"-pw"_s); }
+    using ApiSessionTest::logIn;
 };
 
 TEST_F(ShiftsApiTest, AShiftOutlivesAServerStoppedMidShiftAndClosesWithItsCash)
 {
-    Login maria = logIn(u"maria"_s);
+    ApiLogin maria = logIn(u"maria"_s);
     EXPECT_EQ(get(maria, "/api/v1/shifts/current").json()[u"open"_s].toBool(true), false);
     HttpAnswer answer = post(maria, "/api/v1/shifts", {{u"opening_float"_s, 200}});
     EXPECT_STATUS(answer, 201);
@@ -134,7 +69,7 @@ TEST_F(ShiftsApiTest, AShiftOutlivesAServerStoppedMidShiftAndClosesWithItsCash)
     EXPECT_EQ(answer.json()[u"figures"_s][u"expected"_s].toDouble(), 230);
 
     // Somebody else sees that a shift is open, not its cash, and may not close it.
-    const Login jose = logIn(u"jose"_s);
+    const ApiLogin jose = logIn(u"jose"_s);
     answer = get(jose, "/api/v1/shifts/current");
     EXPECT_EQ(answer.json()[u"admin"_s].toString(), u"maria"_s);
     EXPECT_FALSE(answer.json().object().contains(u"figures"_s));
@@ -161,13 +96,7 @@ TEST_F(ShiftsApiTest, AShiftOutlivesAServerStoppedMidShiftAndClosesWithItsCash)
     EXPECT_EQ(answer.json()[u"figures"_s][u"carried_in"_s].toInt(), 1);
     EXPECT_EQ(answer.json()[u"figures"_s][u"expected"_s].toDouble(), 110);
 
-    const Login admin = [this] {
-        const QByteArray body = QJsonDocument(QJsonObject{{u"user"_s, u"admin"_s}, {u"password"_s, TempCafe::ADMIN_PASSWORD}})
-                                    .toJson(QJsonDocument::Compact);
-        const HttpAnswer reply = web.send("POST", "/api/v1/session", body, {{"Content-Type", "application/json"}});
-        const QByteArray cookie = reply.headers.value("set-cookie");
-        return Login{cookie.left(cookie.indexOf(';')), reply.json().object().value(u"csrf"_s).toString().toLatin1()};
-    }();
+    const ApiLogin admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
     EXPECT_EQ(get(admin, "/api/v1/shifts").json().array().size(), 2);
     const HttpAnswer pdf = get(admin, "/api/v1/shifts/" + QByteArray::number(id) + "/report.pdf");
     EXPECT_STATUS(pdf, 200);

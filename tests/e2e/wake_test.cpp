@@ -3,80 +3,43 @@
 // real broadcast), a station without an address is refused, and the log says when the woken
 // station's program reports.
 
-#include "common/ports.h"
 #include "common/protocolstatereport.h"
-#include "support/httpexchange.h"
-#include "support/listenerports.h"
-#include "support/loopbackserver.h"
-#include "support/programprocess.h"
-#include "support/tempcafe.h"
+#include "support/apisession.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkDatagram>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QUdpSocket>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QHostAddress SERVER(u"127.0.0.1"_s);
 const QHostAddress STATION(u"127.0.0.2"_s);
 const QHostAddress WAKE_LISTENER(u"127.0.0.99"_s);
-constexpr int WAIT_MS = 20000;
 
-#define EXPECT_STATUS(answer, code) EXPECT_EQ((answer).status, code) << (answer).body.toStdString()
-
-class WakeTest : public ::testing::Test
+class WakeTest : public ApiSessionTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(listener.bind(WAKE_LISTENER, 0)) << listener.errorString().toStdString();
-        keepServerOnLoopback(cafe.folder());
-        ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
+        ApiSessionTest::SetUp();
         exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) VALUES "
              u"('PC01', '127.0.0.2', 0, 0, 0, '', 'STOP'), ('PC02', '127.0.0.3', 0, 0, 0, '', 'STOP')"_s);
         exec(u"INSERT INTO INITVAR (ID, VAL) VALUES ('WAKEBROADCAST', ?), ('WAKEPORT', ?)"_s,
              {WAKE_LISTENER.toString(), QString::number(listener.localPort())});
-        ASSERT_TRUE(chooseFreePortOffset(SERVER, {}));
-        kuv = std::make_unique<ProgramProcess>(u"server/kuv"_s,
-                                               QStringList{u"--home"_s, cafe.folder(), u"--headless"_s});
-        ASSERT_TRUE(kuv->waitForStderr(u"kuv: started in"_s)) << kuv->standardError().toStdString();
-        web = HttpExchange{SERVER, port(PortId::Web), QHostAddress(), WAIT_MS};
-        const QByteArray body = R"({"user":"admin","password":")" + TempCafe::ADMIN_PASSWORD.toLatin1() + R"("})";
-        const HttpAnswer login = web.send("POST", "/api/v1/session", body, {{"Content-Type", "application/json"}});
-        ASSERT_EQ(login.status, 200) << login.body.toStdString();
-        const QByteArray setCookie = login.headers.value("set-cookie");
-        cookie = setCookie.left(setCookie.indexOf(';'));
-        csrf = login.json()[u"csrf"_s].toString().toLatin1();
-    }
-
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(cafe.db());
-        ASSERT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
-    }
-
-    HttpAnswer post(const QByteArray &path, const QByteArray &body = "{}")
-    {
-        return web.send("POST", path, body,
-                        {{"Cookie", cookie}, {"X-CSRF-Token", csrf}, {"Content-Type", "application/json"}});
+        startServer();
+        admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+        ASSERT_FALSE(HasFailure());
     }
 
     QStringList logMessages()
     {
         QStringList messages;
-        for (const QJsonValue entry : web.send("GET", "/api/v1/log?since=0", {}, {{"Cookie", cookie}}).json()[u"entries"_s].toArray())
+        for (const QJsonValue entry : get(admin, "/api/v1/log?since=0").json()[u"entries"_s].toArray())
             messages.append(entry[u"message"_s].toString());
         return messages;
     }
@@ -93,19 +56,15 @@ protected:
     }
 
     QUdpSocket listener;
-    TempCafe cafe;
-    std::unique_ptr<ProgramProcess> kuv;
-    HttpExchange web;
-    QByteArray cookie;
-    QByteArray csrf;
+    ApiLogin admin;
 };
 
 TEST_F(WakeTest, TheMagicPacketGoesToTheBroadcastSettingAndTheAnswerIsLogged)
 {
-    EXPECT_STATUS(post("/api/v1/stations/PC01/hardware-address", R"({"hardware_address":"00-1A-2B-3C-4D-5E"})"), 200);
-    EXPECT_STATUS(post("/api/v1/stations/PC02/hardware-address", R"({"hardware_address":"00:1a:2b"})"), 400);
+    EXPECT_STATUS(post(admin, "/api/v1/stations/PC01/hardware-address", {{u"hardware_address"_s, u"00-1A-2B-3C-4D-5E"_s}}), 200);
+    EXPECT_STATUS(post(admin, "/api/v1/stations/PC02/hardware-address", {{u"hardware_address"_s, u"00:1a:2b"_s}}), 400);
 
-    const HttpAnswer woken = post("/api/v1/stations/PC01/wake");
+    const HttpAnswer woken = post(admin, "/api/v1/stations/PC01/wake");
     EXPECT_STATUS(woken, 200);
     EXPECT_EQ(woken.json()[u"hardware_address"_s].toString(), u"00:1a:2b:3c:4d:5e"_s);
     const QList<QByteArray> packets = packetsWithin(WAIT_MS);
@@ -113,11 +72,11 @@ TEST_F(WakeTest, TheMagicPacketGoesToTheBroadcastSettingAndTheAnswerIsLogged)
     EXPECT_EQ(packets.first(), QByteArray(6, char(0xFF)) + QByteArray::fromHex("001a2b3c4d5e").repeated(16));
 
     // PC02 has no address: nothing goes out for it, and the answer says why.
-    const HttpAnswer refused = post("/api/v1/stations/PC02/wake");
+    const HttpAnswer refused = post(admin, "/api/v1/stations/PC02/wake");
     EXPECT_STATUS(refused, 409);
     EXPECT_EQ(refused.json()[u"outcome"_s].toString(), u"no hardware address"_s);
-    EXPECT_STATUS(post("/api/v1/stations/PC09/wake"), 404);
-    const HttpAnswer all = post("/api/v1/wake");
+    EXPECT_STATUS(post(admin, "/api/v1/stations/PC09/wake"), 404);
+    const HttpAnswer all = post(admin, "/api/v1/wake");
     EXPECT_STATUS(all, 200);
     EXPECT_EQ(all.json().array().size(), 2);
     EXPECT_EQ(packetsWithin(WAIT_MS).size(), 1);

@@ -3,30 +3,16 @@
 // as the case says; the station list names each station's zone; a zone's stations woken;
 // the income per zone as a PDF.
 
-#include "common/ports.h"
-#include "support/httpexchange.h"
-#include "support/listenerports.h"
-#include "support/loopbackserver.h"
-#include "support/programprocess.h"
-#include "support/tempcafe.h"
+#include "support/apisession.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QHostAddress SERVER(u"127.0.0.1"_s);
-constexpr int WAIT_MS = 20000;
-
-#define EXPECT_STATUS(answer, code) EXPECT_EQ((answer).status, code) << (answer).body.toStdString()
 
 // Zone VIP costs 90 an hour and its line makes every hour of every day cost 120; zone Quiet
 // costs 45 and has no line; the café's default is 60.
@@ -46,13 +32,12 @@ const ZoneCase CASES[] = {
     {"PC6", "Quiet", 40, 40},
 };
 
-class ZonesTest : public ::testing::Test
+class ZonesTest : public ApiSessionTest
 {
 protected:
     void SetUp() override
     {
-        keepServerOnLoopback(cafe.folder());
-        ASSERT_TRUE(cafe.appendToVarIni("ALLOWEDHOSTS=127.0.0.1\n"));
+        ApiSessionTest::SetUp();
         int host = 2;
         for (const ZoneCase &c : CASES)
             exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) VALUES (?, ?, 0, 0, 0, '', 'STOP')"_s,
@@ -60,65 +45,28 @@ protected:
         // A new café has its RATEPERHR already; this one's is 60.
         exec(u"DELETE FROM INITVAR WHERE ID = 'RATEPERHR'"_s);
         exec(u"INSERT INTO INITVAR (ID, VAL) VALUES ('RATEPERHR', '60')"_s);
-        ASSERT_TRUE(chooseFreePortOffset(SERVER, {}));
-        kuv = std::make_unique<ProgramProcess>(u"server/kuv"_s,
-                                               QStringList{u"--home"_s, cafe.folder(), u"--headless"_s});
-        ASSERT_TRUE(kuv->waitForStderr(u"kuv: started in"_s)) << kuv->standardError().toStdString();
-        web = HttpExchange{SERVER, port(PortId::Web), QHostAddress(), WAIT_MS};
-        const QByteArray body = R"({"user":"admin","password":")" + TempCafe::ADMIN_PASSWORD.toLatin1() + R"("})";
-        const HttpAnswer login = web.send("POST", "/api/v1/session", body, {{"Content-Type", "application/json"}});
-        ASSERT_EQ(login.status, 200) << login.body.toStdString();
-        const QByteArray setCookie = login.headers.value("set-cookie");
-        cookie = setCookie.left(setCookie.indexOf(';'));
-        csrf = login.json()[u"csrf"_s].toString().toLatin1();
+        startServer();
+        admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+        ASSERT_FALSE(HasFailure());
     }
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(cafe.db());
-        ASSERT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
-    }
-
-    QVariant value(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery query(cafe.db());
-        query.prepare(sql);
-        for (const QVariant &v : values)
-            query.addBindValue(v);
-        return query.exec() && query.next() ? query.value(0) : QVariant();
-    }
-
-    HttpAnswer post(const QByteArray &path, const QJsonObject &body = {})
-    {
-        return web.send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact),
-                        {{"Cookie", cookie}, {"X-CSRF-Token", csrf}, {"Content-Type", "application/json"}});
-    }
-    HttpAnswer get(const QByteArray &path) { return web.send("GET", path, {}, {{"Cookie", cookie}}); }
-
-    TempCafe cafe;
-    std::unique_ptr<ProgramProcess> kuv;
-    HttpExchange web;
-    QByteArray cookie;
-    QByteArray csrf;
+    ApiLogin admin;
 };
 
 TEST_F(ZonesTest, AZonesRateAndScheduleChargeItsStationsAndNoOthers)
 {
-    EXPECT_STATUS(post("/api/v1/zones", {{u"name"_s, u"VIP"_s}, {u"rate_per_hour"_s, 90}}), 201);
-    EXPECT_STATUS(post("/api/v1/zones", {{u"name"_s, u"Quiet"_s}, {u"rate_per_hour"_s, 45}}), 201);
-    EXPECT_STATUS(post("/api/v1/zones", {{u"name"_s, u"vip"_s}}), 409);
-    EXPECT_STATUS(post("/api/v1/zones/VIP/schedule", {{u"days"_s, u"1234567"_s}, {u"from"_s, u"00:00"_s},
+    EXPECT_STATUS(post(admin, "/api/v1/zones", {{u"name"_s, u"VIP"_s}, {u"rate_per_hour"_s, 90}}), 201);
+    EXPECT_STATUS(post(admin, "/api/v1/zones", {{u"name"_s, u"Quiet"_s}, {u"rate_per_hour"_s, 45}}), 201);
+    EXPECT_STATUS(post(admin, "/api/v1/zones", {{u"name"_s, u"vip"_s}}), 409);
+    EXPECT_STATUS(post(admin, "/api/v1/zones/VIP/schedule", {{u"days"_s, u"1234567"_s}, {u"from"_s, u"00:00"_s},
                                                       {u"to"_s, u"00:00"_s}, {u"rate_per_hour"_s, 120}}), 200);
-    EXPECT_STATUS(post("/api/v1/zones/VIP/schedule", {{u"days"_s, u"8"_s}, {u"from"_s, u"00:00"_s},
+    EXPECT_STATUS(post(admin, "/api/v1/zones/VIP/schedule", {{u"days"_s, u"8"_s}, {u"from"_s, u"00:00"_s},
                                                       {u"to"_s, u"01:00"_s}, {u"rate_per_hour"_s, 1}}), 400);
     for (const ZoneCase &c : CASES) {
         if (c.zone)
-            EXPECT_STATUS(post("/api/v1/stations/" + QByteArray(c.pcNo) + "/zone", {{u"zone"_s, QLatin1String(c.zone)}}), 200);
+            EXPECT_STATUS(post(admin, "/api/v1/stations/" + QByteArray(c.pcNo) + "/zone", {{u"zone"_s, QLatin1String(c.zone)}}), 200);
     }
-    const QJsonArray listed = get("/api/v1/stations").json().array();
+    const QJsonArray listed = get(admin, "/api/v1/stations").json().array();
     ASSERT_EQ(listed.size(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(listed[i][u"zone"_s].toString(), QLatin1String(CASES[i].zone ? CASES[i].zone : "")) << CASES[i].pcNo;
@@ -130,28 +78,28 @@ TEST_F(ZonesTest, AZonesRateAndScheduleChargeItsStationsAndNoOthers)
         QJsonObject start{{u"minutes"_s, 60}, {u"kind"_s, u"additional"_s}};
         if (c.ownRate)
             start.insert(u"rate_per_hour"_s, c.ownRate);
-        EXPECT_STATUS(post(station + "/start", start), 200);
+        EXPECT_STATUS(post(admin, station + "/start", start), 200);
         exec(u"UPDATE PC SET START = ?, USED = 60 WHERE PCNO = ?"_s, {hourAgo, QLatin1String(c.pcNo)});
         // The running figure is the stop's charge, at the zone's terms as well.
-        const HttpAnswer running = get("/api/v1/stations");
+        const HttpAnswer running = get(admin, "/api/v1/stations");
         for (const QJsonValue &listedStation : running.json().array()) {
             if (listedStation[u"pcno"_s].toString() == QLatin1String(c.pcNo))
                 EXPECT_DOUBLE_EQ(listedStation[u"current_bill"_s].toDouble(), c.amount) << running.body.toStdString();
         }
-        EXPECT_STATUS(post(station + "/stop"), 200);
+        EXPECT_STATUS(post(admin, station + "/stop"), 200);
         EXPECT_DOUBLE_EQ(value(u"SELECT USEDMINS FROM ACCOUNTING WHERE PCNO = ?"_s, {QLatin1String(c.pcNo)}).toDouble(), 60);
         EXPECT_DOUBLE_EQ(value(u"SELECT AMOUNT FROM ACCOUNTING WHERE PCNO = ?"_s, {QLatin1String(c.pcNo)}).toDouble(), c.amount);
     }
 
-    const HttpAnswer woken = post("/api/v1/zones/Quiet/wake");
+    const HttpAnswer woken = post(admin, "/api/v1/zones/Quiet/wake");
     EXPECT_STATUS(woken, 200);
     EXPECT_EQ(woken.json().array().size(), 2);
-    const HttpAnswer pdf = get("/api/v1/zones/income.pdf?date=" + QDate::currentDate().toString(Qt::ISODate).toLatin1());
+    const HttpAnswer pdf = get(admin, "/api/v1/zones/income.pdf?date=" + QDate::currentDate().toString(Qt::ISODate).toLatin1());
     EXPECT_STATUS(pdf, 200);
     EXPECT_TRUE(pdf.body.startsWith("%PDF"));
-    EXPECT_STATUS(get("/api/v1/zones/income.pdf"), 400);
+    EXPECT_STATUS(get(admin, "/api/v1/zones/income.pdf"), 400);
 
-    EXPECT_STATUS(web.send("DELETE", "/api/v1/zones/VIP", {}, {{"Cookie", cookie}, {"X-CSRF-Token", csrf}}), 200);
+    EXPECT_STATUS(remove(admin, "/api/v1/zones/VIP"), 200);
     EXPECT_TRUE(value(u"SELECT ZONE FROM PC WHERE PCNO = 'PC3'"_s).isNull());
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM RATESCHEDULE"_s).toInt(), 0);
 }

@@ -13,6 +13,7 @@
 #include "support/programprocess.h"
 #include "support/stationreports.h"
 #include "support/testpaths.h"
+#include "support/windowmanager.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@
 class StationSandbox
 {
 public:
-    enum class WindowManager { None, Openbox, Icewm };
+    using WindowManager = ::WindowManager;
 
     static constexpr int FIRST_DISPLAY = 50;
     static constexpr int LAST_DISPLAY = 98;
@@ -60,18 +61,7 @@ public:
         return {};
     }
 
-    static const char *managerName(WindowManager manager)
-    {
-        switch (manager) {
-        case WindowManager::None:
-            return "none";
-        case WindowManager::Openbox:
-            return "openbox";
-        case WindowManager::Icewm:
-            return "icewm";
-        }
-        return "?";
-    }
+    static const char *managerName(WindowManager manager) { return windowManagerName(manager); }
 
     explicit StationSandbox(WindowManager manager, const QHostAddress &station)
         : m_station(station)

@@ -17,11 +17,12 @@
 #include <xcb/xcb.h>
 
 #include "support/programprocess.h"
+#include "support/windowmanager.h"
 
 class XvfbDisplay
 {
 public:
-    enum class WindowManager { None, Openbox, Icewm };
+    using WindowManager = ::WindowManager;
 
     static constexpr int FIRST_DISPLAY = 99;
     static constexpr int LAST_DISPLAY = 199;
@@ -69,18 +70,7 @@ public:
         return env;
     }
 
-    static const char *managerName(WindowManager manager)
-    {
-        switch (manager) {
-        case WindowManager::None:
-            return "none";
-        case WindowManager::Openbox:
-            return "openbox";
-        case WindowManager::Icewm:
-            return "icewm";
-        }
-        return "?";
-    }
+    static const char *managerName(WindowManager manager) { return windowManagerName(manager); }
 
 private:
     void tryStart(int number)

@@ -35,6 +35,25 @@ void writeFile(const QString &path, const QByteArray &content)
     ASSERT_EQ(file.write(content), content.size());
 }
 
+// The first value the query finds in a new SQLite café database, as text; a failure and
+// "<none>" when the database cannot be read or has no such row.
+QString firstValueIn(const QString &databasePath, const QString &sql)
+{
+    const QString connection = QStringLiteral("first-value");
+    QString value = QStringLiteral("<none>");
+    {
+        QString error;
+        const QSqlDatabase db = openSqliteDatabase(connection, databasePath, &error);
+        auto query = db.isValid() ? runQuery(db, sql) : Result<QSqlQuery>(Failure{error});
+        if (!query)
+            ADD_FAILURE() << query.error().toStdString();
+        else if (query->next())
+            value = query->value(0).toString();
+    }
+    closeDatabase(connection);
+    return value;
+}
+
 // One column as SQLite describes it (PRAGMA table_info).
 struct ExpectedColumn
 {
@@ -259,16 +278,8 @@ TEST(CafeCreator, WritesTheDefaultRatePerHourAsTyped)
         const CreateResult created = createCafeDatabase(dir.path(), QStringLiteral("pw"),
                                                         QLatin1String(c.typed));
         ASSERT_TRUE(created.ok) << created.message.toStdString();
-        QString error;
-        {
-            const QSqlDatabase db = openSqliteDatabase(QStringLiteral("rate"), created.databasePath,
-                                                       &error);
-            ASSERT_TRUE(db.isValid()) << error.toStdString();
-            auto rate = runQuery(db, QStringLiteral("SELECT VAL FROM INITVAR WHERE ID = 'RATEPERHR'"));
-            ASSERT_TRUE(rate && rate->next());
-            EXPECT_EQ(rate->value(0).toString(), QLatin1String(c.stored));
-        }
-        closeDatabase(QStringLiteral("rate"));
+        EXPECT_EQ(firstValueIn(created.databasePath, QStringLiteral("SELECT VAL FROM INITVAR WHERE ID = 'RATEPERHR'")),
+                  QLatin1String(c.stored));
     }
 }
 
@@ -281,16 +292,8 @@ TEST(CafeCreator, GeneratesAPasswordWhenNoneIsGiven)
     for (const QChar c : created.generatedPassword)
         EXPECT_FALSE(QStringLiteral("0O1lI").contains(c)) << created.generatedPassword.toStdString();
 
-    QString error;
-    {
-        const QSqlDatabase db = openSqliteDatabase(QStringLiteral("generated"), created.databasePath,
-                                                   &error);
-        ASSERT_TRUE(db.isValid()) << error.toStdString();
-        auto users = runQuery(db, QStringLiteral("SELECT PASSWORD FROM USERS"));
-        ASSERT_TRUE(users && users->next());
-        EXPECT_TRUE(verifyPassword(users->value(0).toString(), created.generatedPassword));
-    }
-    closeDatabase(QStringLiteral("generated"));
+    EXPECT_TRUE(verifyPassword(firstValueIn(created.databasePath, QStringLiteral("SELECT PASSWORD FROM USERS")),
+                               created.generatedPassword));
     EXPECT_NE(generatePassword(), generatePassword());
 }
 
