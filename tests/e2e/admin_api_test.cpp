@@ -379,7 +379,7 @@ TEST_F(AdminApiTest, WrongPasswordsAreRefusedSlowerAndLogged)
 TEST_F(AdminApiTest, AStationNamedWithASlashIsStartedChargedAndBilled)
 {
     exec(u"INSERT INTO PC (PCNO, IP, SETMIN, USED, REMAIN, MEMBER, STATUS) VALUES ('A/B', '127.0.0.5', 0, 0, 0, '', 'STOP')"_s);
-    const Login admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
+    const ApiLogin admin = logIn(u"admin"_s, TempCafe::ADMIN_PASSWORD);
     EXPECT_STATUS(post(admin, "/api/v1/stations/A%2FB/start", {{u"minutes"_s, 30}}), 200);
     EXPECT_FALSE(value(u"SELECT START FROM PC WHERE PCNO = 'A/B'"_s).isNull());
     EXPECT_STATUS(post(admin, "/api/v1/stations/A%2FB/stop"), 200);
