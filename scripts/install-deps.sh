@@ -14,7 +14,7 @@ TEST_PACKAGES=(
   libxcb-xtest0-dev libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc-dev odbc-postgresql postgresql poppler-utils faketime zbar-tools nftables iproute2
   icewm openbox dbus python3-dbusmock
-  dpkg-dev x11-utils xterm groff-base desktop-file-utils curl
+  dpkg-dev x11-utils xterm groff-base desktop-file-utils curl lintian
   x11-xserver-utils xdotool xclip at cron
   chromium chromium-driver nodejs npm
   clang libclang-rt-dev
