@@ -11,6 +11,7 @@
 #include "support/loopbackserver.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
+#include "support/tlsclient.h"
 
 #include <gtest/gtest.h>
 
@@ -90,26 +91,27 @@ protected:
     static QByteArray request(const QHostAddress &from, const QByteArray &message,
                               PortId target = PortId::Request)
     {
-        QTcpSocket socket;
-        if (!socket.bind(from, 0))
+        // The web listener speaks HTTPS, as the administrator's browser does.
+        const std::unique_ptr<QTcpSocket> socket = socketFor(target == PortId::Web);
+        if (!socket->bind(from, 0))
             return {};
         QByteArray answer;
         bool over = false;
-        QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] { socket.write(message); });
-        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
-            answer += socket.readAll();
+        QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(), [&] {
+            answer += socket->readAll();
             over = over || target == PortId::Request;
         });
-        QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [&] { over = true; });
-        QObject::connect(&socket, &QTcpSocket::errorOccurred, &socket, [&] { over = true; });
-        socket.connectToHost(SERVER, quint16(port(target)));
+        QObject::connect(socket.get(), &QTcpSocket::disconnected, socket.get(), [&] { over = true; });
+        QObject::connect(socket.get(), &QTcpSocket::errorOccurred, socket.get(), [&] { over = true; });
+        beginConnection(*socket, SERVER, port(target));
+        socket->write(message);
         ProgramProcess::waitUntil([&] { return over; }, ANSWER_WAIT_MS);
-        return answer + socket.readAll();
+        return answer + socket->readAll();
     }
 
     static QByteArray page(const QHostAddress &from)
     {
-        return request(from, "GET / HTTP/1.1\r\nHost: kuv\r\n\r\n", PortId::Web);
+        return request(from, "GET / HTTP/1.1\r\nHost: " + SERVER.toString().toLatin1() + "\r\n\r\n", PortId::Web);
     }
 
     static int checksAnswered(const QHostAddress &station)
