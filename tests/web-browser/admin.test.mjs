@@ -141,7 +141,8 @@ describe('an operator in the administration pages', () => {
         // Texts from the database are text: no element was made of the hostile one.
         assert.equal(await page.locator('#bill-lines img').count(), 0);
 
-        const total = Number(await page.locator('#bill-total').textContent());
+        // The total follows the café's currency letters: "Php 36.00".
+        const total = Number((await page.locator('#bill-total').textContent()).replace(/^Php /, ''));
         assert.ok(total > 35, `total ${total}`);
         await page.fill('#save-form input[name=cash]', String(total - 1));
         await page.press('#save-form input[name=cash]', 'Enter');

@@ -136,7 +136,7 @@ for (const [size, viewport] of Object.entries(SIZES)) {
         test('saves a bill with the console\'s receipt, and the next bill opens clean', async () => {
             await card('PC03').click();
             await page.click('#panel [data-action="bill"]');
-            await waitFor(async () => (await text(page.locator('#bill-total'))) === '21.00', 'the bill of PC03');
+            await waitFor(async () => (await text(page.locator('#bill-total'))) === 'Php 21.00', 'the bill of PC03');
             const lines = await text(page.locator('#bill-lines'));
             assert.doesNotMatch(lines, RAW_ISO);
             assert.match(lines, /Usage \d{2}\/\d{2}\/\d{4} \d{1,2}:\d{2}:\d{2} [AP]M/);
@@ -156,7 +156,8 @@ for (const [size, viewport] of Object.entries(SIZES)) {
             assert.match(await row('Date'), CAFE_DATE);
             assert.equal(await row('Operator'), 'admin');
             const receiptLines = await text(page.locator('#receipt-lines'));
-            assert.match(receiptLines, /Total21\.00/);
+            // The usages' 21.38 is rounded to the whole total, and the receipt says so.
+            assert.match(receiptLines, /Rounding-0\.38TotalPhp21\.00/);
             assert.match(receiptLines, /Cash Received30\.00/);
             assert.match(receiptLines, /Change9\.00/);
             assert.ok(await wider() <= 0, 'the receipt is wider than the screen');
