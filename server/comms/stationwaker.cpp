@@ -2,12 +2,11 @@
 
 #include "common/clock.h"
 #include "server/core/activitylog.h"
-#include "server/core/db/sqlrunner.h"
 #include "server/core/globalvariables.h"
+#include "server/stations/pctable.h"
 
 #include <QLoggingCategory>
 #include <QNetworkInterface>
-#include <QSqlQuery>
 
 namespace kuv {
 
@@ -15,23 +14,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcWake, "kuv.comms.wake")
 
-struct StationAddress {
-    QString pcNo;
-    QString ip;
-    QString mac;
-};
-
-Result<QList<StationAddress>> stationAddresses(const QSqlDatabase &cafe)
-{
-    Result<QSqlQuery> query = runQuery(cafe, QStringLiteral("SELECT PCNO, IP, MAC FROM PC ORDER BY PCNO"));
-    if (!query)
-        return Failure{query.error()};
-    QList<StationAddress> stations;
-    while (query->next())
-        stations.append({query->value(0).toString(), query->value(1).toString().trimmed(),
-                         query->value(2).toString()});
-    return stations;
-}
+using StationAddress = PcHardwareAddress;
 
 bool sameStation(const QString &a, const QString &b)
 {
@@ -99,7 +82,7 @@ StationWaker::Target StationWaker::target() const
 
 Result<QList<StationWaker::Outcome>> StationWaker::wake(const QStringList &pcNos)
 {
-    const Result<QList<StationAddress>> all = stationAddresses(m_cafe);
+    const Result<QList<StationAddress>> all = PcTable::readHardwareAddresses(m_cafe);
     if (!all)
         return Failure{all.error()};
     const Result<QList<StationAddress>> stations = chosen(*all, pcNos);
@@ -150,14 +133,13 @@ void StationWaker::stationHeard(const QString &ip)
 void StationWaker::learn(const QString &ip)
 {
     // Learnt once per station: the table is read only for a station that has no address.
-    Result<QSqlQuery> missing = runQuery(
-        m_cafe, QStringLiteral("SELECT PCNO FROM PC WHERE TRIM(IP) = ? AND (MAC IS NULL OR MAC = '')"), {ip});
-    if (!missing || !missing->next())
+    const Result<std::optional<QString>> missing = PcTable::pcNoWithoutHardwareAddress(m_cafe, ip);
+    if (!missing || !*missing)
         return;
     const std::optional<HardwareAddress> address = m_neighbours.addressOf(ip);
     if (!address)
         return;
-    const QString pcNo = missing->value(0).toString();
+    const QString pcNo = **missing;
     if (const Result<void> set = setHardwareAddress(m_cafe, pcNo, address->text()); !set)
         qCWarning(lcWake) << "hardware address of" << pcNo << "not kept:" << set.error();
 }
@@ -168,8 +150,8 @@ Result<void> StationWaker::setHardwareAddress(const QSqlDatabase &cafe, const QS
     const std::optional<HardwareAddress> address = HardwareAddress::parse(typed);
     if (!typed.trimmed().isEmpty() && !address)
         return Failure{QStringLiteral("A hardware address is six pairs of hex digits, like 00:1a:2b:3c:4d:5e.")};
-    return runStatement(cafe, QStringLiteral("UPDATE PC SET MAC = ? WHERE TRIM(PCNO) = ?"),
-                        {address ? QVariant(address->text()) : QVariant(), pcNo.trimmed()});
+    return PcTable::setHardwareAddress(cafe, pcNo,
+                                       address ? std::optional<QString>(address->text()) : std::nullopt);
 }
 
 } // namespace kuv

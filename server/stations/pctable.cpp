@@ -289,6 +289,65 @@ Result<qint64> addPlaceholder(const QSqlDatabase &db)
     return added;
 }
 
+Result<QList<PcHardwareAddress>> readHardwareAddresses(const QSqlDatabase &db)
+{
+    auto query = runQuery(db, QStringLiteral("SELECT PCNO, IP, MAC FROM PC ORDER BY PCNO"));
+    if (!query)
+        return Failure{query.error()};
+    QList<PcHardwareAddress> stations;
+    while (query->next())
+        stations.append({query->value(0).toString(), query->value(1).toString().trimmed(),
+                         query->value(2).toString()});
+    return stations;
+}
+
+Result<std::optional<QString>> pcNoWithoutHardwareAddress(const QSqlDatabase &db, const QString &ip)
+{
+    auto query = runQuery(db, QStringLiteral("SELECT PCNO FROM PC WHERE TRIM(IP) = ? AND (MAC IS NULL OR MAC = '')"),
+                          {ip});
+    if (!query)
+        return Failure{query.error()};
+    return query->next() ? std::optional<QString>(query->value(0).toString()) : std::nullopt;
+}
+
+Result<void> setHardwareAddress(const QSqlDatabase &db, const QString &pcNo, const std::optional<QString> &mac)
+{
+    return runStatement(db, QStringLiteral("UPDATE PC SET MAC = ? WHERE TRIM(PCNO) = ?"),
+                        {textOrNull(mac.value_or(QString())), pcNo.trimmed()});
+}
+
+Result<std::optional<qint64>> zoneOf(const QSqlDatabase &db, qint64 id)
+{
+    auto query = runQuery(db, QStringLiteral("SELECT ZONE FROM PC WHERE %1 = ?").arg(KEY), {id});
+    if (!query)
+        return Failure{query.error()};
+    if (!query->next() || query->isNull(0))
+        return std::optional<qint64>();
+    return std::optional<qint64>(query->value(0).toLongLong());
+}
+
+Result<QHash<QString, qint64>> zones(const QSqlDatabase &db)
+{
+    auto query = runQuery(db, QStringLiteral("SELECT PCNO, ZONE FROM PC WHERE ZONE IS NOT NULL"));
+    if (!query)
+        return Failure{query.error()};
+    QHash<QString, qint64> zoneOfStation;
+    while (query->next())
+        zoneOfStation.insert(query->value(0).toString().trimmed(), query->value(1).toLongLong());
+    return zoneOfStation;
+}
+
+Result<void> setZone(const QSqlDatabase &db, const QString &pcNo, std::optional<qint64> zoneId)
+{
+    return runStatement(db, QStringLiteral("UPDATE PC SET ZONE = ? WHERE TRIM(PCNO) = ?"),
+                        {zoneId ? QVariant(*zoneId) : QVariant(), pcNo.trimmed()});
+}
+
+Result<void> clearZone(const QSqlDatabase &db, qint64 zoneId)
+{
+    return runStatement(db, QStringLiteral("UPDATE PC SET ZONE = NULL WHERE ZONE = ?"), {zoneId});
+}
+
 } // namespace PcTable
 
 } // namespace kuv

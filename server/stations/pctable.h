@@ -4,6 +4,7 @@
 #include "server/stations/pcrow.h"
 #include "server/stations/timeupdate.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -20,6 +21,13 @@ enum class PcOrder { ByIp, ByPcNo, ByKey };
 
 // The only reader and writer of the PC table. Every value is bound; the column names come
 // from PcColumn only.
+// A station's address on the café's network and the hardware address it is woken by.
+struct PcHardwareAddress {
+    QString pcNo;
+    QString ip;  // trimmed
+    QString mac; // as stored; empty when none is known
+};
+
 namespace PcTable {
 
 inline const QString PLACEHOLDER_PCNO = QStringLiteral("New Host");
@@ -78,6 +86,27 @@ Result<void> remove(const QSqlDatabase &db, qint64 id);
 // trimmed PCNO already is "New Host". Gives the key of the placeholder (the new or the
 // existing one).
 Result<qint64> addPlaceholder(const QSqlDatabase &db);
+
+// PCNO, IP and MAC of every row, by PCNO.
+Result<QList<PcHardwareAddress>> readHardwareAddresses(const QSqlDatabase &db);
+
+// The PCNO of a row at `ip` (its IP trimmed) that has no MAC yet; none when there is none.
+Result<std::optional<QString>> pcNoWithoutHardwareAddress(const QSqlDatabase &db, const QString &ip);
+
+// Sets MAC of the rows whose trimmed PCNO is `pcNo` trimmed; none: no address.
+Result<void> setHardwareAddress(const QSqlDatabase &db, const QString &pcNo, const std::optional<QString> &mac);
+
+// The ZONE of the row with key `id`; none when it is in no zone or there is no such row.
+Result<std::optional<qint64>> zoneOf(const QSqlDatabase &db, qint64 id);
+
+// The ZONE of every row that is in one, by trimmed PCNO.
+Result<QHash<QString, qint64>> zones(const QSqlDatabase &db);
+
+// Puts the rows whose trimmed PCNO is `pcNo` trimmed into zone `zoneId`; none: into no zone.
+Result<void> setZone(const QSqlDatabase &db, const QString &pcNo, std::optional<qint64> zoneId);
+
+// Takes every row in zone `zoneId` out of it.
+Result<void> clearZone(const QSqlDatabase &db, qint64 zoneId);
 
 } // namespace PcTable
 

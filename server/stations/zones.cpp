@@ -3,6 +3,7 @@
 #include "server/core/db/sqlrunner.h"
 #include "server/core/db/sqltransaction.h"
 #include "server/core/db/tablekeys.h"
+#include "server/stations/pctable.h"
 #include "server/stations/rateschedule.h"
 
 #include <QSqlQuery>
@@ -54,21 +55,30 @@ Result<std::optional<Zone>> named(const QSqlDatabase &cafe, const QString &name)
 
 Result<std::optional<Zone>> ofStation(const QSqlDatabase &cafe, qint64 stationId)
 {
-    return first(zones(cafe,
-                       QStringLiteral("WHERE ID = (SELECT ZONE FROM PC WHERE %1 = ?)")
-                           .arg(QLatin1String(PC_KEY_COLUMN)),
-                       {stationId}));
+    const Result<std::optional<qint64>> zoneId = PcTable::zoneOf(cafe, stationId);
+    if (!zoneId)
+        return Failure{zoneId.error()};
+    if (!*zoneId)
+        return std::optional<Zone>();
+    return first(zones(cafe, QStringLiteral("WHERE ID = ?"), {**zoneId}));
 }
 
 Result<QHash<QString, QString>> stationZoneNames(const QSqlDatabase &cafe)
 {
-    Result<QSqlQuery> query = runQuery(
-        cafe, QStringLiteral("SELECT PC.PCNO, ZONES.NAME FROM PC JOIN ZONES ON ZONES.ID = PC.ZONE"));
-    if (!query)
-        return Failure{query.error()};
+    const Result<QHash<QString, qint64>> zoneOfStation = PcTable::zones(cafe);
+    if (!zoneOfStation)
+        return Failure{zoneOfStation.error()};
+    const Result<QList<Zone>> all = list(cafe);
+    if (!all)
+        return Failure{all.error()};
+    QHash<qint64, QString> nameOf;
+    for (const Zone &zone : *all)
+        nameOf.insert(zone.id, zone.name);
     QHash<QString, QString> names;
-    while (query->next())
-        names.insert(query->value(0).toString().trimmed(), query->value(1).toString());
+    for (auto station = zoneOfStation->cbegin(); station != zoneOfStation->cend(); ++station) {
+        if (nameOf.contains(station.value()))
+            names.insert(station.key(), nameOf.value(station.value()));
+    }
     return names;
 }
 
@@ -106,8 +116,9 @@ Result<void> remove(const QSqlDatabase &cafe, qint64 id)
     SqlTransaction transaction(cafe);
     if (!transaction.isActive())
         return Failure{transaction.error()};
-    for (const char *sql : {"UPDATE PC SET ZONE = NULL WHERE ZONE = ?", "DELETE FROM RATESCHEDULE WHERE ZONE = ?",
-                            "DELETE FROM ZONES WHERE ID = ?"}) {
+    if (Result<void> cleared = PcTable::clearZone(cafe, id); !cleared)
+        return cleared;
+    for (const char *sql : {"DELETE FROM RATESCHEDULE WHERE ZONE = ?", "DELETE FROM ZONES WHERE ID = ?"}) {
         if (Result<void> done = runStatement(cafe, QLatin1String(sql), {id}); !done)
             return done;
     }
@@ -135,8 +146,7 @@ Result<void> addScheduleLine(const QSqlDatabase &cafe, qint64 zoneId, const QStr
 
 Result<void> assign(const QSqlDatabase &cafe, const QString &pcNo, std::optional<qint64> zoneId)
 {
-    return runStatement(cafe, QStringLiteral("UPDATE PC SET ZONE = ? WHERE TRIM(PCNO) = ?"),
-                        {zoneId ? QVariant(*zoneId) : QVariant(), pcNo.trimmed()});
+    return PcTable::setZone(cafe, pcNo, zoneId);
 }
 
 } // namespace Zones

@@ -3,19 +3,11 @@
 // schedule from its real start, and a server that is down across the change counts the
 // minutes that really passed when it is started again, however long it was down.
 
-#include "common/ports.h"
-#include "server/core/db/sqlrunner.h"
-#include "server/core/globalvariables.h"
 #include "support/fakeclock.h"
-#include "support/loopbackserver.h"
+#include "support/onestationcafe.h"
 #include "support/programprocess.h"
-#include "support/tempcafe.h"
-#include "support/webconsolepost.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTimeZone>
 
 #include <cmath>
 #include <csignal>
@@ -30,16 +22,9 @@ const QString KUV = u"server/kuv"_s;
 constexpr int STATION_RATE = 30;
 constexpr double CHEAP_RATE = 10;
 
-QDateTime utc(const char *iso)
-{
-    QDateTime when = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-    when.setTimeZone(QTimeZone::utc());
-    return when;
-}
-
 double minutesBetween(const char *from, const char *until)
 {
-    return double(utc(from).secsTo(utc(until))) / 60;
+    return double(utcMoment(from).secsTo(utcMoment(until))) / 60;
 }
 
 struct ChangeCase {
@@ -66,26 +51,13 @@ protected:
     {
         if (!FakeClock::available())
             GTEST_SKIP() << "libfaketime is not installed";
-        for (const auto &[id, value] : {std::pair{u"TIMERINTERVAL"_s, u"1000"_s},
-                                        std::pair{u"MINIMUM_%_RATEPERHR"_s, u"0"_s},
-                                        std::pair{u"RATEPERHR"_s, u"0"_s}})
-            ASSERT_TRUE(GlobalVariables::write(cafe.db(), id, value));
-        exec(u"INSERT INTO PC (PCNO, IP, STATUS, SETMIN) VALUES ('PC01', '127.0.0.9', 'STOP', 300)"_s);
+        ASSERT_NO_FATAL_FAILURE(cafe.prepare(300));
+        ASSERT_TRUE(GlobalVariables::write(cafe.db(), u"RATEPERHR"_s, u"0"_s));
         if (const char *from = GetParam().cheapFrom) {
             const QTime start = QTime::fromString(QString::fromLatin1(from), u"HH:mm"_s);
-            exec(u"INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE) VALUES ('7', ?, ?, ?)"_s,
-                 {start.toString(u"HH:mm"_s), start.addSecs(3600).toString(u"HH:mm"_s), CHEAP_RATE});
+            cafe.exec(u"INSERT INTO RATESCHEDULE (DAYS, FROMTIME, TOTIME, RATE) VALUES ('7', ?, ?, ?)"_s,
+                      {start.toString(u"HH:mm"_s), start.addSecs(3600).toString(u"HH:mm"_s), CHEAP_RATE});
         }
-        keepServerOnLoopback(cafe.folder());
-        QFile ini(cafe.folder() + u"/var.ini"_s);
-        ASSERT_TRUE(ini.open(QIODevice::Append));
-        ini.write("ALLOWEDHOSTS=127.0.0.1\n");
-    }
-
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        QString error;
-        ASSERT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
     std::unique_ptr<ProgramProcess> startServer()
@@ -103,43 +75,28 @@ protected:
         EXPECT_EQ(kuv.waitForExit(), 0);
     }
 
-    // The web console's station page, logged in by password, acting on PC01.
-    void onStation(const QString &button)
-    {
-        webConsolePost(QHostAddress(LOOPBACK_SERVER_IP), port(PortId::Web),
-                       {{u"WEBUSERNAME"_s, u"admin"_s},
-                        {u"WEBPASSWORD"_s, TempCafe::ADMIN_PASSWORD},
-                        {u"ACTION"_s, u"1"_s},
-                        {u"PCNO"_s, u"PC01"_s},
-                        {u"RHPC01"_s, QString::number(STATION_RATE)},
-                        {u"SUBMIT"_s, button}});
-    }
-
-    QVariant station(const char *column)
-    {
-        auto query = runQuery(cafe.db(), u"SELECT %1 FROM PC WHERE PCNO = 'PC01'"_s.arg(QLatin1String(column)));
-        return query && query->next() ? query->value(0) : QVariant();
-    }
+    static void onStation(const QString &button) { OneStationCafe::onStation(button, STATION_RATE); }
+    QVariant station(const char *column) const { return cafe.station(column); }
 
     // The clock moves to `when`; the first tick after shows the minutes since `since`.
     void countsUntil(const char *when, const char *since)
     {
         SCOPED_TRACE(when);
-        ASSERT_TRUE(clock.moveTo(utc(when)));
+        ASSERT_TRUE(clock.moveTo(utcMoment(when)));
         const double expected = minutesBetween(since, when);
         EXPECT_TRUE(ProgramProcess::waitUntil(
             [&] { return std::abs(station("USED").toDouble() - expected) <= 0.25; }, 10000))
             << "USED " << station("USED").toDouble() << ", expected " << expected;
     }
 
-    TempCafe cafe;
+    OneStationCafe cafe;
     FakeClock clock{QDateTime::currentDateTimeUtc()};
 };
 
 TEST_P(ClockChangeCharge, ChargesTheRealMinutesAtTheRatesInForce)
 {
     const ChangeCase &c = GetParam();
-    ASSERT_TRUE(clock.moveTo(utc(c.startUtc)));
+    ASSERT_TRUE(clock.moveTo(utcMoment(c.startUtc)));
     std::unique_ptr<ProgramProcess> kuv = startServer();
     onStation(u"Start"_s);
     ASSERT_TRUE(ProgramProcess::waitUntil([&] { return !station("START").isNull(); }, 10000))
@@ -148,18 +105,14 @@ TEST_P(ClockChangeCharge, ChargesTheRealMinutesAtTheRatesInForce)
     if (c.downUtc) {
         countsUntil(c.downUtc, c.startUtc);
         stopServer(*kuv);
-        ASSERT_TRUE(clock.moveTo(utc(c.upUtc)));
+        ASSERT_TRUE(clock.moveTo(utcMoment(c.upUtc)));
         kuv = startServer();
     }
     countsUntil(c.stopUtc, c.startUtc);
 
     onStation(u"Stop"_s);
     ASSERT_TRUE(ProgramProcess::waitUntil([&] { return station("START").isNull(); }, 10000));
-    auto records = runQuery(cafe.db(), u"SELECT USEDMINS, AMOUNT FROM ACCOUNTING"_s);
-    ASSERT_TRUE(records && records->next());
-    EXPECT_DOUBLE_EQ(records->value(0).toDouble(), c.usedMinutes);
-    EXPECT_DOUBLE_EQ(records->value(1).toDouble(), c.amount);
-    EXPECT_FALSE(records->next());
+    cafe.expectOneUsageRecord(c.usedMinutes, c.amount);
     stopServer(*kuv);
 }
 

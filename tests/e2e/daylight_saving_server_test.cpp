@@ -2,19 +2,11 @@
 // a station started from the web console counts the minutes that passed, through the change
 // and on, and its stop charges them to the minute.
 
-#include "common/ports.h"
-#include "server/core/db/sqlrunner.h"
-#include "server/core/globalvariables.h"
 #include "support/fakeclock.h"
-#include "support/loopbackserver.h"
+#include "support/onestationcafe.h"
 #include "support/programprocess.h"
-#include "support/tempcafe.h"
-#include "support/webconsolepost.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTimeZone>
 
 #include <cmath>
 #include <csignal>
@@ -26,13 +18,6 @@ namespace {
 
 const QString KUV = u"server/kuv"_s;
 constexpr double RATE_PER_HOUR = 60; // a unit of money a minute
-
-QDateTime utc(const char *iso)
-{
-    QDateTime when = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-    when.setTimeZone(QTimeZone::utc());
-    return when;
-}
 
 // Where the test moves the server's clock, and the USED a tick then shows.
 struct Step {
@@ -61,45 +46,19 @@ protected:
     {
         if (!FakeClock::available())
             GTEST_SKIP() << "libfaketime is not installed";
-        for (const auto &[id, value] : {std::pair{u"TIMERINTERVAL"_s, u"1000"_s},
-                                        std::pair{u"MINIMUM_%_RATEPERHR"_s, u"0"_s}})
-            ASSERT_TRUE(GlobalVariables::write(cafe.db(), id, value));
-        QString error;
-        ASSERT_TRUE(succeeded(runStatement(cafe.db(),
-                                           u"INSERT INTO PC (PCNO, IP, STATUS, SETMIN) VALUES ('PC01', '127.0.0.9', 'STOP', ?)"_s,
-                                           {GetParam().setMin}), &error))
-            << error.toStdString();
-        keepServerOnLoopback(cafe.folder());
-        QFile ini(cafe.folder() + u"/var.ini"_s);
-        ASSERT_TRUE(ini.open(QIODevice::Append));
-        ini.write("ALLOWEDHOSTS=127.0.0.1\n");
+        ASSERT_NO_FATAL_FAILURE(cafe.prepare(GetParam().setMin));
     }
 
-    // The web console's station page, logged in by password, acting on PC01.
-    QString onStation(const QString &button)
-    {
-        return webConsolePost(QHostAddress(LOOPBACK_SERVER_IP), port(PortId::Web),
-                              {{u"WEBUSERNAME"_s, u"admin"_s},
-                               {u"WEBPASSWORD"_s, TempCafe::ADMIN_PASSWORD},
-                               {u"ACTION"_s, u"1"_s},
-                               {u"PCNO"_s, u"PC01"_s},
-                               {u"RHPC01"_s, QString::number(RATE_PER_HOUR)},
-                               {u"SUBMIT"_s, button}});
-    }
+    static void onStation(const QString &button) { OneStationCafe::onStation(button, RATE_PER_HOUR); }
+    QVariant station(const char *column) const { return cafe.station(column); }
 
-    QVariant station(const char *column)
-    {
-        auto query = runQuery(cafe.db(), u"SELECT %1 FROM PC WHERE PCNO = 'PC01'"_s.arg(QLatin1String(column)));
-        return query && query->next() ? query->value(0) : QVariant();
-    }
-
-    TempCafe cafe;
+    OneStationCafe cafe;
 };
 
 TEST_P(DaylightSavingServer, KeepsAndChargesTheMinutesThatPassed)
 {
     const NightCase &c = GetParam();
-    FakeClock clock(utc(c.startUtc));
+    FakeClock clock(utcMoment(c.startUtc));
     ProgramProcess kuv(KUV, {u"--home"_s, cafe.folder(), u"--headless"_s},
                        clock.environment(QString::fromLatin1(c.zone)));
     ASSERT_TRUE(kuv.waitForStderr(u"kuv: started"_s)) << kuv.standardError().toStdString();
@@ -110,7 +69,7 @@ TEST_P(DaylightSavingServer, KeepsAndChargesTheMinutesThatPassed)
 
     for (const Step &step : c.steps) {
         SCOPED_TRACE(step.utc);
-        ASSERT_TRUE(clock.moveTo(utc(step.utc)));
+        ASSERT_TRUE(clock.moveTo(utcMoment(step.utc)));
         // The first tick at the new time shows the minutes that passed, within the seconds
         // the test itself takes.
         const bool counted = ProgramProcess::waitUntil(
@@ -123,11 +82,7 @@ TEST_P(DaylightSavingServer, KeepsAndChargesTheMinutesThatPassed)
     onStation(u"Stop"_s);
     ASSERT_TRUE(ProgramProcess::waitUntil([&] { return station("START").isNull(); }, 10000));
     EXPECT_EQ(station("STATUS").toString(), u"STOP"_s);
-    auto records = runQuery(cafe.db(), u"SELECT USEDMINS, AMOUNT FROM ACCOUNTING"_s);
-    ASSERT_TRUE(records && records->next());
-    EXPECT_DOUBLE_EQ(records->value(0).toDouble(), c.usedMinutes);
-    EXPECT_DOUBLE_EQ(records->value(1).toDouble(), c.usedMinutes * RATE_PER_HOUR / 60);
-    EXPECT_FALSE(records->next());
+    cafe.expectOneUsageRecord(c.usedMinutes, c.usedMinutes * RATE_PER_HOUR / 60);
     EXPECT_FALSE(kuv.standardError().contains(u"Time's up"_s)) << kuv.standardError().toStdString();
 
     kuv.sendSignal(SIGTERM);

@@ -69,9 +69,9 @@ AdminApi::AdminApi(const AdminApiServices &services, QObject *parent)
     addMemberRoutes(m_router, m_services, *this);
     addSettingsRoutes(m_router, m_services, *m_descriptions);
     addLogAndReportRoutes(m_router, m_services, *this);
-    addShiftRoutes(m_router, m_services);
+    addShiftRoutes(m_router, m_services, *this);
     addWakeRoutes(m_router, m_services);
-    addZoneRoutes(m_router, m_services);
+    addZoneRoutes(m_router, m_services, *this);
 }
 
 bool AdminApi::serves(const QString &path)

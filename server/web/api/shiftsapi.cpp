@@ -1,15 +1,14 @@
 #include "server/web/api/shiftsapi.h"
 
 #include "server/core/servercontext.h"
-#include "server/reports/reportpdf.h"
 #include "server/shifts/shiftdesk.h"
 #include "server/shifts/shiftreport.h"
 #include "server/shifts/shifttable.h"
 #include "server/web/api/adminapiservices.h"
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
+#include "server/web/api/workerpdf.h"
 
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -115,16 +114,14 @@ std::optional<Money> moneyField(JsonInput &input, const QString &name)
     return input.ok() ? Money::fromDouble(value) : std::nullopt;
 }
 
-HttpResponse pdfOf(const QList<ShiftAccount> &accounts, const QString &title)
+// A shift's accounts are read here, where the rights are checked; the report is laid out on
+// a report worker.
+void replyWithPdfOf(const QList<ShiftAccount> &accounts, const QString &title, QObject &owner,
+                    const HttpReply &reply)
 {
-    // A shift's report is a page or two: it is laid out here, not on a report worker.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QString error;
-    if (!writeReportPdf(shiftReport(accounts, title), &buffer, &error))
-        return HttpResponse::error(500, QStringLiteral("The report could not be made: ") + error);
-    return HttpResponse::file(QByteArrayLiteral("application/pdf"), bytes);
+    replyWithWorkerPdf(
+        std::nullopt, [accounts, title](const QSqlDatabase &) { return Result<ReportContent>(shiftReport(accounts, title)); },
+        QStringLiteral("GET shift report - ") + title, owner, reply);
 }
 
 HttpResponse listed(const AdminApiServices &services, const ApiCall &call)
@@ -206,13 +203,13 @@ HttpResponse report(const AdminApiServices &services, const ApiCall &call)
     return HttpResponse::json(accountJson(std::get<ShiftAccount>(account)));
 }
 
-HttpResponse reportPdf(const AdminApiServices &services, const ApiCall &call)
+void reportPdf(const AdminApiServices &services, QObject &owner, const ApiCall &call, const HttpReply &reply)
 {
     const auto account = accountOf(services, call);
     if (const auto *refusal = std::get_if<HttpResponse>(&account))
-        return *refusal;
+        return reply(*refusal);
     const ShiftAccount &one = std::get<ShiftAccount>(account);
-    return pdfOf({one}, shiftReportTitle(one.shift));
+    replyWithPdfOf({one}, shiftReportTitle(one.shift), owner, reply);
 }
 
 std::variant<QList<ShiftAccount>, HttpResponse> dayOf(const AdminApiServices &services,
@@ -240,18 +237,18 @@ HttpResponse dayReport(const AdminApiServices &services, const ApiCall &call)
                                           {QStringLiteral("shifts"), shifts}});
 }
 
-HttpResponse dayReportPdf(const AdminApiServices &services, const ApiCall &call)
+void dayReportPdf(const AdminApiServices &services, QObject &owner, const ApiCall &call, const HttpReply &reply)
 {
     QDate day;
     const auto accounts = dayOf(services, call, &day);
     if (const auto *refusal = std::get_if<HttpResponse>(&accounts))
-        return *refusal;
-    return pdfOf(std::get<QList<ShiftAccount>>(accounts), dayShiftReportTitle(day));
+        return reply(*refusal);
+    replyWithPdfOf(std::get<QList<ShiftAccount>>(accounts), dayShiftReportTitle(day), owner, reply);
 }
 
 } // namespace
 
-void addShiftRoutes(ApiRouter &router, AdminApiServices &services)
+void addShiftRoutes(ApiRouter &router, AdminApiServices &services, QObject &owner)
 {
     using Sync = ApiRouter::SyncHandler;
     AdminApiServices *s = &services;
@@ -260,15 +257,24 @@ void addShiftRoutes(ApiRouter &router, AdminApiServices &services)
         router.add(method, pattern, RouteAccess::LoggedIn,
                    Sync([s, handler](const ApiCall &call) { return handler(*s, call); }));
     };
+    QObject *o = &owner;
+    const auto routeToWorker = [&router, s, o](const QString &pattern,
+                                               void (*handler)(const AdminApiServices &, QObject &, const ApiCall &,
+                                                               const HttpReply &)) {
+        router.add("GET", pattern, RouteAccess::LoggedIn,
+                   ApiRouter::Handler([s, o, handler](const ApiCall &call, const HttpReply &reply) {
+                       handler(*s, *o, call, reply);
+                   }));
+    };
     route("GET", SHIFTS_PATH, listed);
     route("POST", SHIFTS_PATH, opened);
     // Named before {id}, which would take them.
     route("GET", SHIFTS_PATH + QStringLiteral("/current"), current);
     route("GET", SHIFTS_PATH + QStringLiteral("/days/{date}"), dayReport);
-    route("GET", SHIFTS_PATH + QStringLiteral("/days/{date}/report.pdf"), dayReportPdf);
+    routeToWorker(SHIFTS_PATH + QStringLiteral("/days/{date}/report.pdf"), dayReportPdf);
     route("GET", SHIFTS_PATH + QStringLiteral("/{id}"), report);
     route("POST", SHIFTS_PATH + QStringLiteral("/{id}/close"), closed);
-    route("GET", SHIFTS_PATH + QStringLiteral("/{id}/report.pdf"), reportPdf);
+    routeToWorker(SHIFTS_PATH + QStringLiteral("/{id}/report.pdf"), reportPdf);
 }
 
 } // namespace kuv

@@ -2,7 +2,6 @@
 
 #include "server/comms/stationwaker.h"
 #include "server/core/servercontext.h"
-#include "server/reports/reportpdf.h"
 #include "server/reports/zoneincome.h"
 #include "server/stations/rateschedule.h"
 #include "server/stations/stationoperations.h"
@@ -11,8 +10,8 @@
 #include "server/web/api/apirouter.h"
 #include "server/web/api/jsoninput.h"
 #include "server/web/api/stationjson.h"
+#include "server/web/api/workerpdf.h"
 
-#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -176,8 +175,9 @@ HttpResponse woken(const AdminApiServices &services, const ApiCall &call)
     return HttpResponse::json(list);
 }
 
-// ?date=YYYY-MM-DD for a day, ?month=YYYY-MM for a month.
-HttpResponse incomePdf(const AdminApiServices &services, const ApiCall &call)
+// ?date=YYYY-MM-DD for a day, ?month=YYYY-MM for a month. The income is read and laid out
+// on a report worker.
+void incomePdf(const AdminApiServices &services, QObject &owner, const ApiCall &call, const HttpReply &reply)
 {
     const QString day = call.request.query.queryItemValue(QStringLiteral("date"));
     const QString month = call.request.query.queryItemValue(QStringLiteral("month"));
@@ -190,22 +190,16 @@ HttpResponse incomePdf(const AdminApiServices &services, const ApiCall &call)
         title = QStringLiteral("PC INCOME PER ZONE FOR ") + month;
     }
     if (!from.isValid() || (!day.isEmpty() && !month.isEmpty()))
-        return HttpResponse::error(400, QStringLiteral("Give date=YYYY-MM-DD or month=YYYY-MM."));
-    const Result<ReportContent> report = zoneIncomeReport(services.context.cafe, from, until, title);
-    if (!report)
-        return failed(report.error());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QString error;
-    if (!writeReportPdf(*report, &buffer, &error))
-        return HttpResponse::error(500, QStringLiteral("The report could not be made: ") + error);
-    return HttpResponse::file(QByteArrayLiteral("application/pdf"), bytes);
+        return reply(HttpResponse::error(400, QStringLiteral("Give date=YYYY-MM-DD or month=YYYY-MM.")));
+    replyWithWorkerPdf(
+        services.context.cafe,
+        [from, until, title](const QSqlDatabase &db) { return zoneIncomeReport(db, from, until, title); },
+        QStringLiteral("GET zone income - ") + title, owner, reply);
 }
 
 } // namespace
 
-void addZoneRoutes(ApiRouter &router, AdminApiServices &services)
+void addZoneRoutes(ApiRouter &router, AdminApiServices &services, QObject &owner)
 {
     using Sync = ApiRouter::SyncHandler;
     AdminApiServices *s = &services;
@@ -217,7 +211,9 @@ void addZoneRoutes(ApiRouter &router, AdminApiServices &services)
     route("GET", zones, RouteAccess::LoggedIn, listed);
     route("POST", zones, RouteAccess::Chief, added);
     // Named before {name}, which would take it.
-    route("GET", zones + QStringLiteral("/income.pdf"), RouteAccess::LoggedIn, incomePdf);
+    QObject *o = &owner;
+    router.add("GET", zones + QStringLiteral("/income.pdf"), RouteAccess::LoggedIn,
+               ApiRouter::Handler([s, o](const ApiCall &call, const HttpReply &reply) { incomePdf(*s, *o, call, reply); }));
     route("DELETE", zones + QStringLiteral("/{name}"), RouteAccess::Chief, removed);
     route("POST", zones + QStringLiteral("/{name}/rate"), RouteAccess::Chief, priced);
     route("POST", zones + QStringLiteral("/{name}/schedule"), RouteAccess::Chief, lineAdded);

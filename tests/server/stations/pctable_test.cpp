@@ -111,6 +111,38 @@ TEST(PcTable, WritesReachOnlyTheRowsTheyName)
               (QStringList{u"PC02"_s, u"H127.0.0.9"_s}));
 }
 
+// The hardware address a station is woken by and the zone it is charged in: each write
+// reaches the station named (its number's spaces aside) and no other.
+TEST(PcTable, HardwareAddressesAndZonesReachOnlyTheStationNamed)
+{
+    StationFixture f;
+    const qint64 first = f.addStation(u"PC01 "_s, u" 127.0.0.1"_s);
+    const qint64 second = f.addStation(u"PC02"_s, u"127.0.0.2"_s);
+    const QSqlDatabase db = f.cafe.db();
+
+    ASSERT_TRUE(PcTable::setHardwareAddress(db, u" PC01"_s, u"00:1a:2b:3c:4d:5e"_s));
+    EXPECT_EQ(PcTable::pcNoWithoutHardwareAddress(db, u"127.0.0.1"_s).valueOr(u"?"_s), std::nullopt);
+    EXPECT_EQ(PcTable::pcNoWithoutHardwareAddress(db, u"127.0.0.2"_s).valueOr(std::nullopt), u"PC02"_s);
+    const QList<PcHardwareAddress> addresses = PcTable::readHardwareAddresses(db).valueOr({});
+    ASSERT_EQ(addresses.size(), 2);
+    EXPECT_EQ(addresses[0].ip, u"127.0.0.1"_s);
+    EXPECT_EQ(addresses[0].mac, u"00:1a:2b:3c:4d:5e"_s);
+    EXPECT_TRUE(addresses[1].mac.isEmpty());
+    ASSERT_TRUE(PcTable::setHardwareAddress(db, u"PC01"_s, std::nullopt));
+    EXPECT_TRUE(f.station(first)[u"MAC"_s].isNull());
+
+    f.exec(u"INSERT INTO ZONES (ID, NAME, RATE) VALUES (7, 'VIP', 90), (8, 'Quiet', 45)"_s);
+    ASSERT_TRUE(PcTable::setZone(db, u"PC01"_s, 7));
+    ASSERT_TRUE(PcTable::setZone(db, u"PC02"_s, 8));
+    EXPECT_EQ(PcTable::zoneOf(db, first).valueOr(std::nullopt), 7);
+    EXPECT_EQ(PcTable::zones(db).valueOr({}), (QHash<QString, qint64>{{u"PC01"_s, 7}, {u"PC02"_s, 8}}));
+    ASSERT_TRUE(PcTable::clearZone(db, 7));
+    EXPECT_EQ(PcTable::zoneOf(db, first).valueOr(0), std::nullopt);
+    EXPECT_EQ(PcTable::zoneOf(db, second).valueOr(std::nullopt), 8);
+    ASSERT_TRUE(PcTable::setZone(db, u"PC02"_s, std::nullopt));
+    EXPECT_TRUE(PcTable::zones(db).valueOr({{u"?"_s, 0}}).isEmpty());
+}
+
 TEST(PcTable, ThePlaceholderIsAddedOnce)
 {
     StationFixture f;
@@ -161,6 +193,10 @@ TEST(PcTable, AMissingTableFailsEveryRead)
         PcTable::memberPresent(db, u"dora"_s).error(),
         PcTable::readRunningUsages(db).error(),
         PcTable::addPlaceholder(db).error(),
+        PcTable::readHardwareAddresses(db).error(),
+        PcTable::pcNoWithoutHardwareAddress(db, u"127.0.0.1"_s).error(),
+        PcTable::zoneOf(db, 1).error(),
+        PcTable::zones(db).error(),
     };
     for (const QString &error : errors)
         EXPECT_TRUE(error.contains(u"pc"_s, Qt::CaseInsensitive)) << error.toStdString();
