@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QTcpServer>
@@ -114,6 +115,24 @@ public: // the attacks below act through the fixture
         return ProgramProcess::waitUntil([&] { return m_station->standardError().count(text) >= times; }, WAIT_MS);
     }
 
+    // Sends `command` signed as the server until the station carries it out. The test signs
+    // as kuv's address with a signer of its own: a stamp of kuv's (a resend, a reply) may
+    // already lie ahead of it, so a refused one is signed again with a later stamp.
+    bool sendAsServerUntilCarriedOut(const QByteArray &command)
+    {
+        const QString carried = u"carrying out "_s + QString::fromLatin1(command) + u" from 127.0.0.1"_s;
+        const qsizetype before = m_station->standardError().count(carried);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < WAIT_MS) {
+            MessageSigner server(m_key, m_clock);
+            send(m_fromServer, signedCommand(command, server));
+            if (ProgramProcess::waitUntil([&] { return m_station->standardError().count(carried) > before; }, 500))
+                return true;
+        }
+        return false;
+    }
+
     bool serverSays(const QString &text, qsizetype times = 1)
     {
         return ProgramProcess::waitUntil([&] { return m_kuv->standardError().count(text) >= times; }, WAIT_MS);
@@ -169,18 +188,18 @@ TEST_F(SignedCafeTest, TheServersSignedCommandsAndRepliesAreTaken)
 
     // A member logs in (the login controls shown by a signed LOGINENABLE): the station
     // signs its request, the server its reply.
-    MessageSigner server(m_key, m_clock);
-    send(m_fromServer, signedCommand("LOGINENABLE", server));
-    ASSERT_TRUE(stationSays(u"carrying out LOGINENABLE from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+    ASSERT_TRUE(sendAsServerUntilCarriedOut("LOGINENABLE")) << m_station->standardError().toStdString();
+    const qsizetype loginShown = m_station->standardError().size();
     m_station->writeInput("type txtUsername bob\ntype txtPassword secret\nclick cmdLogin\n");
     EXPECT_TRUE(stationSays(u"login accepted: countdown of 45 minutes started"_s))
         << m_station->standardError().toStdString();
     EXPECT_TRUE(serverSays(u"Member login -> bob Timeleft -> 45"_s)) << m_kuv->standardError().toStdString();
-    EXPECT_FALSE(m_station->standardError().contains(u"refused"_s)) << m_station->standardError().toStdString();
+    // Nothing of the login, the server's reply included, was refused.
+    EXPECT_FALSE(m_station->standardError().mid(loginShown).contains(u"refused"_s))
+        << m_station->standardError().toStdString();
 
     // The server's signed SHUTDOWN is obeyed (a dry run only says what it would do).
-    send(m_fromServer, signedCommand("SHUTDOWN", server));
-    EXPECT_TRUE(stationSays(u"carrying out SHUTDOWN from 127.0.0.1"_s)) << m_station->standardError().toStdString();
+    EXPECT_TRUE(sendAsServerUntilCarriedOut("SHUTDOWN")) << m_station->standardError().toStdString();
 }
 
 struct StationAttack
