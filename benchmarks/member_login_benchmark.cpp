@@ -17,6 +17,7 @@
 // most 32), so that a 2-core machine runs what it can answer within the station's wait.
 
 #include "benchmarks/quietconsole.h"
+#include "benchmarks/stationroundtrip.h"
 #include "common/clock.h"
 #include "common/passwordhash.h"
 #include "server/comms/requesthandler.h"
@@ -250,31 +251,7 @@ Cafe &cafe()
 bool roundTrip(quint16 port, const QByteArray &request, const QByteArray &reply,
                const char *from = "127.0.0.5")
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0
-              && ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0
-              && ::send(fd, request.constData(), size_t(request.size()), 0) == request.size();
-    QByteArray got;
-    char buffer[256];
-    while (ok && got.size() < reply.size()) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        ok = n > 0;
-        if (ok)
-            got.append(buffer, n);
-    }
-    ::close(fd);
-    return ok && got == reply;
+    return stationRoundTrip(port, request, reply, from);
 }
 
 // The medians of the rounds, by benchmark, for the figures beside their floors.

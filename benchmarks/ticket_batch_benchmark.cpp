@@ -10,6 +10,7 @@
 // the batch took.
 
 #include "benchmarks/quietconsole.h"
+#include "benchmarks/stationroundtrip.h"
 #include "common/passwordhash.h"
 #include "server/comms/requesthandler.h"
 #include "server/comms/requesthandlerqueue.h"
@@ -86,31 +87,7 @@ bool fill(const QSqlDatabase &db)
 // One request as a station sends it from `from`; the reply is read whole.
 bool roundTrip(quint16 port, const QByteArray &request, const QByteArray &reply, const QByteArray &from)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.constData(), &local.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0
-              && ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0
-              && ::send(fd, request.constData(), size_t(request.size()), 0) == request.size();
-    QByteArray got;
-    char buffer[256];
-    while (ok && got.size() < reply.size()) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        ok = n > 0;
-        if (ok)
-            got.append(buffer, n);
-    }
-    ::close(fd);
-    return ok && got == reply;
+    return stationRoundTrip(port, request, reply, from.constData());
 }
 
 struct Rounds {
