@@ -17,6 +17,7 @@
 #include "support/listenerports.h"
 #include "support/loadstation.h"
 #include "support/loopbackserver.h"
+#include "support/eventloopwait.h"
 #include "support/programprocess.h"
 #include "support/qtprinters.h"
 #include "support/stationpagepoller.h"
@@ -70,23 +71,6 @@ QString pcNo(int i)
 QString memberName(int i)
 {
     return u"m%1"_s.arg(i + 1, 3, 10, QLatin1Char('0'));
-}
-
-// Runs the event loop until `condition` holds or `timeoutMs` have passed; whether it holds.
-template<typename Condition>
-bool runUntil(Condition condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start(50);
-    if (!condition())
-        loop.exec();
-    return condition();
 }
 
 // The widest gap between ticks within [from, to], the ends of the window counted as

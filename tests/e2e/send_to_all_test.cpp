@@ -11,6 +11,7 @@
 #include "support/httpexchange.h"
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"
+#include "support/eventloopwait.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
 
@@ -56,22 +57,6 @@ QHostAddress stationAddress(int i)
 QString pcNo(int i)
 {
     return u"PC%1"_s.arg(i + 1, 3, 10, QLatin1Char('0'));
-}
-
-template<typename Condition>
-bool runUntil(Condition condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start(20);
-    if (!condition())
-        loop.exec();
-    return condition();
 }
 
 // A station program as far as commands go: it notes each command it is sent (numbered or
