@@ -30,16 +30,19 @@ CommandLineShape StationOptions::commandLine(const QString &version)
     CommandLineShape shape;
     shape.program = u"client"_s;
     shape.version = version;
-    shape.usage = u"usage: client [--home DIR] [--bind ADDR] [--server ADDR] [--key-file FILE] [--dry-run]\n"
+    shape.usage = u"usage: client [--home DIR] [--bind ADDR] [--server ADDR] [--key-file FILE]\n"
+        u"              [--customer-user NAME] [--dry-run]\n"
         u"       client --help | --version\n"
         u"The station program: the lock screen, its countdown and the server's commands.\n"
         u"  --home DIR       the program folder; default: env KUV_HOME, else client's own folder\n"
         u"  --bind ADDR      the station's own address (commands on UDP 5163); default: any\n"
         u"  --server ADDR    the café server: commands from any other computer are ignored\n"
         u"  --key-file FILE  the café key (64 hexadecimal digits) that signs messages\n"
+        u"  --customer-user NAME\n"
+        u"                   the customers' user, whose whole session ends at each lock\n"
         u"  --dry-run        power, name and clock commands are only written to the log\n"_s;
     shape.flags = {u"--dry-run"_s};
-    shape.valued = {u"--home"_s, u"--bind"_s, u"--server"_s, u"--key-file"_s};
+    shape.valued = {u"--home"_s, u"--bind"_s, u"--server"_s, u"--key-file"_s, u"--customer-user"_s};
     shape.takesQtOptions = true;
     return shape;
 }

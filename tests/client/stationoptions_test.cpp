@@ -1,4 +1,5 @@
 #include "client/stationoptions.h"
+#include "common/standardoptions.h"
 #include "support/environmentguard.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,16 @@ TEST(StationOptions, ReadsEveryOption)
     EXPECT_EQ(parsed.options->arguments(),
               (QStringList{u"--home"_s, u"/srv/station"_s, u"--bind"_s, u"127.0.0.2"_s, u"--server"_s,
                            u"127.0.0.1"_s, u"--customer-user"_s, u"station"_s, u"--dry-run"_s}));
+}
+
+// The first check at start, before any window, takes every option the station's session
+// passes: an option it did not know would end the program at every start.
+TEST(StationOptions, TheCommandLineCheckTakesEveryOptionTheParserReads)
+{
+    const QStringList arguments{u"client"_s, u"--home"_s, u"/srv/station"_s, u"--bind"_s, u"127.0.0.2"_s,
+                                u"--server"_s, u"127.0.0.1"_s, u"--key-file"_s, u"/srv/key"_s,
+                                u"--customer-user"_s, u"station"_s, u"--dry-run"_s};
+    EXPECT_EQ(answerStandardOptions(arguments, StationOptions::commandLine(u"1"_s)), std::nullopt);
 }
 
 TEST(StationOptions, DefaultsAreAnyAddressNoServerAndRealActions)
