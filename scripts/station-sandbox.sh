@@ -154,11 +154,25 @@ station_unit() {
   done
 }
 
+# Every sandbox's customer is the same user, whose programs each station ends at its lock:
+# a sandbox left up by a run that was killed would end this one's customer programs.
+take_down_others() {
+  local state number
+  for state in /run/kuv-sandbox/*/; do
+    [ -e "${state}up" ] || continue
+    number="$(basename "$state")"
+    [ "$number" != "$DISPLAY_NUMBER" ] || continue
+    echo "station-sandbox: display :$number was left up; taking it down" >&2
+    bash "$0" --display "$number" down || true
+  done
+}
+
 up() {
   need_root
   need_programs
   [ -x "$CLIENT" ] || die "no station program at $CLIENT (--client)"
   [ ! -e "$STATE/up" ] || die "display $DISPLAY_NAME is up already (down first)"
+  take_down_others
   [ ! -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] || die "display $DISPLAY_NAME is taken"
   ensure_users
   rm -rf "$STATE"
