@@ -10,6 +10,7 @@
 #include "support/httpexchange.h"
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"
+#include "support/orderedexchanges.h"
 #include "support/programprocess.h"
 #include "support/tempcafe.h"
 #include "support/tlsclient.h"
@@ -40,12 +41,6 @@ constexpr int USAGE_RECORDS = 50000;
 constexpr int WAIT_MS = 120000;
 
 // One connection to a listener and what came back on it, with its place among the answers.
-struct Exchange {
-    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
-    QByteArray received;
-    int answeredAs = 0; // 1 for the first answer of all, 2 for the next ...
-};
-
 class ReportWhileLoginTest : public ::testing::Test
 {
 protected:
@@ -102,40 +97,15 @@ protected:
         return cookie.left(cookie.indexOf(';'));
     }
 
-    // Opens a connection from `from` to `target` and writes `message`; the exchange is over
-    // when `wholeAt` bytes came back, or when the server closed a connection that answered.
     std::unique_ptr<Exchange> start(const QHostAddress &from, PortId target, const QByteArray &message,
                                     qsizetype wholeAt)
     {
-        auto exchange = std::make_unique<Exchange>();
-        Exchange *e = exchange.get();
-        e->socket = socketFor(target == PortId::Web);
-        QTcpSocket *socket = e->socket.get();
-        EXPECT_TRUE(socket->bind(from, 0));
-        const auto over = [this, e] {
-            if (e->answeredAs == 0)
-                e->answeredAs = ++m_answers;
-        };
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, e, wholeAt, over] {
-            e->received += socket->readAll();
-            if (wholeAt > 0 && e->received.size() >= wholeAt)
-                over();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, e, over] {
-            e->received += socket->readAll();
-            if (!e->received.isEmpty())
-                over();
-        });
-        beginConnection(*socket, SERVER, port(target));
-        EXPECT_TRUE(socket->waitForConnected(WAIT_MS));
-        socket->write(message);
-        socket->flush();
-        return exchange;
+        return m_exchanges.start(from, SERVER, port(target), target == PortId::Web, message, wholeAt, WAIT_MS);
     }
 
     TempCafe cafe;
     std::unique_ptr<ProgramProcess> m_kuv;
-    int m_answers = 0;
+    OrderedExchanges m_exchanges;
 };
 
 TEST_F(ReportWhileLoginTest, AStationsLoginIsAnsweredWhileAMonthlyReportIsBeingMade)

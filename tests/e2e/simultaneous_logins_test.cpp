@@ -10,6 +10,7 @@
 #include "server/core/db/sqltransaction.h"
 #include "support/listenerports.h"
 #include "support/loopbackserver.h"
+#include "support/orderedexchanges.h"
 #include "support/programprocess.h"
 #include "support/realhashcost.h"
 #include "support/tempcafe.h"
@@ -48,12 +49,6 @@ QString memberName(int i)
 
 // One connection to a listener and what came back on it, with the moment it was over (its
 // place among all the answers).
-struct Exchange {
-    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
-    QByteArray received;
-    int answeredAs = 0; // 1 for the first answer of all, 2 for the next ...
-};
-
 class SimultaneousLoginsTest : public ::testing::Test
 {
 protected:
@@ -92,35 +87,10 @@ protected:
         EXPECT_TRUE(succeeded(runStatement(cafe.db(), sql, values), &error)) << error.toStdString();
     }
 
-    // Opens a connection from `from` to `port` and writes `message` on it; the answer is
-    // collected as it comes, and the exchange is over when the answer is whole.
     std::unique_ptr<Exchange> start(const QHostAddress &from, PortId target, const QByteArray &message,
                                     qsizetype wholeAt)
     {
-        auto exchange = std::make_unique<Exchange>();
-        Exchange *e = exchange.get();
-        e->socket = socketFor(target == PortId::Web);
-        QTcpSocket *socket = e->socket.get();
-        EXPECT_TRUE(socket->bind(from, 0));
-        const auto over = [this, e] {
-            if (e->answeredAs == 0)
-                e->answeredAs = ++m_answers;
-        };
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, e, wholeAt, over] {
-            e->received += socket->readAll();
-            if (wholeAt > 0 && e->received.size() >= wholeAt)
-                over();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, e, over] {
-            e->received += socket->readAll();
-            if (!e->received.isEmpty())
-                over();
-        });
-        beginConnection(*socket, SERVER, port(target));
-        EXPECT_TRUE(socket->waitForConnected(WAIT_MS));
-        socket->write(message);
-        socket->flush();
-        return exchange;
+        return m_exchanges.start(from, SERVER, port(target), target == PortId::Web, message, wholeAt, WAIT_MS);
     }
 
     QString pcColumn(const QHostAddress &address, const QString &column)
@@ -131,7 +101,7 @@ protected:
 
     TempCafe cafe;
     std::unique_ptr<ProgramProcess> m_kuv;
-    int m_answers = 0;
+    OrderedExchanges m_exchanges;
 };
 
 TEST_F(SimultaneousLoginsTest, LoginsInFlightHoldUpNeitherALoginCheckNorTheWebConsole)
