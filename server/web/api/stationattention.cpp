@@ -48,14 +48,24 @@ StationAttention StationAttentionReader::of(const PcRow &row) const
     StationAttention attention;
     attention.calling = m_context.calls && m_context.calls->isCalling(row.pcNo);
     attention.zone = m_zones.value(row.pcNo.trimmed());
-    // Only a station in a zone can have terms of its own.
-    attention.currentBill = currentBill(row, attention.zone.isEmpty() ? m_terms
-                                                                      : m_terms.forStation(m_context.cafe, row.id));
+    attention.currentBill = currentBill(row, termsOf(row, attention.zone));
     attention.openEnded = row.inUse() && row.setMin >= StationOperations::OPEN_TIME_MINUTES;
     attention.endingSoon = endingSoon(row, m_endingSoonMinutes);
     if (!row.inUse() && (!m_withUnpaid || m_withUnpaid->contains(row.pcNo)))
         attention.owed = owedBy(row.pcNo);
     return attention;
+}
+
+// Only a station in a zone can have terms of its own, the same for every station of that
+// zone: each zone's are read once per reader.
+const ChargeTerms &StationAttentionReader::termsOf(const PcRow &row, const QString &zone) const
+{
+    if (zone.isEmpty())
+        return m_terms;
+    auto kept = m_zoneTerms.find(zone);
+    if (kept == m_zoneTerms.end())
+        kept = m_zoneTerms.insert(zone, m_terms.forStation(m_context.cafe, row.id));
+    return *kept;
 }
 
 // The bill's own sums: each list's running whole total, then the two together.

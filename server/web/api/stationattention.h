@@ -44,6 +44,7 @@ public:
 
 private:
     Money owedBy(const QString &pcNo) const;
+    const ChargeTerms &termsOf(const PcRow &row, const QString &zone) const;
 
     const ServerContext &m_context;
     double m_endingSoonMinutes = DEFAULT_ENDING_SOON_MINUTES;
@@ -53,6 +54,8 @@ private:
     std::optional<QSet<QString>> m_withUnpaid;
     // Each station's zone by its number; empty for a café without zones.
     QHash<QString, QString> m_zones;
+    // The charge terms of each zone a station was read in, by zone name.
+    mutable QHash<QString, ChargeTerms> m_zoneTerms;
 };
 
 } // namespace kuv
